@@ -1,0 +1,13 @@
+// Column names in the statements the writers generate.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A double quote, the name with every double quote doubled, a double quote.
+QString quoteIdentifier(const QString& name);
+
+// Checks the names in order; logs the first problem at level 1 and returns
+// true (failed). Without allowStrangeChars a name may not hold a blank, "-",
+// an apostrophe or a double quote; no name may be "key" in any letter case.
+bool checkColumnNames(bool allowStrangeChars, const QStringList& names);

@@ -1,0 +1,126 @@
+#include "main_ui.h"
+
+#include "action_item.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QVBoxLayout>
+#include <atomic>
+#include <cstdio>
+
+namespace {
+QMutex logMutex;
+MainUI::LogSink logSink;
+std::atomic<int> modifications{0};
+QMutex presetMutex;
+bool hasPreset = false;
+QStringList presetAnswer;
+
+bool takePreset(QStringList* answer)
+{
+    QMutexLocker lock(&presetMutex);
+    if (!hasPreset)
+        return false;
+    hasPreset = false;
+    *answer = presetAnswer;
+    return true;
+}
+
+// A list of the pin's known column names; returns the chosen ones.
+QStringList showColumnDialog(QWidget* parent, ActionItem* action, int pin, const QStringList& current, bool multi,
+                             bool* ok)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(multi ? QStringLiteral("Select columns") : QStringLiteral("Select a column"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setSelectionMode(multi ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+    const QStringList names = action ? action->knownInputColumns(pin) : QStringList();
+    for (const QString& name : names) {
+        auto* item = new QListWidgetItem(name, list);
+        item->setSelected(current.contains(name));
+    }
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    QStringList chosen;
+    if (dialog.exec() == QDialog::Accepted) {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->isSelected())
+                chosen.append(list->item(i)->text());
+        *ok = multi || !chosen.isEmpty();
+    }
+    return chosen;
+}
+} // namespace
+
+void MainUI::setLogSink(LogSink sink)
+{
+    QMutexLocker lock(&logMutex);
+    logSink = std::move(sink);
+}
+
+void MainUI::addLog(int level, const QString& text)
+{
+    QMutexLocker lock(&logMutex);
+    if (logSink) {
+        logSink(level, text);
+        return;
+    }
+    static const char* const prefixes[] = {"", "ERROR: ", "WARNING: ", "INFO: ", "DEBUG: "};
+    std::fprintf(stderr, "%s%s\n", prefixes[level >= 1 && level <= 4 ? level : 4], text.toUtf8().constData());
+}
+
+int MainUI::LoggingInsert(int level, ActionItem* action, const QString& text)
+{
+    (void)action;
+    addLog(level, text);
+    return 0;
+}
+
+void MainUI::documentWasModified()
+{
+    ++modifications;
+}
+
+int MainUI::modificationCount()
+{
+    return modifications;
+}
+
+void MainUI::presetColumnSelection(const QStringList& answer)
+{
+    QMutexLocker lock(&presetMutex);
+    hasPreset = true;
+    presetAnswer = answer;
+}
+
+QString MainUI::selectColumn(QWidget* parent, DravikGraph*, const QString& current, int pin, ActionItem* action,
+                             bool* ok, PinOutMetaData*)
+{
+    *ok = false;
+    QStringList answer;
+    if (takePreset(&answer)) {
+        *ok = !answer.isEmpty();
+        return answer.value(0);
+    }
+    answer = showColumnDialog(parent, action, pin, QStringList(current), false, ok);
+    return answer.value(0);
+}
+
+QStringList MainUI::selectColumn(QWidget* parent, DravikGraph*, const QStringList& current, int pin,
+                                 ActionItem* action, bool* ok, PinOutMetaData*)
+{
+    *ok = false;
+    QStringList answer;
+    if (takePreset(&answer)) {
+        *ok = !answer.isEmpty();
+        return answer;
+    }
+    return showColumnDialog(parent, action, pin, current, true, ok);
+}

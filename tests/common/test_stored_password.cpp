@@ -1,0 +1,177 @@
+#include "common/password_record.h"
+#include "common/stored_password.h"
+
+#include "host/global_parameters.h"
+#include "host/xml_node.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// Encoding reads the key-word setting; keep the user's settings out of reach.
+class IsolatedSettings : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        folder = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(folder->isValid());
+        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            QSettings::setPath(format, QSettings::UserScope, folder->filePath("user"));
+            QSettings::setPath(format, QSettings::SystemScope, folder->filePath("system"));
+        }
+    }
+    void TearDown() override { folder.reset(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+::testing::Environment* const isolatedSettings = ::testing::AddGlobalTestEnvironment(new IsolatedSettings);
+
+XMLNode element(const QString& attributes)
+{
+    QString error;
+    const XMLNode node = XMLNode::parseString("<Postgres" + attributes + "/>", &error);
+    EXPECT_FALSE(node.isEmpty()) << error.toStdString() << " in " << attributes.toStdString();
+    return node;
+}
+
+QString written(const QString& password, const GlobalParameters* parameters)
+{
+    QString text;
+    QTextStream out(&text);
+    writeStoredPassword(out, "passwordc", password, parameters);
+    out.flush();
+    return text;
+}
+
+QString base64Record(const QString& password)
+{
+    return QString::fromLatin1(encodePassword(password).toBase64());
+}
+
+bool isBase64(const QString& text)
+{
+    for (QChar c : text)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != '+' && c != '/' && c != '=')
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(StoredPassword, ReadRule)
+{
+    GlobalParameters protect;
+    GlobalParameters clear;
+    clear.passwordsInClear = true;
+    const QString record = base64Record("s3cret");
+    // Base64 of plain text, not a record.
+    const QString plainBase64 = QString::fromLatin1(QByteArray("hunter2").toBase64());
+
+    const struct {
+        const char* name;
+        QString attributes;
+        const GlobalParameters* parameters;
+        QString expected;
+    } cases[] = {
+        {"record", " passwordc='" + record + "'", &protect, "s3cret"},
+        {"record, ep true", " passwordc='" + record + "' ep='true'", &protect, "s3cret"},
+        {"record, ep unreadable", " passwordc='" + record + "' ep='maybe'", &protect, "s3cret"},
+        {"record, ep false", " passwordc='" + record + "' ep='false'", &protect, record},
+        {"record, ep 0", " passwordc='" + record + "' ep='0'", &protect, record},
+        {"record, in clear", " passwordc='" + record + "'", &clear, record},
+        {"record, no parameters", " passwordc='" + record + "'", nullptr, record},
+        {"plain, ep no", " passwordc='hunter2' ep='no'", &protect, "hunter2"},
+        {"plain, in clear", " passwordc='hunter2'", &clear, "hunter2"},
+        {"plain base64, no parameters", " passwordc='" + plainBase64 + "'", nullptr, plainBase64},
+        {"escaped, in clear", " passwordc='a&apos;b&lt;c&amp;d'", &clear, "a'b<c&d"},
+        {"not a record", " passwordc='" + plainBase64 + "'", &protect, ""},
+        {"long text, not a record", " passwordc='hunter2hunter2hunter2hunter2hunter2hunter2'", &protect, ""},
+        {"empty", " passwordc=''", &protect, ""},
+        {"missing", " password='other'", &protect, ""},
+        {"missing, in clear", "", &clear, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readStoredPassword(element(c.attributes), "passwordc", c.parameters), c.expected) << c.name;
+}
+
+TEST(StoredPassword, WriteRule)
+{
+    GlobalParameters protect;
+    GlobalParameters clear;
+    clear.passwordsInClear = true;
+
+    EXPECT_EQ(written(QString(), &protect), QString());
+    EXPECT_EQ(written(QString(), nullptr), QString());
+    EXPECT_EQ(written("", &clear), QString());
+
+    EXPECT_EQ(written("s3cret", &clear), QString(" passwordc='s3cret'"));
+    EXPECT_EQ(written("s3cret", nullptr), QString(" passwordc='s3cret'"));
+
+    const QString protectedText = written("s3cret", &protect);
+    ASSERT_TRUE(protectedText.startsWith(" passwordc='")) << protectedText.toStdString();
+    ASSERT_TRUE(protectedText.endsWith("'"));
+    const QString value = protectedText.mid(12, protectedText.size() - 13);
+    EXPECT_FALSE(value.contains("s3cret"));
+    EXPECT_TRUE(isBase64(value)) << value.toStdString();
+    EXPECT_EQ(readStoredPassword(element(protectedText), "passwordc", &protect), QString("s3cret"));
+}
+
+TEST(StoredPassword, SpecialCharactersAreEscapedAndReadBack)
+{
+    GlobalParameters protect;
+    GlobalParameters clear;
+    clear.passwordsInClear = true;
+    const QString password = QString::fromUtf8("a'b\"c<d>e&f g\xC3\xA4\xF0\x9F\x98\x80");
+
+    const QString inClear = written(password, &clear);
+    EXPECT_EQ(inClear, QString::fromUtf8(" passwordc='a&apos;b&quot;c&lt;d&gt;e&amp;f g\xC3\xA4\xF0\x9F\x98\x80'"));
+    EXPECT_EQ(readStoredPassword(element(inClear), "passwordc", &clear), password);
+
+    const QString protectedText = written(password, &protect);
+    EXPECT_EQ(readStoredPassword(element(protectedText), "passwordc", &protect), password);
+}
+
+TEST(StoredPassword, SaveThenLoadKeepsEveryPassword)
+{
+    GlobalParameters protect;
+    GlobalParameters clear;
+    clear.passwordsInClear = true;
+    const QString passwords[] = {"x", "with space", QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xF0\x9D\x84\x9E"),
+                                 QString(3000, QChar('z')) + "!", ">$(DB_PASSWORD)"};
+    for (const GlobalParameters* parameters : {static_cast<const GlobalParameters*>(&protect),
+                                               static_cast<const GlobalParameters*>(&clear),
+                                               static_cast<const GlobalParameters*>(nullptr)}) {
+        for (const QString& password : passwords) {
+            const QString text = written(password, parameters);
+            EXPECT_EQ(readStoredPassword(element(text), "passwordc", parameters), password)
+                << password.left(20).toStdString();
+        }
+    }
+}
+
+TEST(StoredPassword, ProtectedPasswordText)
+{
+    GlobalParameters protect;
+    GlobalParameters clear;
+    clear.passwordsInClear = true;
+
+    EXPECT_EQ(protectedPasswordText("a'b", nullptr), QString("a'b"));
+    EXPECT_EQ(protectedPasswordText("a'b", &clear), QString("a'b"));
+    EXPECT_TRUE(protectedPasswordText("", &protect).isEmpty());
+
+    const QString text = protectedPasswordText("a'b", &protect);
+    EXPECT_TRUE(isBase64(text)) << text.toStdString();
+    const QByteArray record = QByteArray::fromBase64(text.toLatin1());
+    QString password;
+    EXPECT_EQ(decodePassword(reinterpret_cast<const unsigned char*>(record.constData()), record.size(), password),
+              PasswordDecoded);
+    EXPECT_EQ(password, QString("a'b"));
+}

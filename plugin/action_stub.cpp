@@ -1,0 +1,1 @@
+// Keeps the action library non-empty while connectors are added.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QThread>
 #include <QStringList>
 
 #include <atomic>
@@ -80,8 +82,12 @@ TEST(ToXMLStringTool, EscapingItsOwnResultAndFreeing)
 TEST(ToXMLStringTool, EachThreadHasItsOwnBuffer)
 {
     std::atomic<int> failures{0};
-    auto work = [&failures](const QString& in, const QString& out) {
+    std::atomic<int> sharedTools{0};
+    ToXMLStringTool* mainTool = &ToXMLStringTool::instance();
+    auto work = [&](const QString& in, const QString& out) {
         ToXMLStringTool& tool = ToXMLStringTool::instance();
+        if (&tool == mainTool && QThread::currentThread() != qApp->thread())
+            ++sharedTools;
         for (int i = 0; i < 2000; ++i)
             if (tool.toXML(in) != out)
                 ++failures;
@@ -93,6 +99,7 @@ TEST(ToXMLStringTool, EachThreadHasItsOwnBuffer)
     a.join();
     b.join();
     EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(sharedTools.load(), 0);
 }
 
 TEST(StringList, WrittenFormIsOneElementPerEntry)
@@ -226,6 +233,7 @@ TEST(XMLParserBase64Tool, DecodesStandardBase64SkippingOtherCharacters)
         {"TQ==", "M"},
         {"TWE", "Ma"},
         {"TWFuTWFu", "ManMan"},
+        {"TQ==TWFu", "M"},
         {"TW\nFu\r\n\tTW E=\n", "ManMa"},
         {"  TWFu  ", "Man"},
         {"+/+/", QByteArray("\xFB\xFF\xBF", 3)},

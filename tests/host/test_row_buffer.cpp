@@ -53,7 +53,7 @@ TEST(BufferWriter, RowsOfEveryKindReadBackIntact)
     writer.init(&shape);
 
     QString longText(300, QChar(0x263A));
-    char textCell[600];
+    char textCell[2 + 2 * 300];
     cells::writeTextCell(textCell, longText.constData(), uint32_t(longText.size()));
     double d = -0.0;
     char numberCell[8];

@@ -1,0 +1,38 @@
+// The "OracleOCI" action: runs SQL on Oracle through OCI and outputs the
+// result rows, or runs one statement per input row.
+#pragma once
+
+#include "oci_connection.h"
+
+#include "host/action_item.h"
+
+class OracleReader : public ActionItem {
+public:
+    OracleReader(XMLNode node, GlobalParameters* parameters);
+
+    const char* getName() override;
+    QPixmap* getIcon(double size) override;
+    QString getDescription() override;
+    void showHelp() override;
+    QStringList getTags() override;
+    QStringList getKeywords() override;
+    UpdateClassWidget* createEditor(QWidget* parent) override;
+    ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
+    void save(QTextStream& out, const QString& indent) override;
+    int init() override;
+    void setComputeFunction() override;
+
+    // Settings, named like their XML attributes.
+    OciConnection connection;
+    int mode = 0;         // 0 SELECT with output rows, 1 statement without output, 2+ one statement per input row
+    bool trim = true;     // strip blanks around text values
+    bool newMode = true;  // column type mapping of documents after 3.01
+    int dateFormat = 0;   // 0 DATE as "yyyyMMdd hh:mm:ss", 1 as "yyyyMMdd"
+    bool numIsFloat = false; // with newMode, NUMBER columns become number cells
+    bool debug = false;   // log the SQL before running it
+    QString SQLCol = QStringLiteral("sql"); // input column holding the SQL (mode 2)
+    QString SQL = QStringLiteral("");       // the statement (modes 0 and 1)
+
+private:
+    char refusedRoutine();
+};

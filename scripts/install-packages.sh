@@ -8,7 +8,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
   libgtest-dev zlib1g-dev
   libpq5 libpq-dev postgresql postgresql-client
-  libcurl4 curl clickhouse-server clickhouse-client
+  libcurl4 libcurl4-openssl-dev curl clickhouse-server clickhouse-client
   sqlite3 libsqlite3-dev
   unzip util-linux procps
 )

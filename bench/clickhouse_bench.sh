@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Speed and memory of the ClickHouse actions against the curl program doing
+# the same transfer, on a private server.
+#   bench/clickhouse_bench.sh [BUILD_DIR]   (default: build)
+# ROWS (default 1000000) sets the table size, BIG_MB (default 520) the size
+# of the response used for the memory measurement.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:-build}" && pwd)
+run="$build/bin/dravik-run"
+rows=${ROWS:-1000000}
+big_mb=${BIG_MB:-520}
+for f in "$run" "$build/bin/libcurl.so.4" "$build/curl/curl"; do
+  [ -e "$f" ] || { echo "missing $f: build first" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/dravik-ch-bench.XXXXXX)
+server="$work/server"
+trap 'bash scripts/clickhouse-stop.sh "$server" >/dev/null 2>&1; rm -rf "$work"' EXIT
+bash scripts/clickhouse-start.sh "$server" >/dev/null
+source "$server/server.env"
+url=$CH_URL
+
+q() { curl -sS --fail-with-body --data-binary @- "$url/" ; }
+# Seconds of wall time of a command, best of three.
+best_of_three() {
+  local best=
+  for _ in 1 2 3; do
+    local start end t
+    start=$(date +%s.%N)
+    "$@" >/dev/null
+    end=$(date +%s.%N)
+    t=$(echo "$end - $start" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  echo "$best"
+}
+
+columns="id UInt32, name String, amount Float64, qty UInt32, day Date, note Nullable(String)"
+echo "CREATE TABLE bench_rows ($columns) ENGINE = MergeTree ORDER BY id" | q
+echo "INSERT INTO bench_rows SELECT toUInt32(number), concat('name ', toString(number % 100000), ' \\t tab'),
+  number / 7, toUInt32(number % 1000), toDate(17000 + number % 3000),
+  if(number % 5 = 0, NULL, concat('note é ', toString(number))) FROM system.numbers LIMIT $rows" | q
+query="SELECT * FROM bench_rows ORDER BY id FORMAT TSVWithNames"
+
+cat > "$work/read.xml" <<XML
+<document>
+<ClickHouse version='3.68' url='$url' login=''>
+<sql>$query</sql>
+</ClickHouse>
+</document>
+XML
+reader_t=$(best_of_three "$run" --discard --log-level 1 "$work/read.xml")
+curl_read_t=$(best_of_three curl -sS -o /dev/null --data-binary "$query" "$url/")
+
+# The same rows as CSV for the writer and as TabSeparated for curl.
+echo "SELECT * FROM bench_rows ORDER BY id FORMAT CSV" | q > "$work/rows.body.csv"
+{ echo "id:integer,name,amount:number,qty:integer,day,note"; cat "$work/rows.body.csv"; } > "$work/rows.csv"
+rm "$work/rows.body.csv"
+echo "SELECT * FROM bench_rows ORDER BY id FORMAT TabSeparated" | q > "$work/rows.tsv"
+echo "CREATE TABLE bench_load ($columns) ENGINE = MergeTree ORDER BY id" | q
+cat > "$work/write.xml" <<XML
+<document>
+<upsertClickHouse version='3.61' url='$url' login='' table='bench_load'>
+  <updateCols></updateCols>
+</upsertClickHouse>
+</document>
+XML
+load_writer() { echo "TRUNCATE TABLE bench_load" | q; "$run" --discard --log-level 1 -i "$work/rows.csv" "$work/write.xml"; }
+load_curl() {
+  echo "TRUNCATE TABLE bench_load" | q
+  curl -sS --fail-with-body --data-binary @"$work/rows.tsv" "$url/?query=INSERT%20INTO%20bench_load%20FORMAT%20TabSeparated"
+}
+writer_t=$(best_of_three load_writer)
+loaded=$(echo "SELECT count() FROM bench_load" | q)
+curl_write_t=$(best_of_three load_curl)
+
+# Peak memory of the reader with 10 MB buffers on a large response.
+big_rows=$(( big_mb * 1024 * 1024 / 64 ))
+big_query="SELECT number AS n, concat('padding padding padding padding padding padding ', toString(number)) AS a,
+  toString(number * 3) AS b FROM system.numbers LIMIT $big_rows FORMAT TSVWithNames"
+big_bytes=$(curl -sS --data-binary "$big_query" "$url/" | wc -c)
+cat > "$work/big.xml" <<XML
+<document>
+<ClickHouse version='3.68' url='$url' login='' bufferSize='10'>
+<sql>$big_query</sql>
+</ClickHouse>
+</document>
+XML
+/usr/bin/time -f '%M' -o "$work/rss" "$run" --discard --log-level 1 "$work/big.xml"
+rss_kb=$(tail -n 1 "$work/rss")
+
+printf 'rows: %d, loaded by the writer: %s\n' "$rows" "$loaded"
+printf 'reader  %.3f s   curl TSVWithNames > /dev/null  %.3f s   ratio %.2f (goal <= 1.2)\n' \
+  "$reader_t" "$curl_read_t" "$(echo "$reader_t / $curl_read_t" | bc -l)"
+printf 'writer  %.3f s   curl --data-binary TSV         %.3f s   ratio %.2f (goal <= 1.3)\n' \
+  "$writer_t" "$curl_write_t" "$(echo "$writer_t / $curl_write_t" | bc -l)"
+printf 'reader peak RSS %.1f MB on a %.0f MB response, bufferSize 10 (goal < 80 MB)\n' \
+  "$(echo "$rss_kb / 1024" | bc -l)" "$(echo "$big_bytes / 1048576" | bc -l)"

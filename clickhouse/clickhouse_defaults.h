@@ -1,0 +1,10 @@
+// Settings shared by both ClickHouse actions.
+#pragma once
+
+#include <QString>
+
+// A server on the local machine, plain HTTP.
+inline QString defaultClickHouseUrl()
+{
+    return QStringLiteral("http://localhost:8123");
+}

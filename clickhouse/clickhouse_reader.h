@@ -1,0 +1,72 @@
+// The ClickHouse reader: runs one statement over the server's HTTP interface
+// and outputs the result rows, every column as text. A worker thread makes
+// the request and streams the response into two buffers; the compute thread
+// parses them line by line while the download goes on.
+#pragma once
+
+#include "response_buffers.h"
+
+#include "host/action_item.h"
+#include "host/row_buffer.h"
+
+#include <QString>
+
+class ClickHouseThread;
+struct CurlEngine;
+
+class ClickHouseReader : public ActionItem {
+public:
+    ClickHouseReader(XMLNode node, GlobalParameters* parameters);
+    ~ClickHouseReader() override;
+
+    const char* getName() override;
+    UpdateClassWidget* createEditor(QWidget* parent) override;
+    QPixmap* getIcon(double size) override;
+    QString getDescription() override;
+    void showHelp() override;
+    QStringList getTags() override;
+    QStringList getKeywords() override;
+    void save(QTextStream& out, const QString& indent) override;
+    int init() override;
+    int close() override;
+    void setComputeFunction() override;
+    void wakeAll() override;
+    ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
+
+    // Settings, named like their XML attributes.
+    QString url;
+    QString login;
+    QString password;
+    QString sql;
+    int bufferSize = 10; // MB per response buffer
+    int retry = 5;
+    int authenMode = 0; // 0: ClickHouse headers, else HTTP Basic
+    bool debug = false;
+    bool trim = true;
+    bool readOnly = true;
+    bool noWarning = false;
+    int operation = 0;
+    QString col;
+
+    // Where libcurl is loaded from (empty: the application folder) and the
+    // entry-point table it is loaded into (the process-wide one by default).
+    QString curlFolder;
+    CurlEngine* curlEngine;
+
+    // libcurl write callback of the request: hands the response to the parser.
+    static size_t onResponseData(char* data, size_t size, size_t count, void* action);
+
+    // Shared with the worker thread.
+    ResponseBuffers buffers;
+
+private:
+    char firstRow();
+    char nextRow();
+    bool reserveCells(size_t lineLength);
+    bool parseLine(const char* begin, const char* end);
+
+    ClickHouseThread* worker = nullptr;
+    char* cellArea = nullptr;
+    size_t cellCapacity = 0;
+    int columnCount = 0;
+};

@@ -1,0 +1,164 @@
+#include "tsv_formatters.h"
+
+#include "common/cell_header.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Room the number formatters ask for, NULL included.
+constexpr long kNullNumberRoom = 10;
+constexpr long kNumberRoom = 24;
+constexpr long kIntegerRoom = 11;
+
+inline long room(const char* pos, const char* end)
+{
+    return static_cast<long>(end - pos);
+}
+
+inline void writeNull(char*& pos)
+{
+    pos[0] = '\\';
+    pos[1] = 'N';
+    pos += 2;
+}
+
+inline uint32_t unitAt(const unsigned char* p)
+{
+    return p[0] | (uint32_t(p[1]) << 8);
+}
+
+// Bytes the units take escaped and in UTF-8.
+size_t escapedSize(const unsigned char* p, uint32_t n)
+{
+    size_t size = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t u = unitAt(p + 2 * i);
+        if (u < 0x80)
+            size += (u == '\t' || u == '\n' || u == '\r' || u == '\\') ? 2 : 1;
+        else if (u < 0x800)
+            size += 2;
+        else if (u >= 0xD800 && u < 0xDC00 && i + 1 < n && unitAt(p + 2 * i + 2) >= 0xDC00 &&
+                 unitAt(p + 2 * i + 2) < 0xE000) {
+            size += 4;
+            ++i;
+        } else
+            size += 3;
+    }
+    return size;
+}
+
+char* writeEscaped(const unsigned char* p, uint32_t n, char* out)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t u = unitAt(p + 2 * i);
+        if (u < 0x80) {
+            switch (u) {
+            case '\t':
+                *out++ = '\\';
+                *out++ = 't';
+                break;
+            case '\n':
+                *out++ = '\\';
+                *out++ = 'n';
+                break;
+            case '\r':
+                *out++ = '\\';
+                *out++ = 'r';
+                break;
+            case '\\':
+                *out++ = '\\';
+                *out++ = '\\';
+                break;
+            default:
+                *out++ = static_cast<char>(u);
+            }
+        } else if (u < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (u >> 6));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            if (u >= 0xD800 && u < 0xDC00 && i + 1 < n) {
+                const uint32_t low = unitAt(p + 2 * i + 2);
+                if (low >= 0xDC00 && low < 0xE000) {
+                    const uint32_t cp = ((u - 0xD800) << 10) + (low - 0xDC00) + 0x10000;
+                    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+                    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+                    ++i;
+                    continue;
+                }
+            }
+            *out++ = static_cast<char>(0xE0 | (u >> 12));
+            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool formatNumber(const char* cell, char*& pos, char* end)
+{
+    if (cells::isNullNumber(cell)) {
+        if (room(pos, end) < kNullNumberRoom)
+            return true;
+        writeNull(pos);
+        return false;
+    }
+    if (room(pos, end) < kNumberRoom)
+        return true;
+    // The shortest form of "%.16g", independent of the process's locale.
+    const std::to_chars_result r = std::to_chars(pos, end, cells::numberOf(cell), std::chars_format::general, 16);
+    pos = r.ptr;
+    return false;
+}
+
+bool formatInteger(const char* cell, char*& pos, char* end)
+{
+    if (cells::isNullInteger(cell)) {
+        if (room(pos, end) < kNullNumberRoom)
+            return true;
+        writeNull(pos);
+        return false;
+    }
+    if (room(pos, end) < kIntegerRoom)
+        return true;
+    pos = std::to_chars(pos, end, cells::integerOf(cell)).ptr;
+    return false;
+}
+
+bool formatText(const char* cell, char*& pos, char* end)
+{
+    const char* units;
+    uint32_t n;
+    if (!cells::textOf(cell, &units, &n)) {
+        if (room(pos, end) < 2)
+            return true;
+        writeNull(pos);
+        return false;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(units);
+    // Most values fit at once: no count is needed when even the longest form fits.
+    if (static_cast<size_t>(room(pos, end)) < size_t(n) * 3 + 4 &&
+        static_cast<size_t>(room(pos, end)) < escapedSize(p, n) + 4)
+        return true;
+    pos = writeEscaped(p, n, pos);
+    return false;
+}
+
+TsvFormatter formatterForMeta(int metaType)
+{
+    switch (cells::kindOfMeta(metaType)) {
+    case cells::Kind::Number:
+        return formatNumber;
+    case cells::Kind::Integer:
+        return formatInteger;
+    case cells::Kind::Text:
+        break;
+    }
+    return formatText;
+}

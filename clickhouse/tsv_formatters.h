@@ -1,0 +1,16 @@
+// Value formatters of the writer: each writes one cell as a TabSeparated
+// field at pos, never past end, and advances pos. When the room is too small
+// it writes nothing and returns true (the batch is full).
+#pragma once
+
+// cell: the cell bytes; pos: where to write; end: the end of the batch.
+using TsvFormatter = bool (*)(const char* cell, char*& pos, char* end);
+
+// Number cell (meta type 70): "%.16g", NULL "\N".
+bool formatNumber(const char* cell, char*& pos, char* end);
+// Integer cell (meta type 75): "%u", NULL "\N".
+bool formatInteger(const char* cell, char*& pos, char* end);
+// Text cell: UTF-8 with TAB, LF, CR and backslash escaped, NULL "\N".
+bool formatText(const char* cell, char*& pos, char* end);
+
+TsvFormatter formatterForMeta(int metaType);

@@ -1,0 +1,174 @@
+#include "tsv_parser.h"
+
+#include "common/cell_header.h"
+#include "common/cells.h"
+
+#include <cstdint>
+
+namespace {
+
+inline void putUnit(unsigned char*& out, uint32_t unit)
+{
+    out[0] = static_cast<unsigned char>(unit);
+    out[1] = static_cast<unsigned char>(unit >> 8);
+    out += 2;
+}
+
+inline void putCodePoint(unsigned char*& out, uint32_t cp)
+{
+    if (cp < 0x10000) {
+        putUnit(out, cp);
+        return;
+    }
+    cp -= 0x10000;
+    putUnit(out, 0xD800 + (cp >> 10));
+    putUnit(out, 0xDC00 | (cp & 0x3FF));
+}
+
+inline bool isBlank(const unsigned char* unit)
+{
+    if (unit[1] != 0)
+        return false;
+    return unit[0] == '\t' || unit[0] == ' ' || unit[0] == '\n' || unit[0] == '\r';
+}
+
+// Decodes the character that starts with lead (already taken); p is after it.
+inline void decodeMultiByte(unsigned char lead, const unsigned char*& p, const unsigned char* end,
+                            unsigned char*& out)
+{
+    int more;
+    uint32_t cp;
+    if (lead >= 0xC0 && lead < 0xE0) {
+        more = 1;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        more = 2;
+        cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF8) {
+        more = 3;
+        cp = lead & 0x07;
+    } else {
+        // A lone continuation byte or 11111xxx stands for its own value.
+        putUnit(out, lead);
+        return;
+    }
+    const unsigned char* q = p;
+    for (int i = 0; i < more; ++i) {
+        if (q == end) {
+            // Cut at the end of the line: the broken sequence is dropped.
+            p = end;
+            return;
+        }
+        if ((*q & 0xC0) != 0x80) {
+            // Not UTF-8 (a field separator or an escape follows): the lead byte
+            // stands for its own value and the next bytes are read as usual.
+            putUnit(out, lead);
+            return;
+        }
+        cp = (cp << 6) | (*q & 0x3F);
+        ++q;
+    }
+    p = q;
+    putCodePoint(out, cp);
+}
+
+} // namespace
+
+bool parseTSVLine(const char* begin, const char* end, char* area, char** cells, int columns, bool trim)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(begin);
+    const unsigned char* const stop = reinterpret_cast<const unsigned char*>(end);
+    unsigned char* out = reinterpret_cast<unsigned char*>(area) + 4;
+    bool lineEnded = false;
+    int c = 0;
+    for (; c < columns && !lineEnded; ++c) {
+        unsigned char* const text = out;
+        bool isNull = false;
+        for (;;) {
+            if (p == stop) {
+                lineEnded = true;
+                break;
+            }
+            unsigned char b = *p++;
+            if (b == '\t')
+                break;
+            if (b != '\\') {
+                if (b < 0x80)
+                    putUnit(out, b);
+                else
+                    decodeMultiByte(b, p, stop, out);
+                continue;
+            }
+            if (p == stop) {
+                putUnit(out, '\\');
+                lineEnded = true;
+                break;
+            }
+            b = *p++;
+            switch (b) {
+            case 't':
+                putUnit(out, '\t');
+                break;
+            case 'b':
+                putUnit(out, '\b');
+                break;
+            case 'f':
+                putUnit(out, '\f');
+                break;
+            case 'n':
+                putUnit(out, '\n');
+                break;
+            case 'r':
+                putUnit(out, '\r');
+                break;
+            case 'v':
+                putUnit(out, '\v');
+                break;
+            case 'N':
+                if (out == text) {
+                    isNull = true;
+                    while (p != stop && *p != '\t')
+                        ++p;
+                    if (p == stop)
+                        lineEnded = true;
+                    else
+                        ++p;
+                } else {
+                    putUnit(out, 'N');
+                }
+                break;
+            default:
+                if (b < 0x80)
+                    putUnit(out, b);
+                else
+                    decodeMultiByte(b, p, stop, out);
+                break;
+            }
+            if (isNull)
+                break;
+        }
+        if (isNull) {
+            cells[c] = cells::nullText();
+            out = text;
+            continue;
+        }
+        unsigned char* first = text;
+        if (trim) {
+            while (out > first && isBlank(out - 2))
+                out -= 2;
+            while (first < out && isBlank(first))
+                first += 2;
+        }
+        const size_t units = (out - first) / 2;
+        if (units + 1 > cells::kMaxHeaderValue)
+            return false;
+        const uint32_t L = static_cast<uint32_t>(units + 1);
+        unsigned char* header = first - cells::headerSize(L);
+        cells::writeHeader(header, L);
+        cells[c] = reinterpret_cast<char*>(header);
+        out += 4;
+    }
+    for (; c < columns; ++c)
+        cells[c] = cells::nullText();
+    return true;
+}

@@ -1,0 +1,10 @@
+// The library's actions by index, in the host's toolbox order.
+#pragma once
+
+class ActionItem;
+
+constexpr unsigned registeredActionCount = 7;
+
+// The action of that index with every setting at its default (no global
+// parameters); null for an index outside 0 to 6 or when allocation fails.
+ActionItem* createRegisteredAction(int index);

@@ -1,0 +1,7 @@
+// The host both PostgreSQL actions connect to when the document names none.
+#pragma once
+
+#include <QString>
+
+// The name of the local machine.
+QString defaultPostgresHost();

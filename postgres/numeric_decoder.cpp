@@ -1,0 +1,187 @@
+// Binary numeric values: base-10000 digits with weight, sign and display
+// scale, written as decimal text or read back as a double.
+#include "number_parsers.h"
+#include "text_cell_writer.h"
+#include "value_decoders.h"
+
+#include <cstring>
+#include <limits>
+
+namespace pgdecode {
+
+namespace {
+
+constexpr uint16_t kNegative = 0x4000;
+constexpr uint16_t kNaN = 0xC000;
+constexpr uint16_t kPlusInfinity = 0xD000;
+constexpr uint16_t kMinusInfinity = 0xF000;
+
+inline int read16(const char* p)
+{
+    return int16_t(uint16_t((static_cast<unsigned char>(p[0]) << 8) | static_cast<unsigned char>(p[1])));
+}
+
+struct Numeric {
+    int digits;
+    int weight;
+    uint16_t sign;
+    int scale;
+    const char* digitBytes;
+
+    int digit(int k) const { return k < 0 || k >= digits ? 0 : read16(digitBytes + 2 * k); }
+    // Upper bound of the text length.
+    int maxLength() const { return 1 + (weight < 0 ? 1 : 4 * (weight + 1)) + (scale > 0 ? 1 + scale : 0); }
+};
+
+bool readNumeric(const char* value, int length, Numeric* n)
+{
+    if (length < 8)
+        return false;
+    n->digits = read16(value);
+    n->weight = read16(value + 2);
+    n->sign = uint16_t(read16(value + 4));
+    n->scale = read16(value + 6);
+    n->digitBytes = value + 8;
+    if (n->digits < 0 || 8 + 2 * n->digits > length)
+        n->digits = (length - 8) / 2;
+    if (n->scale < 0)
+        n->scale = 0;
+    return true;
+}
+
+// The special values' texts, or null.
+const char* specialText(uint16_t sign)
+{
+    switch (sign) {
+    case kNaN:
+        return "NaN";
+    case kPlusInfinity:
+        return "Infinity";
+    case kMinusInfinity:
+        return "-Infinity";
+    default:
+        return nullptr;
+    }
+}
+
+// Writes the decimal text; out must hold maxLength() characters.
+template <typename Out>
+Out* writeNumeric(const Numeric& n, Out* out)
+{
+    if (n.sign == kNegative)
+        *out++ = '-';
+    if (n.weight < 0) {
+        *out++ = '0';
+    } else {
+        for (int k = 0; k <= n.weight; ++k) {
+            int d = n.digit(k);
+            if (k == 0) {
+                char group[4];
+                int len = 0;
+                do {
+                    group[len++] = char('0' + d % 10);
+                    d /= 10;
+                } while (d);
+                while (len)
+                    *out++ = group[--len];
+            } else {
+                out[0] = char('0' + d / 1000 % 10);
+                out[1] = char('0' + d / 100 % 10);
+                out[2] = char('0' + d / 10 % 10);
+                out[3] = char('0' + d % 10);
+                out += 4;
+            }
+        }
+    }
+    if (n.scale > 0) {
+        *out++ = '.';
+        int written = 0;
+        for (int k = n.weight + 1; written < n.scale; ++k) {
+            const int d = n.digit(k);
+            const char group[4] = {char('0' + d / 1000 % 10), char('0' + d / 100 % 10), char('0' + d / 10 % 10),
+                                   char('0' + d % 10)};
+            for (int j = 0; j < 4 && written < n.scale; ++j, ++written)
+                *out++ = group[j];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void numericText(RowBuffer& buffer, char** slot, const char* value, int length)
+{
+    Numeric n;
+    if (!readNumeric(value, length, &n)) {
+        *slot = cells::nullText();
+        return;
+    }
+    if (const char* special = specialText(n.sign)) {
+        asciiCell(buffer, slot, special, int(std::strlen(special)));
+        return;
+    }
+    TextCell cell = reserveText(buffer, uint32_t(n.maxLength()));
+    if (!cell.units) {
+        *slot = cells::nullText();
+        return;
+    }
+    // Digits go to the upper half of the room first, then are widened in place
+    // from the front: each unit lands at or before its digit.
+    char* ascii = cell.units + n.maxLength();
+    char* end = writeNumeric(n, ascii);
+    char* out = cell.units;
+    for (const char* c = ascii; c < end; ++c)
+        putUnit(out, static_cast<unsigned char>(*c));
+    finishText(slot, cell, out);
+}
+
+void numericNumber(RowBuffer& buffer, char** slot, const char* value, int length)
+{
+    Numeric n;
+    if (!readNumeric(value, length, &n)) {
+        *slot = cells::nullNumber();
+        return;
+    }
+    double d;
+    switch (n.sign) {
+    case kNaN: {
+        const uint64_t bits = 0xFFF8000000000000ull;
+        std::memcpy(&d, &bits, 8);
+        break;
+    }
+    case kPlusInfinity:
+        d = std::numeric_limits<double>::infinity();
+        break;
+    case kMinusInfinity:
+        d = -std::numeric_limits<double>::infinity();
+        break;
+    default: {
+        // The text is written behind the cell in the same allocation when it
+        // does not fit on the stack.
+        constexpr int kStack = 512;
+        char stackText[kStack];
+        const int max = n.maxLength();
+        char* cell = buffer.alloc(max > kStack ? 8 + size_t(max) : 8);
+        if (!cell) {
+            *slot = cells::nullNumber();
+            return;
+        }
+        char* text = max > kStack ? cell + 8 : stackText;
+        const char* end = writeNumeric(n, text);
+        bool ok;
+        d = pgnumber::parseDoubleLatin1(text, int(end - text), &ok);
+        std::memcpy(cell, &d, 8);
+        *slot = cell;
+        return;
+    }
+    }
+    char* cell = buffer.alloc(8);
+    if (!cell) {
+        *slot = cells::nullNumber();
+        return;
+    }
+    std::memcpy(cell, &d, 8);
+    *slot = cell;
+}
+
+} // namespace pgdecode

@@ -1,0 +1,83 @@
+#include "postgres_connection.h"
+
+#include "libpq_engine.h"
+
+#include "common/run_failure.h"
+#include "host/action_item.h"
+
+#include <QByteArray>
+
+QString libpqText(const char* text)
+{
+    // The reader's connections talk UTF-8; connection errors before that are
+    // ASCII in practice, so UTF-8 reads both.
+    return QString::fromUtf8(text ? text : "");
+}
+
+namespace {
+
+QByteArray settingBytes(ActionItem* action, const QString& value, bool trim)
+{
+    QByteArray bytes = action->expandString(value).toUtf8();
+    return trim ? bytes.trimmed() : bytes;
+}
+
+bool connect(ActionItem* action, const PostgresLogin& login, bool reader, PGconn** conn)
+{
+    const QByteArray password = settingBytes(action, login.password, reader);
+    const QByteArray user = settingBytes(action, login.login, reader);
+    const QByteArray db = settingBytes(action, login.db, reader);
+    const QByteArray options = reader ? settingBytes(action, login.options, true) : QByteArray();
+    const QByteArray port = settingBytes(action, login.port, reader);
+    const QByteArray host = settingBytes(action, login.host, reader);
+
+    *conn = pq.PQsetdbLogin(host.constData(), port.constData(), reader ? options.constData() : nullptr, nullptr,
+                            db.constData(), user.constData(), password.constData());
+    if (!*conn)
+        return failRun(action, QStringLiteral("Connection to database failed: %1").arg(QStringLiteral("out of memory")));
+    if (pq.PQstatus(*conn) != libpq::CONNECTION_OK)
+        return failRun(action, QStringLiteral("Connection to database failed: %1").arg(libpqText(pq.PQerrorMessage(*conn))));
+    if (reader && pq.PQsetClientEncoding(*conn, "UTF8") != 0)
+        return failRun(action, QStringLiteral("Connection to database error: unable to set utf8 encoding"));
+    return false;
+}
+
+} // namespace
+
+bool openReaderConnection(ActionItem* action, const PostgresLogin& login, PGconn** conn)
+{
+    return connect(action, login, true, conn);
+}
+
+bool openWriterConnection(ActionItem* action, const PostgresLogin& login, PGconn** conn)
+{
+    return connect(action, login, false, conn);
+}
+
+void sendCancelRequest(PGcancel* cancel)
+{
+    if (!cancel)
+        return;
+    char error[256];
+    pq.PQcancel(cancel, error, int(sizeof error));
+}
+
+void cancelQuery(PGconn** conn, PGresult** result)
+{
+    PGconn* c = *conn;
+    PGresult* r = *result;
+    *conn = nullptr;
+    *result = nullptr;
+    if (!c)
+        return;
+    if (PGcancel* cancel = pq.PQgetCancel(c)) {
+        sendCancelRequest(cancel);
+        pq.PQfreeCancel(cancel);
+    }
+    // Rows the server still sends are not read: a server busy sending a large
+    // result does not stop for a cancel request, and closing the connection
+    // ends its work at once.
+    if (r)
+        pq.PQclear(r);
+    pq.PQfinish(c);
+}

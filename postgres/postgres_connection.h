@@ -1,0 +1,40 @@
+// Opening, cancelling and finishing the PostgreSQL connections of the two
+// actions.
+#pragma once
+
+#include "libpq_api.h"
+
+#include <QString>
+
+class ActionItem;
+
+// Connection settings as the document holds them (before expansion).
+struct PostgresLogin {
+    QString host;
+    QString port;
+    QString db;
+    QString login;
+    QString password;
+    QString options; // reader only
+};
+
+// libpq's messages as text.
+QString libpqText(const char* text);
+
+// Expands and trims the settings, connects and sets the client encoding to
+// UTF-8. The handle is stored in *conn as soon as libpq returns it, so that
+// close() always finishes it. On failure: one message, run marked failed,
+// returns true.
+bool openReaderConnection(ActionItem* action, const PostgresLogin& login, PGconn** conn);
+
+// As the reader's, without trimming, options or client encoding.
+bool openWriterConnection(ActionItem* action, const PostgresLogin& login, PGconn** conn);
+
+// Asks the server to cancel what runs on the connection of cancel. Safe from
+// any thread while another one waits in libpq on that connection.
+void sendCancelRequest(PGcancel* cancel);
+
+// Cancels the query running on *conn, drops *result and finishes the
+// connection without reading what the server still sends; both handles
+// become null.
+void cancelQuery(PGconn** conn, PGresult** result);

@@ -1,0 +1,360 @@
+// The run of the Postgres reader: operation 0 (whole result), operation 1
+// (row by row, cancellable) and the dynamic operation (one statement per input
+// row).
+#include "column_plan.h"
+#include "libpq_engine.h"
+#include "number_parsers.h"
+#include "postgres_connection.h"
+#include "postgres_reader.h"
+
+#include "common/cells.h"
+#include "common/run_failure.h"
+#include "host/main_ui.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+constexpr uint32_t kMaxReportedErrors = 50;
+
+inline ActionItem::ComputeFunction routine(char (PostgresReader::*f)())
+{
+    return static_cast<ActionItem::ComputeFunction>(f);
+}
+
+} // namespace
+
+PostgresReader::~PostgresReader()
+{
+    close();
+}
+
+int PostgresReader::init()
+{
+    finishConnection();
+    rowCounter = 0;
+    errorCount = 0;
+    cancelled = false;
+    decoders.clear();
+    nullCells.clear();
+    if (loadLibpqEngine()) {
+        markRunFailed(this);
+        return 1;
+    }
+    return 0;
+}
+
+void PostgresReader::setComputeFunction()
+{
+    computeFunction = routine(&PostgresReader::startQuery);
+}
+
+int PostgresReader::close()
+{
+    buffer.deepReset(0);
+    decoders.clear();
+    nullCells.clear();
+    finishConnection();
+    return 0;
+}
+
+void PostgresReader::finishConnection()
+{
+    QMutexLocker lock(&mutex);
+    streaming = false;
+    freeCancel();
+    if (!conn) {
+        result = nullptr;
+        return;
+    }
+    if (result)
+        pq.PQclear(result);
+    pq.PQfinish(conn);
+    conn = nullptr;
+    result = nullptr;
+}
+
+void PostgresReader::freeCancel()
+{
+    QMutexLocker lock(&cancelMutex);
+    if (cancelRequest)
+        pq.PQfreeCancel(cancelRequest);
+    cancelRequest = nullptr;
+}
+
+void PostgresReader::wakeAll()
+{
+    if (operation != 1 || !streaming || cancelled)
+        return;
+    cancelled = true;
+    // The cancel request goes out first, without the fetch lock: a fetch that
+    // waits for the server returns as soon as the server gives up the query.
+    {
+        QMutexLocker lock(&cancelMutex);
+        sendCancelRequest(cancelRequest);
+    }
+    QMutexLocker lock(&mutex);
+    streaming = false;
+    cancelQuery(&conn, &result);
+}
+
+char PostgresReader::startQuery()
+{
+    PostgresLogin settings{host, port, db, login, password, pqoption};
+    if (openReaderConnection(this, settings, &conn))
+        return 1;
+    decoders.clear();
+    nullCells.clear();
+    rowCounter = 0;
+
+    if (operation != 0 && operation != 1)
+        return startDynamic();
+
+    const QByteArray text = sql.toUtf8();
+    const int format = binary ? 1 : 0;
+    QMutexLocker lock(operation == 1 ? &mutex : nullptr);
+    if (operation == 0) {
+        result = pq.PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format);
+        computeFunction = routine(&PostgresReader::nextRowStatic);
+    } else {
+        {
+            QMutexLocker cancelLock(&cancelMutex);
+            cancelRequest = pq.PQgetCancel(conn);
+        }
+        streaming = true;
+        if (!pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format)) {
+            MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
+            markRunFailed(this);
+            streaming = false;
+            pq.PQfinish(conn);
+            conn = nullptr;
+            return 1;
+        }
+        pq.PQsetSingleRowMode(conn);
+        result = pq.PQgetResult(conn);
+        if (!result)
+            return 1;
+        if (cancelled) {
+            pq.PQclear(result);
+            result = nullptr;
+            return 1;
+        }
+        needNextResult = false;
+        computeFunction = routine(&PostgresReader::nextRowSingle);
+    }
+
+    if (!result || !libpq::isAccepted(pq.PQresultStatus(result))) {
+        MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
+        markRunFailed(this);
+        if (result)
+            pq.PQclear(result);
+        result = nullptr;
+        streaming = false;
+        pq.PQfinish(conn);
+        conn = nullptr;
+        return 1;
+    }
+
+    resultRowCount = pq.PQntuples(result);
+    if (resultRowCount == 0 && !returnNullRow)
+        return 1;
+    if (planColumns())
+        return 1;
+    if (resultRowCount == 0) {
+        char** cellArray = getOutputRowForOutputPin(0)->getAllColForWrite();
+        for (int i = 0; i < columnCount; ++i)
+            cellArray[i] = nullCells[i];
+        setRowReadyForOutput(0);
+        return 1;
+    }
+    lock.unlock();
+    // The first row comes from this same call.
+    return callComputeFunction(this);
+}
+
+bool PostgresReader::planColumns()
+{
+    OneRow* out = getOutputRowForOutputPin(0);
+    columnCount = pq.PQnfields(result);
+    out->setNumberOfColumns(columnCount);
+    decoders.assign(size_t(columnCount), nullptr);
+    nullCells.assign(size_t(columnCount), cells::nullText());
+    DecodeFlags flags;
+    flags.binary = binary;
+    flags.trim = trim;
+    flags.numIsFloat = numIsFloat;
+    flags.moneyIsFloat = moneyIsFloat;
+    for (int i = 0; i < columnCount; ++i) {
+        out->setColName(i, QString::fromUtf8(pq.PQfname(result, i)));
+        const Oid type = pq.PQftype(result, i);
+        const ColumnPlan plan = planColumn(type, flags);
+        out->setMetaType(i, MetaInfo(plan.metaType, -1));
+        if (!plan.recognised) {
+            const QString message = QStringLiteral("Unrecognized database type %1 on column %2").arg(type).arg(i);
+            if (stopUR) {
+                failRun(this, message);
+                return true;
+            }
+            MainUI::addLog(2, message);
+            hasWarning = true;
+        }
+        decoders[size_t(i)] = plan.decoder;
+        nullCells[size_t(i)] = plan.nullCell;
+    }
+    return false;
+}
+
+bool PostgresReader::emitResultRow()
+{
+    buffer.reset();
+    char** cellArray = getOutputRowForOutputPin(0)->getAllColForWrite();
+    const int row = int(rowCounter);
+    for (int c = columnCount - 1; c >= 0; --c) {
+        if (pq.PQgetisnull(result, row, c))
+            cellArray[c] = nullCells[size_t(c)];
+        else
+            decoders[size_t(c)](buffer, &cellArray[c], pq.PQgetvalue(result, row, c), pq.PQgetlength(result, row, c));
+    }
+    setRowReadyForOutput(0);
+    ++rowCounter;
+    return rowCounter >= resultRowCount;
+}
+
+char PostgresReader::nextRowStatic()
+{
+    return emitResultRow() ? 1 : 0;
+}
+
+char PostgresReader::nextRowSingle()
+{
+    QMutexLocker lock(&mutex);
+    // After a cancel there is nothing left to read.
+    if (cancelled || !conn)
+        return 1;
+    if (!needNextResult) {
+        if (emitResultRow()) {
+            needNextResult = true;
+            pq.PQclear(result);
+            result = nullptr;
+        }
+        return cancelled ? 1 : 0;
+    }
+    needNextResult = false;
+    rowCounter = 0;
+    for (;;) {
+        result = pq.PQgetResult(conn);
+        if (!result)
+            return 1;
+        if (cancelled) {
+            // The server gave up the query because the run was stopped.
+            pq.PQclear(result);
+            result = nullptr;
+            return 1;
+        }
+        if (!libpq::isAccepted(pq.PQresultStatus(result))) {
+            MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
+            return singleRowFailure();
+        }
+        resultRowCount = pq.PQntuples(result);
+        if (resultRowCount == 0) {
+            pq.PQclear(result);
+            result = nullptr;
+            continue;
+        }
+        if (pq.PQnfields(result) != columnCount) {
+            MainUI::addLog(1, QStringLiteral("Inconsistency in SQL command: Number of column changed in the middle "
+                                             "of the execution"));
+            return singleRowFailure();
+        }
+        if (emitResultRow()) {
+            needNextResult = true;
+            pq.PQclear(result);
+            result = nullptr;
+        }
+        return cancelled ? 1 : 0;
+    }
+}
+
+// Called with the fetch lock held.
+char PostgresReader::singleRowFailure()
+{
+    markRunFailed(this);
+    pq.PQclear(result);
+    result = nullptr;
+    streaming = false;
+    pq.PQfinish(conn);
+    conn = nullptr;
+    return 1;
+}
+
+char PostgresReader::startDynamic()
+{
+    computeFunction = routine(&PostgresReader::nextRowDynamic);
+    OneRow* in = getNextRowFromInPin(0);
+    if (!in)
+        return 1;
+    sqlColIndex = in->getIndexOfColumn(sqlCol);
+    if (sqlColIndex < 0)
+        return failRun(this, QStringLiteral("Column '%1' with SQL code to execute not found").arg(sqlCol));
+    OneRow* out = getOutputRowForOutputPin(0);
+    out->copyFrom(in);
+    const int n = in->sz();
+    out->setNumberOfColumns(n + 2);
+    out->setColName(n, QStringLiteral("_PostgresStatus"));
+    out->setMetaType(n, MetaInfo(cells::kIntegerMeta, -1));
+    out->setColName(n + 1, QStringLiteral("_NRowsAffected"));
+    out->setMetaType(n + 1, MetaInfo(cells::kNumberMeta, -1));
+    char** cellArray = out->getAllColForWrite();
+    cellArray[n] = reinterpret_cast<char*>(&status);
+    cellArray[n + 1] = reinterpret_cast<char*>(&rowsAffected);
+    processDynamicRow(in);
+    return 0;
+}
+
+char PostgresReader::nextRowDynamic()
+{
+    OneRow* in = getNextRowFromInPin(0);
+    if (!in) {
+        close();
+        return 1;
+    }
+    processDynamicRow(in);
+    return 0;
+}
+
+void PostgresReader::processDynamicRow(OneRow* in)
+{
+    const int n = in->sz();
+    OneRow* out = getOutputRowForOutputPin(0);
+    char** cellArray = out->getAllColForWrite();
+    const char* const* inCells = in->cellArray();
+    for (int i = 0; i < n && i < out->sz() - 2; ++i)
+        cellArray[i] = const_cast<char*>(inCells[i]);
+
+    const QByteArray statement = in->col(sqlColIndex, scratch).toUtf8();
+    PGresult* r = pq.PQexec(conn, statement.constData());
+    if (!r) {
+        status = 999;
+        rowsAffected = -1.0;
+    } else {
+        status = uint32_t(pq.PQresultStatus(r));
+        if (libpq::isAccepted(int(status))) {
+            bool ok;
+            rowsAffected = pgnumber::parseDoubleAscii(pq.PQcmdTuples(r), &ok);
+        } else {
+            if (errorCount < kMaxReportedErrors) {
+                MainUI::addLog(1, QStringLiteral("Error on row %1 Executing: %2")
+                                      .arg(rowCounter)
+                                      .arg(libpqText(pq.PQerrorMessage(conn))));
+                ++errorCount;
+                hasWarning = true;
+                if (errorCount == kMaxReportedErrors)
+                    MainUI::addLog(1, QStringLiteral("Some more Error won't be reported"));
+            }
+            rowsAffected = -1.0;
+        }
+        pq.PQclear(r);
+    }
+    ++rowCounter;
+    setRowReadyForOutput(0);
+}

@@ -1,0 +1,336 @@
+// The writer's run: init, close, the first routine (startWrite) and what the
+// execution families share.
+#include "postgres_writer.h"
+
+#include "libpq_engine.h"
+#include "postgres_connection.h"
+#include "writer_run.h"
+
+#include "common/cells.h"
+#include "common/run_failure.h"
+#include "host/main_ui.h"
+
+#include <algorithm>
+
+using namespace pgwriter;
+
+namespace {
+
+char startWrite(PostgresWriter& w, PostgresWriterRun& run);
+
+bool stopping(const PostgresWriter& w)
+{
+    return w.globalParameters && w.globalParameters->runStatus != GlobalParameters::Running;
+}
+
+} // namespace
+
+int PostgresWriter::init()
+{
+    delete run;
+    run = new PostgresWriterRun;
+    if (loadLibpqEngine()) {
+        markRunFailed(this);
+        return 1;
+    }
+    return 0;
+}
+
+void PostgresWriter::setComputeFunction()
+{
+    if (!run)
+        run = new PostgresWriterRun;
+    run->routine = startWrite;
+    computeFunction = static_cast<ComputeFunction>(&PostgresWriter::step);
+}
+
+char PostgresWriter::step()
+{
+    return run->routine(*this, *run);
+}
+
+int PostgresWriter::close()
+{
+    if (!run)
+        return 0;
+    if (run->conn) {
+        pq.PQsetnonblocking(run->conn, 0);
+        pq.PQfinish(run->conn);
+        run->conn = nullptr;
+    }
+    run->rowWriter.close();
+    delete run;
+    run = nullptr;
+    return 0;
+}
+
+PostgresWriter::~PostgresWriter()
+{
+    close();
+}
+
+namespace pgwriter {
+
+bool rowPassesTest(PostgresWriter& w, PostgresWriterRun& run, const OneRow* row)
+{
+    return run.testColumn < 0 || row->col(run.testColumn, run.scratch) == w.testValue;
+}
+
+void passOn(PostgresWriter& w, PostgresWriterRun& run, OneRow* row, int status)
+{
+    char** out = w.getOutputRowForOutputPin(0)->getAllColForWrite();
+    char** in = row->getAllColForWrite();
+    std::copy(in, in + run.inputColumns, out);
+    if (run.statusColumn)
+        out[run.inputColumns] = cells::postgresStatus().cell(status);
+    w.setRowReadyForOutput(0);
+}
+
+bool emitNext(PostgresWriter& w, PostgresWriterRun& run)
+{
+    char** out = w.getOutputRowForOutputPin(0)->getAllColForWrite();
+    int status;
+    if (!run.arenas[run.emitting].next(run.rowWriter, out, &status))
+        return false;
+    if (run.statusColumn)
+        out[run.inputColumns] = cells::postgresStatus().cell(status);
+    w.setRowReadyForOutput(0);
+    return true;
+}
+
+char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run)
+{
+    RowArena& arena = run.arenas[run.emitting];
+    emitNext(w, run);
+    if (!arena.atEnd()) {
+        run.routine = emitBlockRows;
+        return 0;
+    }
+    if (run.ended)
+        return 1;
+    arena.spent = true;
+    run.routine = run.saved;
+    return 0;
+}
+
+bool reportNul(PostgresWriter& w, PostgresWriterRun& run, int column)
+{
+    const QString text = QStringLiteral("Error: input row %1: the text of column '%2' holds a NUL character, which "
+                                        "PostgreSQL cannot store.")
+                             .arg(run.totalRows + run.arenas[run.filling].count())
+                             .arg(run.inputNames.value(run.columns.value(column)));
+    if (w.errorMode == 0) {
+        failRun(&w, text);
+        return true;
+    }
+    w.hasWarning = true;
+    if (run.nulReports < 50)
+        MainUI::addLog(2, text + QStringLiteral(" The row is not written.\n"));
+    else if (run.nulReports == 50)
+        MainUI::addLog(2, QStringLiteral("More rows holding NUL characters are not reported.\n"));
+    ++run.nulReports;
+    return false;
+}
+
+Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first, AddRow add, int endedFlag)
+{
+    RowArena& arena = run.arenas[run.filling];
+    if (arena.spent)
+        arena.clear();
+    while (arena.count() < run.blockRows) {
+        if (stopping(w))
+            return Collected::Stop;
+        OneRow* row = first ? first : w.getNextRowFromInPin(0);
+        first = nullptr;
+        if (!row) {
+            run.ended = endedFlag;
+            break;
+        }
+        if (!rowPassesTest(w, run, row)) {
+            passOn(w, run, row, cells::StatusSkipped);
+            return Collected::Skipped;
+        }
+        const char* const* cellArray = row->getAllColForWrite();
+        if (!arena.add(run.rowWriter, cellArray)) {
+            failRun(&w, QStringLiteral("Error: out of memory while buffering rows."));
+            return Collected::Stop;
+        }
+        int nulColumn = -1;
+        switch (add(w, run, cellArray, &nulColumn)) {
+        case Written::Done:
+            ++run.sentInBlock;
+            break;
+        case Written::HasNul:
+            arena.setLastStatus(cells::StatusError);
+            if (reportNul(w, run, nulColumn))
+                return Collected::Stop;
+            break;
+        case Written::NoMemory:
+            failRun(&w, QStringLiteral("Error: out of memory while building the statement text."));
+            return Collected::Stop;
+        }
+    }
+    run.totalRows += arena.count();
+    return Collected::Block;
+}
+
+bool connectionLost(PostgresWriterRun& run)
+{
+    return pq.PQstatus(run.conn) != libpq::CONNECTION_OK;
+}
+
+bool beginTransaction(PostgresWriter& w, PostgresWriterRun& run)
+{
+    PGresult* result = pq.PQexec(run.conn, "BEGIN;");
+    bool failed = pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK;
+    if (failed)
+        failRun(&w, QStringLiteral("Error: cannot initiate transaction: %1").arg(libpqText(pq.PQresultErrorMessage(result))));
+    pq.PQclear(result);
+    return failed;
+}
+
+bool prepareStatement(PostgresWriter& w, PostgresWriterRun& run, int rows, const char* message)
+{
+    if (rows != run.preparedRows || run.statement.isEmpty()) {
+        run.statement = preparedStatement(run.family, run.table, run.quoted, run.nset, rows);
+        run.preparedRows = rows;
+    }
+    PGresult* result = pq.PQprepare(run.conn, "", run.statement.constData(), run.columns.size() * rows, nullptr);
+    bool failed = pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK;
+    if (failed)
+        failRun(&w, QString::fromLatin1(message).arg(libpqText(pq.PQresultErrorMessage(result))));
+    pq.PQclear(result);
+    return failed;
+}
+
+bool commitStep(PostgresWriter& w, PostgresWriterRun& run, int rows, bool final)
+{
+    if (w.commitInterval <= 0)
+        return false;
+    run.rowsSinceCommit += rows;
+    if (run.rowsSinceCommit < w.commitInterval && !final)
+        return false;
+    run.rowsSinceCommit = 0;
+    PGresult* result = pq.PQexec(run.conn, "COMMIT;");
+    // A transaction that was not committed loses its rows: that always ends
+    // the run, whatever errorMode says (grouped rows carry no status).
+    if (pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK) {
+        failRun(&w, QStringLiteral("Error: cannot COMMIT cmd: %1").arg(libpqText(pq.PQresultErrorMessage(result))));
+        pq.PQclear(result);
+        return true;
+    }
+    pq.PQclear(result);
+    if (final)
+        return false;
+    result = pq.PQexec(run.conn, "BEGIN;");
+    bool failed = pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK;
+    if (failed)
+        failRun(&w, QStringLiteral("Error: cannot BEGIN transaction: %1").arg(libpqText(pq.PQresultErrorMessage(result))));
+    pq.PQclear(result);
+    if (failed)
+        return true;
+    // The simple query protocol drops the unnamed statement: prepare it again.
+    if (!run.parameters.isEmpty() && run.preparedRows > 0)
+        return prepareStatement(w, run, run.preparedRows, "Error: cannot prepare sql command(2): %1");
+    return false;
+}
+
+} // namespace pgwriter
+
+namespace {
+
+// Marks the run failed after a message that was logged already; returns 1.
+char failed(PostgresWriter& w)
+{
+    markRunFailed(&w);
+    return 1;
+}
+
+char startWrite(PostgresWriter& w, PostgresWriterRun& run)
+{
+    OneRow* row = w.getNextRowFromInPin(0);
+    if (!row)
+        return 1;
+    if (run.testColumn >= 0) {
+        // An earlier call shaped the output and left a row out.
+        if (!rowPassesTest(w, run, row)) {
+            passOn(w, run, row, cells::StatusSkipped);
+            return 0;
+        }
+    } else {
+        if (!w.writeAllRows) {
+            run.testColumn = row->getIndexOfColumn(w.testCol);
+            if (run.testColumn < 0)
+                return failRun(&w, QStringLiteral("\nERROR upsertPostGre: cannot find column '") + w.testCol
+                                       + QStringLiteral("' to test\n"));
+        }
+        OneRow* out = w.getOutputRowForOutputPin(0);
+        out->copyFrom(row);
+        run.inputColumns = row->sz();
+        run.statusColumn = w.commitInterval == 0;
+        if (run.statusColumn) {
+            out->setNumberOfColumns(run.inputColumns + 1);
+            out->setColName(run.inputColumns, w.statusName);
+        }
+        if (run.testColumn >= 0 && w.rowSetBufferSize >= 2)
+            out->setSortInfos(QList<SortInfo>());
+        if (!rowPassesTest(w, run, row)) {
+            passOn(w, run, row, cells::StatusSkipped);
+            return 0;
+        }
+    }
+
+    auto expand = [&w](const QString& text) { return w.expandString(text); };
+    const QStringList keys = expandColumnList(w.keyCols, expand);
+    const QStringList updates = expandColumnList(w.updateCols, expand);
+    run.family = familyOf(w.operation);
+    if (run.family == Family::None)
+        return failRun(&w, QStringLiteral("Error: operation %1 is not known.").arg(w.operation));
+    run.inputNames = row->getColNamesDeep();
+    ColumnChoice choice;
+    if (chooseColumns(run.family, w.writeAllColumns, w.allowStrangeChars, run.inputNames, keys, updates, &choice))
+        return failed(w);
+    run.columns = choice.indexes;
+    run.nset = choice.nset;
+
+    const QString table = w.expandString(w.table);
+    if (table.isEmpty())
+        return failRun(&w, QStringLiteral("An error occurred while initializing the Action upsertPostGre:\n"
+                                          "The TableName is empty."));
+    run.table = table.toUtf8();
+    run.quoted = quotedNames(choice.names);
+
+    PostgresLogin login;
+    login.host = w.host;
+    login.port = w.port;
+    login.db = w.db;
+    login.login = w.login;
+    login.password = w.password;
+    if (openWriterConnection(&w, login, &run.conn))
+        return 1;
+
+    for (int index : run.columns)
+        run.renderers.append(rendererOfMeta(row->getMetaType(index).type));
+    run.rowWriter.init(row);
+    run.blockRows = std::max(1, w.rowSetBufferSize);
+
+    switch (w.operation) {
+    case 0:
+    case 1:
+        return startCopy(w, run, row);
+    case 4:
+        if (run.blockRows != 1) {
+            MainUI::addLog(3, QStringLiteral("Reverting to \"Update(Text)\" mode because \"Block Size\">1."));
+            return startText(w, run, row);
+        }
+        return startPrepared(w, run, row);
+    case 2:
+    case 6:
+    case 8:
+        return startPrepared(w, run, row);
+    default:
+        return startText(w, run, row);
+    }
+}
+
+} // namespace

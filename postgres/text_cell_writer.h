@@ -1,0 +1,65 @@
+// Building text cells in place in the RowBuffer: room for the largest header
+// is left before the code units, and the header is written last, directly
+// before them, once their count is known.
+#pragma once
+
+#include "common/cells.h"
+#include "host/row_buffer.h"
+
+#include <cstdint>
+
+namespace pgdecode {
+
+struct TextCell {
+    char* units;   // where the code units go
+    int maxHeader; // bytes left before units
+};
+
+// Room for at most maxUnits code units; units is null when memory ran out.
+inline TextCell reserveText(RowBuffer& buffer, uint32_t maxUnits)
+{
+    const int h = cells::headerSize(maxUnits + 1);
+    char* p = buffer.alloc(h + size_t(maxUnits) * 2);
+    return TextCell{p ? p + h : nullptr, h};
+}
+
+inline void putUnit(char*& out, uint32_t unit)
+{
+    out[0] = char(unit & 0xFF);
+    out[1] = char(unit >> 8);
+    out += 2;
+}
+
+// Writes the header for the units written up to end; stores the cell.
+inline void finishText(char** slot, const TextCell& cell, char* end)
+{
+    const uint32_t count = uint32_t(end - cell.units) / 2;
+    if (count == 0) {
+        *slot = cells::emptyText();
+        return;
+    }
+    const int h = cells::headerSize(count + 1);
+    char* start = cell.units - h;
+    cells::writeHeader(start, count + 1);
+    *slot = start;
+}
+
+// A text cell of n ASCII characters.
+inline void asciiCell(RowBuffer& buffer, char** slot, const char* text, int n)
+{
+    if (n <= 0) {
+        *slot = cells::emptyText();
+        return;
+    }
+    TextCell cell = reserveText(buffer, uint32_t(n));
+    if (!cell.units) {
+        *slot = cells::nullText();
+        return;
+    }
+    char* out = cell.units;
+    for (int i = 0; i < n; ++i)
+        putUnit(out, static_cast<unsigned char>(text[i]));
+    finishText(slot, cell, out);
+}
+
+} // namespace pgdecode

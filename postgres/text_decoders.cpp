@@ -1,0 +1,153 @@
+// Decoders of texts and bytes.
+#include "text_cell_writer.h"
+#include "value_decoders.h"
+
+namespace pgdecode {
+
+namespace {
+
+// UTF-8 to UTF-16 code units at out; never reads past end. Bytes that cannot
+// start a sequence, and a sequence cut off by the end, become code units of
+// the same value.
+char* decodeUtf8(const unsigned char* s, const unsigned char* end, char* out)
+{
+    while (s < end) {
+        const uint32_t b = *s;
+        if (b < 0x80) {
+            putUnit(out, b);
+            ++s;
+            continue;
+        }
+        int extra;
+        uint32_t cp;
+        if ((b & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = b & 0x07;
+        } else {
+            putUnit(out, b);
+            ++s;
+            continue;
+        }
+        if (end - s <= extra) {
+            putUnit(out, b);
+            ++s;
+            continue;
+        }
+        for (int i = 1; i <= extra; ++i)
+            cp = (cp << 6) | (s[i] & 0x3F);
+        s += extra + 1;
+        if (cp > 0xFFFF) {
+            putUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
+            putUnit(out, 0xDC00 + (cp & 0x3FF));
+        } else {
+            putUnit(out, cp);
+        }
+    }
+    return out;
+}
+
+void utf8Cell(RowBuffer& buffer, char** slot, const unsigned char* s, const unsigned char* end)
+{
+    if (s == end) {
+        *slot = cells::emptyText();
+        return;
+    }
+    // Every byte gives at most one code unit (four-byte sequences give two).
+    TextCell cell = reserveText(buffer, uint32_t(end - s));
+    if (!cell.units) {
+        *slot = cells::nullText();
+        return;
+    }
+    finishText(slot, cell, decodeUtf8(s, end, cell.units));
+}
+
+inline bool isTrimmed(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == 0;
+}
+
+const char kZero[4] = {0, 0, 0, 0};
+const char kOne[4] = {1, 0, 0, 0};
+
+} // namespace
+
+void utf8Text(RowBuffer& buffer, char** slot, const char* value, int length)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(value);
+    const unsigned char* end = s + (length > 0 ? length : 0);
+    while (end - s > 1 && end[-1] == 0)
+        --end;
+    utf8Cell(buffer, slot, s, end);
+}
+
+void trimmedText(RowBuffer& buffer, char** slot, const char* value, int length)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(value);
+    const unsigned char* end = s + (length > 0 ? length : 0);
+    while (end > s && isTrimmed(end[-1]))
+        --end;
+    while (s < end && isTrimmed(*s))
+        ++s;
+    utf8Cell(buffer, slot, s, end);
+}
+
+void keptText(RowBuffer& buffer, char** slot, const char* value, int length)
+{
+    utf8Text(buffer, slot, value, length);
+}
+
+void name(RowBuffer& buffer, char** slot, const char* value, int length)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(value);
+    const unsigned char* end = s;
+    const unsigned char* limit = s + (length > 0 ? length : 0);
+    while (end < limit && *end)
+        ++end;
+    utf8Cell(buffer, slot, s, end);
+}
+
+void hex(RowBuffer& buffer, char** slot, const char* value, int length)
+{
+    if (length <= 0) {
+        *slot = cells::emptyText();
+        return;
+    }
+    static const char digits[] = "0123456789ABCDEF";
+    TextCell cell = reserveText(buffer, uint32_t(length) * 2);
+    if (!cell.units) {
+        *slot = cells::nullText();
+        return;
+    }
+    char* out = cell.units;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char b = static_cast<unsigned char>(value[i]);
+        putUnit(out, static_cast<unsigned char>(digits[b >> 4]));
+        putUnit(out, static_cast<unsigned char>(digits[b & 15]));
+    }
+    finishText(slot, cell, out);
+}
+
+void boolText(RowBuffer&, char** slot, const char* value, int length)
+{
+    const char c = length > 0 ? value[0] : 0;
+    const bool isFalse = length > 0 && (c == '0' || c == 'F' || c == 'N' || c == 'f' || c == 'n');
+    *slot = const_cast<char*>(isFalse ? kZero : kOne);
+}
+
+void boolBinary(RowBuffer&, char** slot, const char* value, int length)
+{
+    *slot = const_cast<char*>(length > 0 && value[0] ? kOne : kZero);
+}
+
+void alwaysNull(RowBuffer&, char** slot, const char*, int)
+{
+    *slot = cells::nullText();
+}
+
+} // namespace pgdecode

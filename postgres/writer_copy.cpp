@@ -1,0 +1,199 @@
+// The COPY pipeline (operation 0): block k is sent in its own COPY command,
+// which stays open while block k+1 is read; block k's rows are passed on once
+// its COPY was closed. The two row arenas alternate.
+#include "postgres_writer.h"
+
+#include "libpq_engine.h"
+#include "postgres_connection.h"
+#include "writer_flush.h"
+#include "writer_run.h"
+
+#include "common/cells.h"
+#include "common/run_failure.h"
+#include "host/main_ui.h"
+
+using namespace pgwriter;
+
+namespace {
+
+char copyRows(PostgresWriter& w, PostgresWriterRun& run);
+
+Written addCsvRow(PostgresWriter&, PostgresWriterRun& run, const char* const* cellArray, int* nulColumn)
+{
+    TextBuffer& out = run.textBuffer;
+    const size_t start = out.size();
+    const int rows = run.arenas[run.filling].count();
+    // Keep the previous block's data flowing while this one is read.
+    if (run.copyOpen && rows % 256 == 255)
+        flushPending(run.conn);
+    for (int i = 0; i < run.columns.size(); ++i) {
+        if (i) {
+            if (!out.reserve(1, run.blockRows, rows))
+                return Written::NoMemory;
+            out.append(',');
+        }
+        Written r = renderValue(out, run.renderers[i], cellArray[run.columns[i]], TextForm::Csv, run.blockRows, rows);
+        if (r != Written::Done) {
+            out.truncate(start);
+            *nulColumn = i;
+            return r;
+        }
+    }
+    if (!out.reserve(1, run.blockRows, rows))
+        return Written::NoMemory;
+    out.append('\n');
+    return Written::Done;
+}
+
+// Ends the open COPY; its status goes to the block of arena. final: nothing
+// is sent after it. True on failure (run marked failed).
+bool closeCopy(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, bool final)
+{
+    run.copyOpen = false;
+    if (pq.PQputCopyEnd(run.conn, nullptr) != 1) {
+        failRun(&w, QStringLiteral("Error: cannot close postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        return true;
+    }
+    PGresult* result = pq.PQgetResult(run.conn);
+    if (pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
+        const char* tuples = pq.PQcmdTuples(result);
+        arena.blockStatus = tuples[0] == '0' ? 5 : cells::StatusOk;
+    } else {
+        arena.blockStatus = cells::StatusError;
+        // Inside a transaction a failed COPY loses the transaction, and a lost
+        // connection fails all that follows: both end the run.
+        if (w.errorMode == 0 || !run.statusColumn || connectionLost(run)) {
+            failRun(&w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(libpqText(pq.PQresultErrorMessage(result))));
+            pq.PQclear(result);
+            return true;
+        }
+    }
+    pq.PQclear(result);
+    while (PGresult* more = pq.PQgetResult(run.conn))
+        pq.PQclear(more);
+    return commitStep(w, run, arena.count(), final);
+}
+
+// Sends the collected block in a COPY of its own, after closing the one of
+// the block before. True on failure.
+bool shipBlock(PostgresWriter& w, PostgresWriterRun& run)
+{
+    RowArena& block = run.arenas[run.filling];
+    if (run.copyOpen && closeCopy(w, run, run.arenas[1 - run.filling], run.ended && block.count() == 0))
+        return true;
+    if (block.count() == 0)
+        return false;
+    PGresult* result = pq.PQexec(run.conn, run.statement.constData());
+    bool refused = pq.PQresultStatus(result) != libpq::PGRES_COPY_IN;
+    pq.PQclear(result);
+    if (refused) {
+        failRun(&w, QStringLiteral("Error: cannot initiate COPY: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        return true;
+    }
+    run.copyOpen = true;
+    if (run.textBuffer.size() > 0
+        && pq.PQputCopyData(run.conn, run.textBuffer.data(), int(run.textBuffer.size())) != 1) {
+        failRun(&w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        return true;
+    }
+    run.textBuffer.clear();
+    run.sentInBlock = 0;
+    return false;
+}
+
+// Passes on the rows of the closed block, one per call.
+char emitCopyRows(PostgresWriter& w, PostgresWriterRun& run);
+
+char closeLastCopy(PostgresWriter& w, PostgresWriterRun& run)
+{
+    if (closeCopy(w, run, run.arenas[run.filling], true))
+        return 1;
+    run.ended = 1;
+    run.emitting = run.filling;
+    run.arenas[run.emitting].rewind();
+    return emitCopyRows(w, run);
+}
+
+char emitCopyRows(PostgresWriter& w, PostgresWriterRun& run)
+{
+    RowArena& arena = run.arenas[run.emitting];
+    emitNext(w, run);
+    if (!arena.atEnd()) {
+        run.routine = emitCopyRows;
+        return 0;
+    }
+    switch (run.ended) {
+    case 2:
+        if (run.arenas[run.filling].count() > 0) {
+            run.routine = closeLastCopy;
+            return 0;
+        }
+        return 1;
+    case 0:
+        arena.spent = true;
+        run.filling = run.emitting;
+        run.routine = copyRows;
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+char copyBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
+{
+    switch (collectBlock(w, run, first, addCsvRow, 2)) {
+    case Collected::Skipped:
+        return 0;
+    case Collected::Stop:
+        return 1;
+    case Collected::Block:
+        break;
+    }
+    if (shipBlock(w, run))
+        return 1;
+    if (run.copyPhase == 0) {
+        run.copyPhase = 1;
+        if (!run.ended) {
+            run.filling = 1;
+            run.routine = copyRows;
+            return 0;
+        }
+        if (closeCopy(w, run, run.arenas[0], true))
+            return 1;
+        run.ended = 1;
+        run.emitting = 0;
+    } else {
+        run.emitting = 1 - run.filling;
+    }
+    run.arenas[run.emitting].rewind();
+    return emitCopyRows(w, run);
+}
+
+char copyRows(PostgresWriter& w, PostgresWriterRun& run)
+{
+    return copyBlock(w, run, nullptr);
+}
+
+} // namespace
+
+namespace pgwriter {
+
+char startCopy(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
+{
+    if (!run.textBuffer.open(1048576))
+        return failRun(&w, QStringLiteral("Error: out of memory while building the statement text."));
+    if (w.commitInterval > 0 && beginTransaction(w, run))
+        return 1;
+    run.statement = copyStatement(run.table, run.quoted, w.operation == 1);
+    MainUI::addLog(3, QStringLiteral("About to execute:\n  ") + QString::fromUtf8(run.statement) + QStringLiteral("\n"));
+    if (pq.PQsetnonblocking(run.conn, 1) != 0)
+        return failRun(&w, QStringLiteral("Error: set non blocking mode: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    if (w.operation == 1)
+        return failRun(&w, QStringLiteral("Error: Binary COPY is not implemented yet"));
+    run.filling = 0;
+    run.copyPhase = 0;
+    run.routine = copyRows;
+    return copyBlock(w, run, first);
+}
+
+} // namespace pgwriter

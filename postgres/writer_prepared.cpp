@@ -1,0 +1,201 @@
+// Prepared operations (2, 4, 6, 8): one execution per row, or one per block
+// of rows with a statement prepared for the block.
+#include "postgres_writer.h"
+
+#include "libpq_engine.h"
+#include "postgres_connection.h"
+#include "writer_run.h"
+
+#include "common/cells.h"
+#include "common/run_failure.h"
+#include "host/main_ui.h"
+
+using namespace pgwriter;
+
+namespace {
+
+constexpr Oid kFloat8 = 701;
+// libpq ignores the length of text parameters.
+constexpr int kTextLength = 0x10000000;
+
+// Converts the row's cells into the parameter slotCount after the previous row's.
+Written addParameters(PostgresWriter&, PostgresWriterRun& run, const char* const* cellArray, int* nulColumn)
+{
+    const int n = run.columns.size();
+    for (int i = 0; i < n; ++i) {
+        Written r = convertParameter(run.parameters[i], cellArray[run.columns[i]], run.parameterArena,
+                                     &run.values[size_t(run.parameterIndex + i)]);
+        if (r != Written::Done) {
+            *nulColumn = i;
+            return r;
+        }
+    }
+    run.parameterIndex += n;
+    return Written::Done;
+}
+
+// Status of an execution in auto-commit; -1 after a failure that ends the run.
+int executionStatus(PostgresWriter& w, PostgresWriterRun& run, PGresult* result, bool rowCount)
+{
+    if (pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK)
+        return rowCount && pq.PQcmdTuples(result)[0] == '0' ? 5 : cells::StatusOk;
+    // Inside a transaction a failed statement loses the transaction, and a
+    // lost connection fails every later row: both end the run.
+    if (w.errorMode == 0 || !run.statusColumn || connectionLost(run)) {
+        failRun(&w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(libpqText(pq.PQresultErrorMessage(result))));
+        return -1;
+    }
+    return cells::StatusError;
+}
+
+PGresult* execute(PostgresWriterRun& run)
+{
+    return pq.PQexecPrepared(run.conn, "", run.parameterIndex, run.values.data(), run.lengths.data(),
+                             run.formats.data(), 1);
+}
+
+char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
+{
+    if (!row) {
+        run.ended = 1;
+        commitStep(w, run, 0, true);
+        return 1;
+    }
+    if (!rowPassesTest(w, run, row)) {
+        passOn(w, run, row, cells::StatusSkipped);
+        return 0;
+    }
+    run.parameterIndex = 0;
+    ++run.totalRows;
+    int nulColumn = -1;
+    int status = cells::StatusOk;
+    switch (addParameters(w, run, row->getAllColForWrite(), &nulColumn)) {
+    case Written::NoMemory:
+        return failRun(&w, QStringLiteral("Error: out of memory while converting parameters."));
+    case Written::HasNul:
+        if (reportNul(w, run, nulColumn))
+            return 1;
+        status = cells::StatusError;
+        break;
+    case Written::Done: {
+        PGresult* result = execute(run);
+        status = executionStatus(w, run, result, true);
+        pq.PQclear(result);
+        if (status < 0)
+            return 1;
+        break;
+    }
+    }
+    passOn(w, run, row, status);
+    run.parameterIndex = 0;
+    run.parameterArena.reset();
+    return commitStep(w, run, 1, false) ? 1 : 0;
+}
+
+char nextSingleRow(PostgresWriter& w, PostgresWriterRun& run)
+{
+    return singleRow(w, run, w.getNextRowFromInPin(0));
+}
+
+char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
+{
+    switch (collectBlock(w, run, first, addParameters, 1)) {
+    case Collected::Skipped:
+        return 0;
+    case Collected::Stop:
+        return 1;
+    case Collected::Block:
+        break;
+    }
+    RowArena& arena = run.arenas[run.filling];
+    if (arena.count() == 0) {
+        commitStep(w, run, 0, true);
+        return 1;
+    }
+    if (run.sentInBlock > 0) {
+        if (run.sentInBlock != run.preparedRows
+            && prepareStatement(w, run, run.sentInBlock, "Error: cannot prepare sql command: %1"))
+            return 1;
+        PGresult* result = execute(run);
+        int status = executionStatus(w, run, result, false);
+        pq.PQclear(result);
+        if (status < 0)
+            return 1;
+        arena.blockStatus = status;
+    }
+    run.parameterIndex = 0;
+    run.sentInBlock = 0;
+    run.parameterArena.reset();
+    if (commitStep(w, run, arena.count(), run.ended != 0))
+        return 1;
+    run.emitting = run.filling;
+    arena.rewind();
+    return emitBlockRows(w, run);
+}
+
+char nextBlock(PostgresWriter& w, PostgresWriterRun& run)
+{
+    return block(w, run, nullptr);
+}
+
+} // namespace
+
+namespace pgwriter {
+
+char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
+{
+    // Column types: a float8 column fed with numbers takes them in binary.
+    const QByteArray discovery = typeDiscoveryStatement(run.table, run.quoted);
+    PGresult* result = pq.PQexec(run.conn, discovery.constData());
+    if (pq.PQresultStatus(result) != libpq::PGRES_TUPLES_OK) {
+        failRun(&w, QStringLiteral("Error: cannot get column's types (Oid): %1")
+                        .arg(libpqText(pq.PQresultErrorMessage(result))));
+        pq.PQclear(result);
+        return 1;
+    }
+    const int n = run.columns.size();
+    for (int i = 0; i < n; ++i) {
+        switch (run.renderers[i]) {
+        case Renderer::Number:
+            run.parameters.append(pq.PQftype(result, i) == kFloat8 ? Parameter::BinaryFloat8 : Parameter::NumberText);
+            break;
+        case Renderer::Integer:
+            run.parameters.append(Parameter::IntegerText);
+            break;
+        case Renderer::Text:
+            run.parameters.append(Parameter::Text);
+            break;
+        }
+    }
+    pq.PQclear(result);
+
+    const size_t slotCount = size_t(n) * size_t(run.blockRows);
+    run.values.assign(slotCount, nullptr);
+    run.lengths.resize(slotCount);
+    run.formats.resize(slotCount);
+    for (size_t s = 0; s < slotCount; ++s) {
+        bool binary = run.parameters[int(s % size_t(n))] == Parameter::BinaryFloat8;
+        run.lengths[s] = binary ? 8 : kTextLength;
+        run.formats[s] = binary ? 1 : 0;
+    }
+
+    if (w.commitInterval > 0 && beginTransaction(w, run))
+        return 1;
+    MainUI::addLog(3, QStringLiteral("About to execute:\n  ")
+                          + QString::fromUtf8(preparedStatement(run.family, run.table, run.quoted, run.nset,
+                                                                run.blockRows, true))
+                          + QStringLiteral("\n"));
+    if (prepareStatement(w, run, run.blockRows, "Error: cannot prepare sql command: %1"))
+        return 1;
+
+    if (run.blockRows == 1) {
+        run.routine = nextSingleRow;
+        return singleRow(w, run, first);
+    }
+    run.filling = run.emitting = 0;
+    run.saved = nextBlock;
+    run.routine = nextBlock;
+    return block(w, run, first);
+}
+
+} // namespace pgwriter

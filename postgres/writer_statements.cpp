@@ -1,0 +1,257 @@
+#include "writer_statements.h"
+
+#include "common/column_names.h"
+#include "host/main_ui.h"
+
+namespace pgwriter {
+
+Family familyOf(int operation)
+{
+    switch (operation) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        return Family::Insert;
+    case 4:
+    case 5:
+        return Family::Update;
+    case 6:
+    case 7:
+        return Family::Upsert;
+    case 8:
+    case 9:
+        return Family::Delete;
+    default:
+        return Family::None;
+    }
+}
+
+namespace {
+
+bool lookUp(const QStringList& inputNames, const QString& name, ColumnChoice* choice)
+{
+    int index = inputNames.indexOf(name);
+    if (index < 0) {
+        MainUI::addLog(1, QStringLiteral("ERROR: column '%1' not found.\n").arg(name));
+        return true;
+    }
+    choice->indexes.append(index);
+    choice->names.append(name);
+    return false;
+}
+
+QByteArray joined(const QList<QByteArray>& parts, int from, int to, const char* separator)
+{
+    QByteArray text;
+    for (int i = from; i < to; ++i) {
+        if (i > from)
+            text += separator;
+        text += parts[i];
+    }
+    return text;
+}
+
+// "(q1,...,qn)"-style column list of an INSERT.
+QByteArray insertHead(const QByteArray& table, const QList<QByteArray>& quoted)
+{
+    return "INSERT INTO " + table + " (" + joined(quoted, 0, quoted.size(), ",") + ") VALUES ";
+}
+
+// " ON CONFLICT (k1,...) DO UPDATE SET d1=EXCLUDED.d1,..."
+QByteArray conflictClause(const QList<QByteArray>& quoted, int nset)
+{
+    QByteArray text = " ON CONFLICT (" + joined(quoted, nset, quoted.size(), ",") + ") DO UPDATE SET ";
+    for (int i = 0; i < nset; ++i) {
+        if (i)
+            text += ',';
+        text += quoted[i] + "=EXCLUDED." + quoted[i];
+    }
+    return text;
+}
+
+QByteArray number(int n) { return QByteArray::number(n); }
+
+} // namespace
+
+bool chooseColumns(Family family, bool writeAllColumns, bool allowStrangeChars, const QStringList& inputNames,
+                   const QStringList& keys, const QStringList& updates, ColumnChoice* choice)
+{
+    *choice = ColumnChoice();
+    switch (family) {
+    case Family::Insert:
+        if (writeAllColumns) {
+            if (checkColumnNames(allowStrangeChars, inputNames))
+                return true;
+            for (int i = 0; i < inputNames.size(); ++i) {
+                choice->indexes.append(i);
+                choice->names.append(inputNames[i]);
+            }
+        } else {
+            if (checkColumnNames(allowStrangeChars, updates))
+                return true;
+            if (updates.isEmpty()) {
+                MainUI::addLog(1, QStringLiteral("ERROR: no column to insert?"));
+                return true;
+            }
+            for (const QString& name : updates)
+                if (lookUp(inputNames, name, choice))
+                    return true;
+        }
+        choice->nset = choice->indexes.size();
+        return false;
+    case Family::Update:
+    case Family::Upsert: {
+        if (keys.isEmpty()) {
+            MainUI::addLog(1, QStringLiteral("ERROR: no primary key?"));
+            return true;
+        }
+        QStringList data;
+        for (const QString& name : writeAllColumns ? inputNames : updates)
+            if (!keys.contains(name))
+                data.append(name);
+        for (const QString& name : data)
+            if (lookUp(inputNames, name, choice))
+                return true;
+        for (const QString& name : keys)
+            if (lookUp(inputNames, name, choice))
+                return true;
+        if (data.isEmpty()) {
+            MainUI::addLog(1, QStringLiteral("ERROR: no column to update?"));
+            return true;
+        }
+        if (checkColumnNames(allowStrangeChars, data) || checkColumnNames(allowStrangeChars, keys))
+            return true;
+        choice->nset = data.size();
+        return false;
+    }
+    case Family::Delete:
+        if (checkColumnNames(allowStrangeChars, keys))
+            return true;
+        if (keys.isEmpty()) {
+            MainUI::addLog(1, QStringLiteral("ERROR: no primary key?"));
+            return true;
+        }
+        for (const QString& name : keys)
+            if (lookUp(inputNames, name, choice))
+                return true;
+        choice->nset = 0;
+        return false;
+    case Family::None:
+        break;
+    }
+    return false;
+}
+
+QList<QByteArray> quotedNames(const QStringList& names)
+{
+    QList<QByteArray> quoted;
+    for (const QString& name : names)
+        quoted.append(quoteIdentifier(name).toUtf8());
+    return quoted;
+}
+
+QByteArray typeDiscoveryStatement(const QByteArray& table, const QList<QByteArray>& quoted)
+{
+    return "SELECT " + joined(quoted, 0, quoted.size(), ",") + " FROM " + table + " LIMIT 1";
+}
+
+QByteArray copyStatement(const QByteArray& table, const QList<QByteArray>& quoted, bool binary)
+{
+    return "COPY " + table + " (" + joined(quoted, 0, quoted.size(), ",") + ") FROM STDIN (FORMAT "
+        + (binary ? QByteArray("binary);") : QByteArray("csv, quote '''', HEADER 0, encoding 'UTF8');"));
+}
+
+QByteArray preparedStatement(Family family, const QByteArray& table, const QList<QByteArray>& quoted, int nset,
+                             int rows, bool shortForLog)
+{
+    const int n = quoted.size();
+    QByteArray text;
+    switch (family) {
+    case Family::Insert:
+    case Family::Upsert:
+        text = insertHead(table, quoted);
+        if (shortForLog) {
+            text += "(....)";
+        } else {
+            text.reserve(text.size() + rows * n * 7);
+            for (int r = 0; r < rows; ++r) {
+                if (r)
+                    text += ',';
+                int a = r * n + 1;
+                text += "($" + number(a);
+                for (int p = a + 1; p < a + n; ++p)
+                    text += ",$" + number(p);
+                text += ')';
+            }
+        }
+        if (family == Family::Upsert)
+            text += conflictClause(quoted, nset) + "\n";
+        return text;
+    case Family::Update: {
+        const int m = n - nset;
+        text = "UPDATE " + table + " SET " + quoted[0] + "=$1";
+        for (int i = 2; i <= nset; ++i)
+            text += "," + quoted[i - 1] + "=$" + number(i);
+        text += " WHERE " + quoted[nset] + "=$" + number(nset + 1);
+        for (int j = 2; j <= m; ++j)
+            text += " AND " + quoted[nset + j - 1] + "=$" + number(nset + j);
+        text += ";\n";
+        return text;
+    }
+    case Family::Delete: {
+        text = "DELETE FROM " + table + " WHERE ";
+        const int groups = shortForLog ? 1 : rows;
+        for (int r = 0; r < groups; ++r) {
+            if (r)
+                text += " OR ";
+            int a = r * n + 1;
+            text += "(" + quoted[0] + "=$" + number(a);
+            for (int j = 2; j <= n; ++j)
+                text += " AND " + quoted[j - 1] + "=$" + number(a + j - 1);
+            text += ')';
+        }
+        return text;
+    }
+    case Family::None:
+        break;
+    }
+    return text;
+}
+
+TextTemplate textTemplate(Family family, const QByteArray& table, const QList<QByteArray>& quoted, int nset)
+{
+    const int n = quoted.size();
+    TextTemplate t;
+    switch (family) {
+    case Family::Insert:
+    case Family::Upsert:
+        for (int i = 0; i < n; ++i)
+            t.before.append(i ? QByteArray(",") : insertHead(table, quoted) + "(");
+        t.after = family == Family::Upsert ? ")" + conflictClause(quoted, nset) + ";\n" : QByteArray(");\n");
+        return t;
+    case Family::Update:
+        for (int i = 0; i < n; ++i) {
+            if (i == 0)
+                t.before.append("UPDATE " + table + " SET " + quoted[i] + "=");
+            else if (i < nset)
+                t.before.append("," + quoted[i] + "=");
+            else if (i == nset)
+                t.before.append(" WHERE " + quoted[i] + "=");
+            else
+                t.before.append(" AND " + quoted[i] + "=");
+        }
+        t.after = ";\n";
+        return t;
+    case Family::Delete:
+        for (int i = 0; i < n; ++i)
+            t.before.append((i ? QByteArray(" AND ") : "DELETE FROM " + table + " WHERE ") + quoted[i] + "=");
+        t.after = ";\n";
+        return t;
+    case Family::None:
+        break;
+    }
+    return t;
+}
+
+} // namespace pgwriter

@@ -1,0 +1,66 @@
+// The upsertPostgre writer's column lists and statement texts. Pure functions:
+// no connection, no action; the run code (postgres_writer_run.cpp) feeds them.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace pgwriter {
+
+enum class Family { Insert, Update, Upsert, Delete, None };
+
+// Family of an operation number (0..9); None outside that range.
+Family familyOf(int operation);
+
+// A column setting as the run uses it: a list of exactly one entry starting
+// with ">" is expanded as a whole (expand) and split at commas, empty parts
+// dropped; any other list is taken as it is.
+template <typename Expand>
+QStringList expandColumnList(const QStringList& list, Expand expand)
+{
+    if (list.size() == 1 && list.first().startsWith(QLatin1Char('>')))
+        return expand(list.first()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return list;
+}
+
+struct ColumnChoice {
+    QVector<int> indexes; // input column indexes in statement order
+    QStringList names;    // their input names
+    int nset = 0;         // data columns at the front (0 for delete)
+};
+
+// Resolves the column list of a family from the input column names. Logs the
+// first problem at level 1 and returns true (failed).
+bool chooseColumns(Family family, bool writeAllColumns, bool allowStrangeChars, const QStringList& inputNames,
+                   const QStringList& keys, const QStringList& updates, ColumnChoice* choice);
+
+// UTF-8 of the quoted names.
+QList<QByteArray> quotedNames(const QStringList& names);
+
+// "SELECT q1,...,qn FROM T LIMIT 1"
+QByteArray typeDiscoveryStatement(const QByteArray& table, const QList<QByteArray>& quoted);
+
+// "COPY T (q1,...) FROM STDIN (FORMAT csv, quote '''', HEADER 0, encoding 'UTF8');"
+// or "... (FORMAT binary);".
+QByteArray copyStatement(const QByteArray& table, const QList<QByteArray>& quoted, bool binary);
+
+// The prepared statement of an operation family for a block of rows
+// (update: always one row). nset: data columns at the front of quoted.
+// shortForLog: the form logged at the start ("(....)" for the row groups of
+// insert and upsert, the first row group only for delete).
+QByteArray preparedStatement(Family family, const QByteArray& table, const QList<QByteArray>& quoted, int nset,
+                             int rows, bool shortForLog = false);
+
+// A text statement as fixed pieces: before[i] goes in front of value i, after
+// closes the statement (";\n" included). One row is before[0] x1 before[1] x2
+// ... xn after.
+struct TextTemplate {
+    QVector<QByteArray> before;
+    QByteArray after;
+};
+TextTemplate textTemplate(Family family, const QByteArray& table, const QList<QByteArray>& quoted, int nset);
+
+} // namespace pgwriter

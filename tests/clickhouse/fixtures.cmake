@@ -1,0 +1,25 @@
+# A private ClickHouse server for the tests that need one (test_server_*.cpp):
+# started before them, its address written to <build>/clickhouse-test/server.env,
+# stopped after them.
+set(DRAVIK_CLICKHOUSE_TEST_DIR ${CMAKE_BINARY_DIR}/clickhouse-test)
+add_test(NAME clickhouse_server_start
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/clickhouse-start.sh ${DRAVIK_CLICKHOUSE_TEST_DIR})
+add_test(NAME clickhouse_server_stop
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/clickhouse-stop.sh ${DRAVIK_CLICKHOUSE_TEST_DIR})
+set_tests_properties(clickhouse_server_start PROPERTIES FIXTURES_SETUP clickhouse_server TIMEOUT 60)
+set_tests_properties(clickhouse_server_stop PROPERTIES FIXTURES_CLEANUP clickhouse_server TIMEOUT 60)
+
+file(GLOB CLICKHOUSE_SERVER_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_server_*.cpp)
+foreach(src ${CLICKHOUSE_SERVER_TESTS})
+  get_filename_component(name ${src} NAME_WE)
+  set_tests_properties(clickhouse_${name} PROPERTIES FIXTURES_REQUIRED clickhouse_server)
+  target_compile_definitions(clickhouse_${name} PRIVATE
+    DRAVIK_CLICKHOUSE_TEST_DIR="${DRAVIK_CLICKHOUSE_TEST_DIR}")
+endforeach()
+
+# The actions find libcurl and the curl program through the build's links.
+file(GLOB CLICKHOUSE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.cpp)
+foreach(src ${CLICKHOUSE_TESTS})
+  get_filename_component(name ${src} NAME_WE)
+  add_dependencies(clickhouse_${name} curl_links)
+endforeach()

@@ -1,0 +1,207 @@
+// The ClickHouse writer against a real server, read back with the reader:
+// every escape, NULLs of each kind, many batches, row selection, the closing
+// statement and logging in.
+#include "clickhouse_test_server.h"
+
+#include "clickhouse/clickhouse_reader.h"
+#include "clickhouse/clickhouse_writer.h"
+#include "support/action_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace harness;
+
+namespace {
+
+class ServerWriter : public ::testing::Test {
+protected:
+    void SetUp() override { REQUIRE_CLICKHOUSE_SERVER(); }
+
+    std::unique_ptr<ClickHouseWriter> writer(const QString& table)
+    {
+        auto w = std::make_unique<ClickHouseWriter>(XMLNode::emptyNode(), &h.params);
+        w->url = chtest::serverUrl();
+        w->table = table;
+        return w;
+    }
+    RunResult readBack(const QString& sql)
+    {
+        ActionHarness rh;
+        ClickHouseReader r(XMLNode::emptyNode(), &rh.params);
+        r.url = chtest::serverUrl();
+        r.sql = sql;
+        r.trim = false;
+        r.noWarning = true;
+        const RunResult res = rh.run(&r);
+        EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+        return res;
+    }
+    static QStringList statuses(const RunResult& res)
+    {
+        QStringList out;
+        for (const Row& row : res.rows)
+            out.append(row.last().text);
+        return out;
+    }
+
+    ActionHarness h;
+};
+
+TEST_F(ServerWriter, EveryEscapeAndNullReadsBackIdentically)
+{
+    chtest::query("DROP TABLE IF EXISTS wr_values");
+    chtest::query("CREATE TABLE wr_values (id UInt32, t Nullable(String), num Nullable(Float64),"
+                  " cnt Nullable(UInt32)) ENGINE = Memory");
+    const QVector<Row> rows{
+        {integer(1), text("tab\there"), number(1.5), integer(7)},
+        {integer(2), text("line\nbreak\rcr\\back'apos \"q\" \x01\b\f\v end"), number(-0.25), integer(0)},
+        {integer(3), text(QString::fromUtf8("\xF0\x9F\x98\x80 \xC3\xA9 \xE2\x82\xAC")), number(1e300),
+         integer(4294967294u)},
+        {integer(4), text(""), null(), null()},
+        {integer(5), null(), number(0.1), integer(1)},
+        {integer(6), text("  blanks kept  "), number(-123456789.125), integer(42)},
+        {integer(7), text("\\N"), number(2.5e-300), integer(3)},
+    };
+    h.setInput({integerColumn("id"), textColumn("t"), numberColumn("num"), integerColumn("cnt")}, rows);
+    auto w = writer("wr_values");
+    const RunResult res = h.run(w.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    EXPECT_EQ(statuses(res), QStringList(QVector<QString>(rows.size(), "OK").toList()));
+
+    const RunResult back = readBack("SELECT id, t, num, cnt FROM wr_values ORDER BY id FORMAT TSVWithNames");
+    ASSERT_EQ(back.rows.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const Row& in = rows[i];
+        const Row& out = back.rows[i];
+        EXPECT_EQ(out[0], text(QString::number(in[0].integer)));
+        EXPECT_EQ(out[1], in[1]) << i;
+        if (in[2].kind == Value::Null)
+            EXPECT_EQ(out[2], null()) << i;
+        else
+            EXPECT_EQ(out[2].text.toDouble(), in[2].number) << i << " " << out[2].text.toStdString();
+        EXPECT_EQ(out[3], in[3].kind == Value::Null ? null() : text(QString::number(in[3].integer))) << i;
+    }
+}
+
+TEST_F(ServerWriter, SmallBufferSplitsTheRunIntoManyBatches)
+{
+    chtest::query("DROP TABLE IF EXISTS wr_many");
+    chtest::query("CREATE TABLE wr_many (id UInt32, pad String) ENGINE = Memory");
+    QVector<Row> rows;
+    const int n = 40000;
+    for (int i = 0; i < n; ++i)
+        rows.append({integer(i), text(QString("row %1 ").arg(i) + QString(80, QLatin1Char('p')))});
+    h.setInput({integerColumn("id"), textColumn("pad")}, rows);
+    auto w = writer("wr_many");
+    w->bufferSize = 1; // about 3.6 MB of lines: four batches
+    const RunResult res = h.run(w.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    EXPECT_EQ(res.rows.size(), n);
+    EXPECT_EQ(chtest::query("SELECT count(), sum(id), uniqExact(pad), min(length(pad)) FROM wr_many"),
+              QByteArray::number(n) + "\t" + QByteArray::number(qint64(n) * (n - 1) / 2) + "\t" +
+                  QByteArray::number(n) + "\t86\n");
+}
+
+TEST_F(ServerWriter, SelectedRowsOnlyAndChosenColumns)
+{
+    chtest::query("DROP TABLE IF EXISTS wr_selected");
+    chtest::query("CREATE TABLE wr_selected (id UInt32, name String) ENGINE = Memory");
+    h.setInput({textColumn("name"), textColumn("keep"), integerColumn("id")},
+               {{text("a"), text("n"), integer(1)},
+                {text("b"), text("y"), integer(2)},
+                {text("c"), text("n"), integer(3)},
+                {text("d"), text("y"), integer(4)}});
+    auto w = writer("wr_selected");
+    w->writeAllRows = false;
+    w->testCol = "keep";
+    w->testValue = "y";
+    w->writeAllColumns = false;
+    w->updateCols = QStringList{"id", "name"};
+    const RunResult res = h.run(w.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    EXPECT_EQ(statuses(res), (QStringList{"SKIPPED", "OK", "SKIPPED", "OK"}));
+    EXPECT_EQ(chtest::query("SELECT id, name FROM wr_selected ORDER BY id"), "2\tb\n4\td\n");
+}
+
+TEST_F(ServerWriter, ClosingStatementNamesTheTable)
+{
+    chtest::query("DROP TABLE IF EXISTS wr_close");
+    chtest::query("DROP TABLE IF EXISTS wr_close_log");
+    chtest::query("CREATE TABLE wr_close (id UInt32) ENGINE = MergeTree ORDER BY id");
+    chtest::query("CREATE TABLE wr_close_log (name String, rows UInt64) ENGINE = Memory");
+    h.setInput({integerColumn("id")}, {{integer(1)}, {integer(2)}, {integer(3)}});
+    auto w = writer(" wr_close ");
+    w->runSQLClose = true;
+    w->SQLClose = "INSERT INTO wr_close_log SELECT '<table>', count() FROM <table>";
+    RunResult res = h.run(w.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    EXPECT_EQ(chtest::query("SELECT name, rows FROM wr_close_log"), "wr_close\t3\n");
+
+    // The default statement works too.
+    w = writer("wr_close");
+    w->runSQLClose = true;
+    res = h.run(w.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    EXPECT_EQ(chtest::query("SELECT count() FROM wr_close"), "6\n");
+
+    // A failing one is reported and marks the run failed.
+    w = writer("wr_close");
+    w->runSQLClose = true;
+    w->SQLClose = "OPTIMIZE TABLE no_such_table";
+    res = h.run(w.get());
+    ASSERT_EQ(res.logTexts(1).size(), 1);
+    EXPECT_TRUE(res.logTexts(1)[0].startsWith("ERROR: Code: 60")) << res.logTexts(1)[0].toStdString();
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    EXPECT_EQ(chtest::query("SELECT count() FROM wr_close"), "9\n");
+}
+
+TEST_F(ServerWriter, BothWaysOfLoggingIn)
+{
+    chtest::query("DROP TABLE IF EXISTS wr_login");
+    chtest::query("CREATE TABLE wr_login (id UInt32) ENGINE = Memory");
+    const QHash<QString, QString> env = chtest::serverEnv();
+    for (int mode : {0, 1}) {
+        h.setInput({integerColumn("id")}, {{integer(mode)}});
+        auto w = writer("wr_login");
+        w->authenMode = mode;
+        w->login = env.value("CH_USER2");
+        w->password = env.value("CH_PASSWORD2");
+        RunResult res = h.run(w.get());
+        EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+
+        w = writer("wr_login");
+        w->authenMode = mode;
+        w->login = env.value("CH_USER2");
+        w->password = "wrong";
+        res = h.run(w.get());
+        ASSERT_EQ(res.logTexts(1).size(), 1);
+        EXPECT_TRUE(res.logTexts(1)[0].startsWith("ERROR: Code: 193")) << res.logTexts(1)[0].toStdString();
+        EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    }
+    EXPECT_EQ(chtest::query("SELECT id FROM wr_login ORDER BY id"), "0\n1\n");
+}
+
+TEST_F(ServerWriter, MissingTableIsTheServersMessage)
+{
+    h.setInput({integerColumn("id")}, {{integer(1)}});
+    auto w = writer("wr_no_such_table");
+    const RunResult res = h.run(w.get());
+    ASSERT_EQ(res.logTexts(1).size(), 1);
+    EXPECT_TRUE(res.logTexts(1)[0].startsWith("ERROR: Code: 60")) << res.logTexts(1)[0].toStdString();
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+}
+
+TEST_F(ServerWriter, RefusedConnectionRetryZeroIsOneAttempt)
+{
+    h.setInput({integerColumn("id")}, {{integer(1)}});
+    auto w = writer("t");
+    w->url = "http://127.0.0.1:1";
+    w->retry = 0;
+    const RunResult res = h.run(w.get());
+    EXPECT_EQ(res.logTexts(1), (QStringList{"cURL ERROR code 7", "cURL ERROR: Error POST request"}));
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+}
+
+} // namespace

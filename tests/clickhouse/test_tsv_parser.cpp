@@ -1,0 +1,97 @@
+// One TabSeparated line into text cells: escapes, UTF-8, NULL, trimming and
+// the column count.
+#include "clickhouse/tsv_parser.h"
+
+#include "common/cells.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A cell as text, "<NULL>" for the NULL cell.
+QString show(const char* cell)
+{
+    const QString t = cells::textCellToString(cell);
+    return t.isNull() ? QStringLiteral("<NULL>") : t;
+}
+
+QStringList parse(const QByteArray& line, int columns, bool trim)
+{
+    std::vector<char> area(cellAreaNeeded(columns, line.size()));
+    std::vector<char*> cellPointers(columns, nullptr);
+    EXPECT_TRUE(parseTSVLine(line.constData(), line.constData() + line.size(), area.data(), cellPointers.data(),
+                             columns, trim));
+    QStringList out;
+    for (char* c : cellPointers)
+        out.append(show(c));
+    return out;
+}
+
+struct Case {
+    const char* what;
+    QByteArray line;
+    int columns;
+    bool trim;
+    QStringList cells;
+};
+
+TEST(TsvParser, DecodesLinesIntoCells)
+{
+    const std::vector<Case> cases{
+        {"plain fields", "a\tbc\t123", 3, false, {"a", "bc", "123"}},
+        {"empty fields are empty, not NULL", "\t\t", 3, false, {"", "", ""}},
+        {"whole field \\N is NULL", "\\N\tx\t\\N", 3, false, {"<NULL>", "x", "<NULL>"}},
+        {"\\N after text is the letter N", "a\\N\t\\Nb", 2, false, {"aN", "<NULL>"}},
+        {"escapes", "\\t\\b\\f\\n\\r\\v\\\\\\'\\0\\x", 1, false,
+         {QString::fromUtf8("\t\b\f\n\r\v\\'0x")}},
+        {"a raw tab always separates, an escaped one does not", "a\\tb\tc", 2, false, {"a\tb", "c"}},
+        {"trailing backslash stays", "ab\\", 1, false, {"ab\\"}},
+        {"UTF-8 of every length", "\x41\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 1, false,
+         {QString::fromUtf8("A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80")}},
+        {"escaped multi-byte character", "\\\xC3\xA9", 1, false, {QString::fromUtf8("\xC3\xA9")}},
+        {"lone continuation and 11111xxx bytes stand for themselves", "\x80\xF8", 1, false,
+         {QString(QChar(0x80)) + QChar(0xF8)}},
+        {"a broken sequence before a separator keeps the separator", "\xC3\tb", 2, false,
+         {QString(QChar(0xC3)), "b"}},
+        {"a sequence cut by the end of the line is dropped", "ab\xE2\x82", 1, false, {"ab"}},
+        {"extra fields dropped", "a\tb\tc\td", 2, false, {"a", "b"}},
+        {"missing fields are NULL", "a", 3, false, {"a", "<NULL>", "<NULL>"}},
+        {"trim blanks, tabs and line breaks at both ends", " a b \\t\\t x\\r\\n\t  \t\\r", 3, true,
+         {"a b \t\t x", "", ""}},
+        {"trim keeps inner blanks; no trim keeps all", "  a  b  ", 1, false, {"  a  b  "}},
+        {"escaped CR at the end is trimmed", "abc\\r", 1, true, {"abc"}},
+        {"\\N with blanks before it is text", " \\N", 1, true, {"N"}},
+        {"empty line, one column", "", 1, false, {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse(c.line, c.columns, c.trim), c.cells) << c.what;
+}
+
+TEST(TsvParser, CellsLieInTheAreaAndEmptyFieldsHaveTheirOwnHeader)
+{
+    const QByteArray line("\tab");
+    std::vector<char> area(cellAreaNeeded(2, line.size()));
+    char* cellPointers[2];
+    ASSERT_TRUE(parseTSVLine(line.constData(), line.constData() + line.size(), area.data(), cellPointers, 2, true));
+    EXPECT_GE(cellPointers[0], area.data());
+    EXPECT_LT(cellPointers[1], area.data() + area.size());
+    EXPECT_EQ(static_cast<unsigned char>(cellPointers[0][0]), 0x81);
+    EXPECT_NE(cellPointers[0], cells::emptyText());
+    EXPECT_EQ(static_cast<unsigned char>(cellPointers[1][0]), 0x83);
+}
+
+TEST(TsvParser, LongValuesGetLongHeaders)
+{
+    QByteArray line(20000, 'x');
+    line += "\t\xF0\x9F\x98\x80";
+    const QStringList cellsOut = parse(line, 2, false);
+    EXPECT_EQ(cellsOut[0], QString(20000, QLatin1Char('x')));
+    EXPECT_EQ(cellsOut[1], QString::fromUtf8("\xF0\x9F\x98\x80"));
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// Decoders on raw wire bytes: the edge cases a server does not easily send.
+#include "postgres/column_plan.h"
+#include "postgres/value_decoders.h"
+
+#include "common/cells.h"
+#include "host/row_buffer.h"
+#include "support/action_harness.h"
+
+#include <QByteArray>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace harness;
+
+namespace {
+
+Value decode(ValueDecoder d, const QByteArray& bytes, int meta = -1)
+{
+    RowBuffer buffer(256);
+    char* cell = nullptr;
+    // The value is followed by a NUL, as libpq gives it.
+    QByteArray value = bytes;
+    d(buffer, &cell, value.constData(), bytes.size());
+    bool poisoned;
+    return decodeCell(cell, meta, &poisoned);
+}
+
+QByteArray be(int64_t v, int bytes)
+{
+    QByteArray b;
+    for (int i = bytes - 1; i >= 0; --i)
+        b.append(char((uint64_t(v) >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray numeric(int weight, uint16_t sign, int scale, std::initializer_list<int> digits)
+{
+    QByteArray b = be(int(digits.size()), 2) + be(weight, 2) + be(sign, 2) + be(scale, 2);
+    for (int d : digits)
+        b += be(d, 2);
+    return b;
+}
+
+} // namespace
+
+TEST(ValueDecoders, Numeric)
+{
+    const struct {
+        QByteArray bytes;
+        QByteArray text;
+    } cases[] = {
+        {numeric(-1, 0, 7, {1, 2340}), "0.0001234"},
+        {numeric(1, 0x4000, 3, {1, 2345, 6780}), "-12345.678"},
+        {numeric(0, 0, 2, {1, 5000}), "1.50"},
+        {numeric(0, 0, 0, {}), "0"},
+        {numeric(0, 0, 2, {}), "0.00"},
+        {numeric(25, 0, 0, {1}), "1" + QByteArray(100, '0')},
+        {numeric(-2, 0, 8, {1}), "0.00000001"},
+        {numeric(0, 0xC000, 0, {}), "NaN"},
+        {numeric(0, 0xD000, 0, {}), "Infinity"},
+        {numeric(0, 0xF000, 0, {}), "-Infinity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.constData());
+        EXPECT_EQ(decode(pgdecode::numericText, c.bytes), text(QString::fromLatin1(c.text)));
+    }
+    EXPECT_EQ(decode(pgdecode::numericNumber, numeric(1, 0x4000, 3, {1, 2345, 6780}), 70), number(-12345.678));
+    EXPECT_EQ(decode(pgdecode::numericNumber, numeric(0, 0xF000, 0, {}), 70), number(-INFINITY));
+}
+
+TEST(ValueDecoders, DatesAndTimes)
+{
+    EXPECT_EQ(decode(pgdecode::date, be(-1, 4)), text("1999-12-31"));
+    EXPECT_EQ(decode(pgdecode::date, be(20000, 4)), text("2054-10-04"));
+    EXPECT_EQ(decode(pgdecode::date, be(0, 4)), text("2000-01-01"));
+    EXPECT_EQ(decode(pgdecode::date, be(INT32_MAX, 4)), text("infinity"));
+    EXPECT_EQ(decode(pgdecode::date, be(INT32_MIN, 4)), text("-infinity"));
+    EXPECT_EQ(decode(pgdecode::time, be(86399999999LL, 8)), text("23:59:59"));
+    EXPECT_EQ(decode(pgdecode::timeTz, be(45000000000LL, 8) + be(0, 4)), text("12:30:00-0000"));
+    EXPECT_EQ(decode(pgdecode::timeTz, be(45000000000LL, 8) + be(-7200, 4)), text("12:30:00+0200"));
+    EXPECT_EQ(decode(pgdecode::timestampUtc, be(0, 8)), text("2000-01-01 00:00:00"));
+    // Fractions are dropped toward the past.
+    EXPECT_EQ(decode(pgdecode::timestampUtc, be(-500000, 8)), text("1999-12-31 23:59:59"));
+    EXPECT_EQ(decode(pgdecode::timestampUtc, be(1500000, 8)), text("2000-01-01 00:00:01"));
+}
+
+TEST(ValueDecoders, TextBytesAndAddresses)
+{
+    EXPECT_EQ(decode(pgdecode::hex, QByteArray("\x00\xff", 2)), text("00FF"));
+    EXPECT_EQ(decode(pgdecode::hex, QByteArray()), text(""));
+    EXPECT_EQ(decode(pgdecode::mac6, QByteArray("\x08\x00\x2b\x01\x02\xfe", 6)), text("08:00:2B:01:02:FE"));
+    EXPECT_EQ(decode(pgdecode::inet, QByteArray("\x02\x18\x00\x04\xc0\xa8\x00\x01", 8)), text("192.168.0.1"));
+    EXPECT_EQ(decode(pgdecode::inet, QByteArray("\x07\x18\x00\x04\xc0\xa8\x00\x01", 8)), null());
+    // UTF-8: a cut-off sequence never reads past the value.
+    EXPECT_EQ(decode(pgdecode::keptText, QByteArray("a\xc3", 2)), text(QString("a") + QChar(0xC3)));
+    EXPECT_EQ(decode(pgdecode::keptText, QByteArray("\xe2\x82", 2)), text(QString(QChar(0xE2)) + QChar(0x82)));
+    EXPECT_EQ(decode(pgdecode::keptText, QByteArray("\xf0\x9f\x98\x80", 4)), text(QString::fromUtf8("😀")));
+    EXPECT_EQ(decode(pgdecode::utf8Text, QByteArray("ab\0\0", 4)), text("ab"));
+    EXPECT_EQ(decode(pgdecode::utf8Text, QByteArray("\0", 1)), text(QString(QChar(0))));
+    EXPECT_EQ(decode(pgdecode::trimmedText, QByteArray(" \t a \0", 6)), text("a"));
+    EXPECT_EQ(decode(pgdecode::trimmedText, QByteArray("   ")), text(""));
+    EXPECT_EQ(decode(pgdecode::name, QByteArray("Stra\xc3\x9f" "e\0\0", 8)), text(QString::fromUtf8("Straße")));
+    EXPECT_EQ(decode(pgdecode::boolText, QByteArray("t"), 75), integer(1));
+    EXPECT_EQ(decode(pgdecode::boolText, QByteArray("N"), 75), integer(0));
+    EXPECT_EQ(decode(pgdecode::boolText, QByteArray(), 75), integer(1));
+    EXPECT_EQ(decode(pgdecode::int8Text, be(256, 8)), text("256"));
+    EXPECT_EQ(decode(pgdecode::int8Number, be(256, 8), 70), number(256));
+}
+
+TEST(ValueDecoders, LongTextsGetLongHeaders)
+{
+    // 20000 characters need a three-byte header; the cell starts right before
+    // the units.
+    const QByteArray value(20000, 'x');
+    EXPECT_EQ(decode(pgdecode::keptText, value), text(QString(20000, 'x')));
+    const QByteArray bytes(100, '\x01');
+    EXPECT_EQ(decode(pgdecode::hex, bytes), text(QString("01").repeated(100)));
+}
+
+TEST(ColumnPlan, Table)
+{
+    DecodeFlags binary;
+    binary.binary = true;
+    EXPECT_EQ(planColumn(23, binary).metaType, 70);
+    EXPECT_EQ(planColumn(16, binary).metaType, 75);
+    EXPECT_EQ(planColumn(16, binary).nullCell, cells::nullInteger());
+    EXPECT_EQ(planColumn(20, binary).metaType, -1);
+    EXPECT_EQ(planColumn(2950, binary).decoder, pgdecode::hex);
+    EXPECT_FALSE(planColumn(650, binary).recognised);
+    DecodeFlags floats = binary;
+    floats.numIsFloat = true;
+    EXPECT_EQ(planColumn(1700, floats).metaType, 70);
+    EXPECT_EQ(planColumn(790, floats).metaType, -1);
+    DecodeFlags text;
+    EXPECT_EQ(planColumn(23, text).metaType, -1);
+    EXPECT_EQ(planColumn(16, text).metaType, 75);
+    EXPECT_TRUE(planColumn(650, text).recognised);
+}

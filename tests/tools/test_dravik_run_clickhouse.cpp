@@ -1,0 +1,125 @@
+// dravik-run driving the ClickHouse actions against the private test server:
+// the reader's rows come out as CSV, a writer takes CSV rows, and a signal
+// stops an endless query streamed by the reader's own worker thread.
+#include "dravik_run_process.h"
+
+#include "clickhouse/clickhouse_test_server.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <csignal>
+
+using dravikrun::Result;
+using dravikrun::Workspace;
+
+namespace {
+
+QByteArray readerDocument(const QByteArray& sql)
+{
+    return "<document>\n<ClickHouse version='3.68' bufferSize='1' trim='0' url='" + chtest::serverUrl().toUtf8()
+           + "' login='default'>\n<sql>" + sql.toStdString().c_str() + "</sql>\n</ClickHouse>\n</document>\n";
+}
+
+QString tableName(const char* suffix)
+{
+    return QStringLiteral("dravik_run_%1_%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(suffix));
+}
+
+} // namespace
+
+TEST(DravikRunClickHouse, ReaderRowsComeOutAsCsv)
+{
+    REQUIRE_CLICKHOUSE_SERVER();
+    Workspace ws;
+    ws.write(QStringLiteral("read.xml"),
+             readerDocument("SELECT number AS n, concat('a,b\"', toString(number)) AS s, '' AS e,"
+                            " concat('x\\n', toString(number * 2)) AS t FROM numbers(3) FORMAT TSVWithNames"));
+    Result r = ws.run({QStringLiteral("read.xml")});
+    ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
+    EXPECT_EQ(r.out, QByteArray("n,s,e,t\n"
+                                "0,\"a,b\"\"0\",\"\",\"x\n0\"\n"
+                                "1,\"a,b\"\"1\",\"\",\"x\n2\"\n"
+                                "2,\"a,b\"\"2\",\"\",\"x\n4\"\n"));
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("INFO: 0 rows in, 3 rows out in "))) << r.errText().toStdString();
+}
+
+TEST(DravikRunClickHouse, WriterTakesCsvRows)
+{
+    REQUIRE_CLICKHOUSE_SERVER();
+    const QString table = tableName("items");
+    chtest::query("CREATE TABLE " + table.toUtf8() + " (id UInt32, name Nullable(String), price Nullable(Float64))"
+                  " ENGINE = Memory");
+    Workspace ws;
+    ws.write(QStringLiteral("write.xml"), "<document>\n<upsertClickHouse version='3.61' url='"
+                                              + chtest::serverUrl().toUtf8() + "' login='default' table='${T}'>\n"
+                                              "  <updateCols></updateCols>\n</upsertClickHouse>\n</document>\n");
+    ws.write(QStringLiteral("rows.csv"), "id:integer,name,price:number\n1,\"tab\tand, comma\",0.5\n2,,\n3,\"\",-1e+300\n");
+    Result r = ws.run({QStringLiteral("-D"), QStringLiteral("T=") + table, QStringLiteral("-i"), QStringLiteral("rows.csv"),
+                       QStringLiteral("write.xml")});
+    ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
+    EXPECT_EQ(r.out, QByteArray("id:integer,name,price:number,ClickHouse_Status_1\n"
+                                "1,\"tab\tand, comma\",0.5,OK\n2,,,OK\n3,\"\",-1e+300,OK\n"));
+    EXPECT_EQ(chtest::query("SELECT id, name, isNull(name), price FROM " + table.toUtf8() + " ORDER BY id"),
+              QByteArray("1\ttab\\tand, comma\t0\t0.5\n2\t\\N\t1\t\\N\n3\t\t0\t-1e300\n"));
+    chtest::query("DROP TABLE " + table.toUtf8());
+}
+
+// The reader streams an endless result from its worker thread; SIGINT stops
+// the run through wakeAll and runStatus, closes it and exits with 130.
+TEST(DravikRunClickHouse, SignalStopsAnEndlessQuery)
+{
+    REQUIRE_CLICKHOUSE_SERVER();
+    Workspace ws;
+    ws.write(QStringLiteral("endless.xml"), readerDocument("SELECT number FROM system.numbers FORMAT TSVWithNames"));
+    QProcess process;
+    process.setWorkingDirectory(ws.path(QString()));
+    process.start(dravikrun::programPath(),
+                  {QStringLiteral("--discard"), QStringLiteral("--progress"), QStringLiteral("endless.xml")});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray err;
+    QElapsedTimer timer;
+    timer.start();
+    while (!err.contains(" rows/s, ")) {
+        ASSERT_LT(timer.elapsed(), 30000) << err.toStdString();
+        ASSERT_EQ(process.state(), QProcess::Running) << err.toStdString();
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    EXPECT_FALSE(err.contains("\n0 rows out") || err.startsWith("0 rows out")) << err.toStdString();
+    timer.restart();
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_LT(timer.elapsed(), 10000);
+    err += process.readAllStandardError();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    const QString text = QString::fromUtf8(err);
+    EXPECT_TRUE(text.contains(QStringLiteral("INFO: Stopping the run on SIGINT."))) << text.toStdString();
+    EXPECT_TRUE(dravikrun::hasLine(text, QStringLiteral("INFO: 0 rows in, "), QStringLiteral(" rows out in ")));
+}
+
+// The README's ClickHouse examples, pointed at the test server.
+TEST(DravikRunClickHouse, ExamplesRun)
+{
+    REQUIRE_CLICKHOUSE_SERVER();
+    const QString table = tableName("example");
+    chtest::query("CREATE TABLE " + table.toUtf8()
+                  + " (id UInt32, name String, price Nullable(Float64), note Nullable(String)) ENGINE = Memory");
+    Workspace ws;
+    for (const char* name : {"clickhouse_read.xml", "clickhouse_write.xml"})
+        ws.write(QLatin1String(name),
+                 dravikrun::example(name).replace("http://127.0.0.1:8123", chtest::serverUrl().toUtf8()));
+    ws.write(QStringLiteral("items.csv"), dravikrun::example("items.csv"));
+
+    Result written = ws.run({QStringLiteral("-D"), QStringLiteral("TABLE=") + table, QStringLiteral("-i"),
+                             QStringLiteral("items.csv"), QStringLiteral("clickhouse_write.xml")});
+    EXPECT_EQ(written.exitCode, 0) << written.errText().toStdString();
+    EXPECT_EQ(written.out.count(",OK\n"), 4) << written.out.toStdString();
+    EXPECT_EQ(chtest::query("SELECT count(), count(note), sum(price) FROM " + table.toUtf8()), QByteArray("4\t3\t1270.49\n"));
+
+    Result read = ws.run({QStringLiteral("clickhouse_read.xml")});
+    EXPECT_EQ(read.exitCode, 0) << read.errText().toStdString();
+    EXPECT_TRUE(read.out.startsWith("id,name\n0,row 0\n1,row 1\n")) << read.out.toStdString();
+    EXPECT_EQ(read.out.count('\n'), 11);
+    chtest::query("DROP TABLE " + table.toUtf8());
+}

@@ -1,0 +1,76 @@
+// Rows of a CSV file (RFC 4180, UTF-8, header line) as a row source.
+//
+// Header names may end in ":number" or ":integer" for number (70) and
+// integer (75) columns; other columns are text. An unquoted empty field is
+// NULL, a quoted one ("") the empty text; in number and integer columns
+// both are NULL. Records end with LF or CRLF; quoted fields may hold line
+// breaks. The cells of a row are built in one reused buffer, so reading
+// allocates nothing once the largest row was seen.
+//
+// Bad input (an unclosed quote, a row with a different number of fields, a
+// value that does not fit its column, invalid UTF-8) is logged once at
+// level 1 naming the line, marks the run failed and ends the rows.
+#pragma once
+
+#include "input_channel.h"
+
+#include "common/cell_header.h"
+#include "host/global_parameters.h"
+#include "host/one_row.h"
+#include "host/row_source.h"
+
+#include <QVector>
+#include <vector>
+
+class CsvReader : public RowSource {
+public:
+    explicit CsvReader(GlobalParameters* parameters);
+
+    bool open(const QString& path, QString* error) { return input.open(path, error); }
+    InputChannel& channel() { return input; }
+
+    OneRow* nextRow() override;
+
+    // The columns of the header, once it was read.
+    const OneRow& shape() const { return row; }
+    long long rowsRead() const { return rows; }
+    bool failed() const { return hasFailed; }
+
+private:
+    enum class Record { Row, End, Error };
+    struct Field {
+        size_t offset;
+        size_t size;
+        bool quoted;
+    };
+
+    Record readRecord();
+    bool refill();
+    bool takeHeader();
+    bool buildCells();
+    QString fieldText(const Field& field) const;
+    void fail(qint64 line, const QString& text);
+    void failColumn(int column, const QString& text);
+    void failAt(const QString& place, const QString& text);
+
+    GlobalParameters* parameters;
+    InputChannel input;
+    std::vector<char> buffer;
+    size_t pos = 0;
+    size_t end = 0;
+    bool atEnd = false;
+    bool stopped = false;
+    bool hasFailed = false;
+    bool headerDone = false;
+    bool bomChecked = false;
+
+    // The record being read: the bytes of its fields one after another.
+    std::vector<char> bytes;
+    std::vector<Field> fields;
+    std::vector<char> cellBytes;
+    OneRow row;
+    QVector<cells::Kind> kinds;
+    qint64 line = 1;       // line of the next byte
+    qint64 recordLine = 1; // line the current record starts on
+    long long rows = 0;
+};

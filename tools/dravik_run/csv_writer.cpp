@@ -1,0 +1,205 @@
+#include "csv_writer.h"
+
+#include "number_text.h"
+#include "utf8.h"
+
+#include "host/one_row.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kBufferSize = 1024 * 1024;
+
+inline uint16_t unitAt(const char* units, size_t i)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(units) + 2 * i;
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+// Whether a text must be quoted to read back the same.
+bool needsQuotes(const char* units, size_t count, bool header)
+{
+    if (count == 0)
+        return true; // "" is the empty text; an unquoted empty field is NULL
+    // A byte order mark opening the first header name would be taken for the
+    // file's own.
+    if (header && unitAt(units, 0) == 0xFEFF)
+        return true;
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t u = unitAt(units, i);
+        if (u == ',' || u == '"' || u == '\n' || u == '\r')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CsvWriter::CsvWriter() : buffer(kBufferSize) {}
+
+CsvWriter::~CsvWriter()
+{
+    if (ownFd && fd >= 0)
+        ::close(fd);
+}
+
+bool CsvWriter::open(const QString& path, QString* errorText)
+{
+    if (path.isEmpty() || path == QLatin1String("-")) {
+        fd = 1;
+        ownFd = false;
+        return true;
+    }
+    fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *errorText = QStringLiteral("cannot create \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    ownFd = true;
+    return true;
+}
+
+bool CsvWriter::fail(const QString& text)
+{
+    if (!hasFailed) {
+        hasFailed = true;
+        error = text;
+    }
+    return false;
+}
+
+bool CsvWriter::writeOut(const char* data, size_t n)
+{
+    while (n > 0) {
+        ssize_t done = ::write(fd, data, n);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(QStringLiteral("cannot write the output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        data += done;
+        n -= size_t(done);
+    }
+    return true;
+}
+
+bool CsvWriter::flush()
+{
+    if (hasFailed)
+        return false;
+    size_t n = used;
+    used = 0;
+    return writeOut(buffer.data(), n);
+}
+
+bool CsvWriter::ensure(size_t n)
+{
+    if (buffer.size() - used >= n)
+        return true;
+    if (!flush())
+        return false;
+    if (buffer.size() < n)
+        buffer.resize(n); // one very large cell
+    return true;
+}
+
+void CsvWriter::putText(const char* units, size_t count, bool header)
+{
+    char* out = buffer.data() + used;
+    if (needsQuotes(units, count, header)) {
+        *out++ = '"';
+        out = utf8::encode(units, count, out, true);
+        *out++ = '"';
+    } else {
+        out = utf8::encode(units, count, out, false);
+    }
+    used = size_t(out - buffer.data());
+}
+
+bool CsvWriter::writeHeader(const OneRow& row)
+{
+    hasHeader = true;
+    const int n = row.sz();
+    kinds.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const int meta = row.getMetaType(i).type;
+        kinds[i] = cells::kindOfMeta(meta);
+        QString name = row.colName(i);
+        if (kinds[i] == cells::Kind::Number)
+            name += QStringLiteral(":number");
+        else if (kinds[i] == cells::Kind::Integer)
+            name += QStringLiteral(":integer");
+        if (!ensure(utf8::maxEncodedSize(size_t(name.size())) + 3))
+            return false;
+        if (i > 0)
+            buffer[used++] = ',';
+        putText(reinterpret_cast<const char*>(name.utf16()), size_t(name.size()), true);
+    }
+    if (!ensure(1))
+        return false;
+    buffer[used++] = '\n';
+    return true;
+}
+
+bool CsvWriter::writeRow(const OneRow& row)
+{
+    if (hasFailed)
+        return false;
+    const int n = kinds.size();
+    if (row.sz() != n)
+        return fail(QStringLiteral("the output rows changed from %1 to %2 columns").arg(n).arg(row.sz()));
+    const char* const* cellArray = row.cellArray();
+    for (int i = 0; i < n; ++i) {
+        const char* cell = cellArray[i];
+        switch (kinds[i]) {
+        case cells::Kind::Text: {
+            const char* units = nullptr;
+            uint32_t count = 0;
+            bool isNull = !cell || !cells::textOf(cell, &units, &count);
+            if (!ensure(isNull ? 1 : utf8::maxEncodedSize(count) + 3))
+                return false;
+            if (i > 0)
+                buffer[used++] = ',';
+            if (!isNull)
+                putText(units, count, false);
+            break;
+        }
+        case cells::Kind::Number:
+            if (!ensure(numbertext::kMaxNumberText + 1))
+                return false;
+            if (i > 0)
+                buffer[used++] = ',';
+            if (cell && !cells::isNullNumber(cell))
+                used = size_t(numbertext::formatNumber(cells::numberOf(cell), buffer.data() + used) - buffer.data());
+            break;
+        case cells::Kind::Integer:
+            if (!ensure(numbertext::kMaxNumberText + 1))
+                return false;
+            if (i > 0)
+                buffer[used++] = ',';
+            if (cell && !cells::isNullInteger(cell))
+                used = size_t(numbertext::formatInteger(cells::integerOf(cell), buffer.data() + used) - buffer.data());
+            break;
+        }
+    }
+    if (!ensure(1))
+        return false;
+    buffer[used++] = '\n';
+    return true;
+}
+
+bool CsvWriter::close()
+{
+    bool ok = flush();
+    if (ownFd && fd >= 0) {
+        if (::close(fd) != 0 && ok)
+            ok = fail(QStringLiteral("cannot write the output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        fd = -1;
+    }
+    return ok && !hasFailed;
+}

@@ -1,0 +1,96 @@
+#include "document.h"
+
+#include "host/action_item.h"
+#include "host/xml_tools.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+const char kFileVersion[] = "fileVersion";
+
+QString versionText(double version)
+{
+    return QString::number(version, 'g', 12);
+}
+
+} // namespace
+
+bool loadDocument(const QString& path, Document* document, QString* error)
+{
+    QString parseError;
+    XMLNode root = XMLNode::parseFile(path, &parseError);
+    if (root.isEmpty()) {
+        *error = parseError.isEmpty() ? QStringLiteral("%1: no root element").arg(path) : parseError;
+        return false;
+    }
+    document->root = root;
+    document->folder = QFileInfo(path).absolutePath();
+    const QString version = root.getAttribute(kFileVersion);
+    document->fileVersion = kCurrentFileVersion;
+    if (!version.isNull()) {
+        bool ok = false;
+        double v = version.trimmed().toDouble(&ok);
+        if (!ok) {
+            *error = QStringLiteral("%1, line %2: the fileVersion '%3' of <%4> is not a number")
+                         .arg(path)
+                         .arg(root.lineNumber())
+                         .arg(version, root.getName());
+            return false;
+        }
+        document->fileVersion = v;
+    }
+    document->actions.clear();
+    for (int i = 0; i < root.nChildNode(); ++i)
+        document->actions.append(root.getChildNode(i));
+    return true;
+}
+
+bool saveDocument(const QString& path, const Document& document, const QVector<ActionItem*>& actions,
+                  QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot create \"%1\": %2").arg(path, file.errorString());
+        return false;
+    }
+    {
+        QTextStream out(&file);
+        out.setCodec("UTF-8");
+        ToXMLStringTool& escape = ToXMLStringTool::instance();
+        const XMLNode& root = document.root;
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" << root.getName();
+        bool versionWritten = false;
+        for (int i = 0; i < root.nAttribute(); ++i) {
+            const QString name = root.getAttributeName(i);
+            out << ' ' << name << "='";
+            if (name == QLatin1String(kFileVersion)) {
+                out << versionText(kCurrentFileVersion);
+                versionWritten = true;
+            } else {
+                out << escape.toXML(root.getAttributeValue(i));
+            }
+            out << '\'';
+        }
+        if (!versionWritten)
+            out << ' ' << kFileVersion << "='" << versionText(kCurrentFileVersion) << '\'';
+        out << ">\n";
+        escape.freeBuffer();
+        for (ActionItem* action : actions)
+            action->save(out, QString());
+        out << "</" << root.getName() << ">\n";
+        out.flush();
+        if (out.status() != QTextStream::Ok) {
+            *error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        *error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,177 @@
+// dravik-run: runs a saved document without the desktop application.
+#include "action_factory.h"
+#include "console.h"
+#include "csv_reader.h"
+#include "csv_writer.h"
+#include "document.h"
+#include "options.h"
+#include "run_loop.h"
+#include "run_monitor.h"
+
+#include "host/action_item.h"
+#include "host/global_parameters.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+enum ExitCode { Done = 0, RunFailed = 1, Unusable = 2, Stopped = 130 };
+
+const char kPluginFile[] = "libDravikOracle.so";
+
+// Whether two names lead to one existing file (writing it would empty it
+// before it is read).
+bool sameFile(const QString& a, const QString& b)
+{
+    if (a == QLatin1String("-") || b == QLatin1String("-"))
+        return false;
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
+}
+
+int unusable(const QString& text)
+{
+    console::error(text);
+    return Unusable;
+}
+
+// Makes the document's actions; null entries never stay in the list.
+bool createActions(const Document& document, const QString& documentPath, GlobalParameters* parameters,
+                   ActionFactory* factory, QVector<ActionItem*>* actions, QString* error)
+{
+    if (document.actions.isEmpty())
+        return true;
+    const QString pluginPath = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kPluginFile));
+    if (!factory->load(pluginPath, error))
+        return false;
+    const QStringList known = factory->names();
+    for (const XMLNode& node : document.actions) {
+        if (!known.contains(node.getName())) {
+            *error = QStringLiteral("%1, line %2: unknown action element <%3> (known: %4)")
+                         .arg(documentPath)
+                         .arg(node.lineNumber())
+                         .arg(node.getName(), known.join(QStringLiteral(", ")));
+            return false;
+        }
+        ActionItem* action = factory->create(node, parameters);
+        if (!action) {
+            *error = QStringLiteral("%1, line %2: the action element <%3> could not be loaded")
+                         .arg(documentPath)
+                         .arg(node.lineNumber())
+                         .arg(node.getName());
+            return false;
+        }
+        actions->append(action);
+    }
+    return true;
+}
+
+int runDocument(const Options& options)
+{
+    GlobalParameters parameters;
+    parameters.passwordsInClear = options.passwordsInClear;
+    for (const auto& define : options.defines)
+        parameters.variables.insert(define.first, define.second);
+
+    Document document;
+    QString error;
+    if (!loadDocument(options.document, &document, &error))
+        return unusable(error);
+    parameters.fileVersion = document.fileVersion;
+    parameters.documentFolder = document.folder;
+
+    ActionFactory factory;
+    QVector<ActionItem*> actions;
+    struct Owner {
+        QVector<ActionItem*>& list;
+        ~Owner() { qDeleteAll(list); }
+    } owner{actions};
+    if (!createActions(document, options.document, &parameters, &factory, &actions, &error))
+        return unusable(error);
+
+    if (!options.saveFile.isEmpty()) {
+        if (!saveDocument(options.saveFile, document, actions, &error))
+            return unusable(QStringLiteral("option --save: %1").arg(error));
+        return Done;
+    }
+
+    std::unique_ptr<CsvReader> input;
+    if (!options.input.isEmpty()) {
+        input = std::make_unique<CsvReader>(&parameters);
+        if (!input->open(options.input, &error))
+            return unusable(QStringLiteral("option --input: %1").arg(error));
+    }
+    std::unique_ptr<CsvWriter> output;
+    if (input && !options.output.isEmpty() && sameFile(options.input, options.output))
+        return unusable(QStringLiteral("option --output: \"%1\" is the input file").arg(options.output));
+    if (!options.discard) {
+        output = std::make_unique<CsvWriter>();
+        if (!output->open(options.output, &error))
+            return unusable(QStringLiteral("option --output: %1").arg(error));
+    }
+
+    const bool progress = options.progress < 0 ? ::isatty(2) != 0 : options.progress == 1;
+    std::atomic<long long> rowsOut{0};
+    RunMonitor monitor(&parameters, actions);
+    if (!monitor.start(progress, &rowsOut))
+        return unusable(QStringLiteral("cannot watch for signals"));
+    if (input) {
+        input->channel().setStopFd(monitor.stopFd());
+        if (output)
+            input->channel().setIdleHook([&output] { output->flush(); });
+    }
+
+    RunSetup setup;
+    setup.parameters = &parameters;
+    setup.actions = actions;
+    setup.input = input.get();
+    setup.inputShape = input ? &input->shape() : nullptr;
+    setup.output = output.get();
+    setup.stop = monitor.stopFlag();
+    setup.rowsOut = &rowsOut;
+    setup.flushDue = monitor.flushFlag();
+    const bool ok = runActions(setup);
+
+    const double seconds = monitor.elapsedSeconds();
+    const bool stopped = monitor.stopRequested();
+    monitor.stop();
+    console::log(3, QStringLiteral("%1 rows in, %2 rows out in %3 s")
+                        .arg(input ? input->rowsRead() : 0)
+                        .arg(rowsOut.load())
+                        .arg(seconds, 0, 'f', 3));
+    if (stopped)
+        return Stopped;
+    return ok ? Done : RunFailed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Broken pipes are reported as write errors, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("dravik-run"));
+
+    Options options;
+    QString error;
+    if (!parseOptions(QCoreApplication::arguments().mid(1), &options, &error)) {
+        console::error(error);
+        std::fputs("Usage: dravik-run [options] DOCUMENT (see dravik-run --help)\n", stderr);
+        return Unusable;
+    }
+    if (options.help) {
+        std::fputs(usageText().toUtf8().constData(), stdout);
+        return Done;
+    }
+    console::install(options.logLevel, options.progress != 0 && ::isatty(2) != 0);
+    return runDocument(options);
+}

@@ -1,0 +1,102 @@
+#include "run_loop.h"
+
+#include "csv_writer.h"
+
+#include "host/action_item.h"
+#include "host/action_runner.h"
+#include "host/main_ui.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+void markFailed(GlobalParameters* parameters)
+{
+    if (parameters->runStatus != GlobalParameters::Stopped)
+        parameters->runStatus = GlobalParameters::Failed;
+}
+
+} // namespace
+
+bool runActions(const RunSetup& setup)
+{
+    GlobalParameters* parameters = setup.parameters;
+    std::vector<std::unique_ptr<ActionRunner>> runners;
+    RowSource* source = setup.input;
+    for (ActionItem* action : setup.actions) {
+        if (source)
+            action->setInputSource(0, source);
+        runners.push_back(std::make_unique<ActionRunner>(action));
+        source = runners.back().get();
+    }
+
+    parameters->runStatus = GlobalParameters::Running;
+    bool failed = false;
+    for (auto& runner : runners) {
+        if (setup.stop->load())
+            break;
+        if (!runner->start()) {
+            failed = true;
+            break;
+        }
+    }
+
+    CsvWriter* output = setup.output;
+    long long rows = 0;
+    if (!failed && source) {
+        while (!setup.stop->load(std::memory_order_relaxed)
+               && parameters->runStatus.load(std::memory_order_relaxed) == GlobalParameters::Running) {
+            OneRow* row = source->nextRow();
+            if (!row)
+                break;
+            if (output) {
+                if (!output->headerWritten() && !output->writeHeader(*row))
+                    break;
+                if (!output->writeRow(*row))
+                    break;
+                // Rows that trickle in still show up about once a second.
+                if (setup.flushDue->load(std::memory_order_relaxed)) {
+                    setup.flushDue->store(false, std::memory_order_relaxed);
+                    if (!output->flush())
+                        break;
+                }
+            }
+            setup.rowsOut->store(++rows, std::memory_order_relaxed);
+        }
+    }
+
+    // The actions are closed knowing the run failed.
+    bool outputLogged = false;
+    if (output && output->failed()) {
+        MainUI::addLog(1, output->errorText());
+        outputLogged = failed = true;
+        markFailed(parameters);
+    }
+
+    for (auto& runner : runners) {
+        runner->finish();
+        if (runner->failed())
+            failed = true;
+    }
+
+    // Without rows the header still tells the columns.
+    if (output && !output->headerWritten() && !output->failed()) {
+        const OneRow* shape = runners.empty() ? setup.inputShape
+                                              : setup.actions.last()->getOutputRowForOutputPin(0);
+        if (shape && shape->sz() > 0)
+            output->writeHeader(*shape);
+    }
+    if (output && !output->close()) {
+        if (!outputLogged)
+            MainUI::addLog(1, output->errorText());
+        failed = true;
+    }
+    if (failed)
+        markFailed(parameters);
+    if (parameters->runStatus == GlobalParameters::Failed)
+        failed = true;
+    int expected = GlobalParameters::Running;
+    parameters->runStatus.compare_exchange_strong(expected, GlobalParameters::Finished);
+    return !failed;
+}

@@ -1,0 +1,28 @@
+// The run: each action's output pin 0 feeds the next one's input pin 0; the
+// rows of the last one (or of the input, without actions) go to the output.
+#pragma once
+
+#include <QVector>
+#include <atomic>
+
+class ActionItem;
+class CsvWriter;
+class GlobalParameters;
+class OneRow;
+class RowSource;
+
+struct RunSetup {
+    GlobalParameters* parameters = nullptr;
+    QVector<ActionItem*> actions;
+    RowSource* input = nullptr;           // rows for the first action; may be null
+    const OneRow* inputShape = nullptr;   // the input's columns (for a header without rows)
+    CsvWriter* output = nullptr;          // null: count the rows only
+    const std::atomic<bool>* stop = nullptr;
+    std::atomic<long long>* rowsOut = nullptr;
+    std::atomic<bool>* flushDue = nullptr; // set: flush the output after this row
+};
+
+// Inits every action, pulls the rows through, closes every action. Returns
+// false when the run failed (an init failed, an action or the input marked
+// the run failed, the output could not be written).
+bool runActions(const RunSetup& setup);

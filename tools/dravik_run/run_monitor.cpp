@@ -1,0 +1,162 @@
+#include "run_monitor.h"
+
+#include "console.h"
+
+#include "host/action_item.h"
+#include "host/global_parameters.h"
+
+#include <cerrno>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// The signal handler only writes the signal's number here; the watcher
+// thread does the rest.
+int signalPipe[2] = {-1, -1};
+constexpr char kQuit = 0;
+// The second signal ends the program from the handler itself: the watcher
+// may be held up in an action's wakeAll.
+std::atomic<int> signalsSeen{0};
+bool warnOnExit = true;
+
+extern "C" void onSignal(int signal)
+{
+    if (signalsSeen.fetch_add(1) > 0) {
+        static const char text[] = "WARNING: Signal again: ending without waiting for the actions.\n";
+        if (warnOnExit) {
+            ssize_t ignored = ::write(2, text, sizeof text - 1);
+            (void)ignored;
+        }
+        ::_exit(130);
+    }
+    const int saved = errno;
+    const char byte = char(signal);
+    ssize_t ignored = ::write(signalPipe[1], &byte, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+void setHandler(int signal, void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+const char* signalName(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+}
+
+} // namespace
+
+RunMonitor::RunMonitor(GlobalParameters* parameters, const QVector<ActionItem*>& actions)
+    : parameters(parameters), actions(actions)
+{
+}
+
+RunMonitor::~RunMonitor()
+{
+    stop();
+    for (int fd : stopPipe)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+bool RunMonitor::start(bool showProgressLine, const std::atomic<long long>* rows)
+{
+    progress = showProgressLine;
+    rowsOut = rows;
+    startTime = std::chrono::steady_clock::now();
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(stopPipe, O_CLOEXEC) != 0)
+        return false;
+    warnOnExit = console::shownLevel() >= 2;
+    setHandler(SIGINT, onSignal);
+    setHandler(SIGTERM, onSignal);
+    running = true;
+    thread = std::thread([this] { watch(); });
+    return true;
+}
+
+void RunMonitor::stop()
+{
+    if (!running)
+        return;
+    running = false;
+    setHandler(SIGINT, SIG_DFL);
+    setHandler(SIGTERM, SIG_DFL);
+    const char byte = kQuit;
+    ssize_t ignored = ::write(signalPipe[1], &byte, 1);
+    (void)ignored;
+    thread.join();
+    ::close(signalPipe[0]);
+    ::close(signalPipe[1]);
+    signalPipe[0] = signalPipe[1] = -1;
+    if (progress)
+        console::endProgress();
+}
+
+double RunMonitor::elapsedSeconds() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
+}
+
+void RunMonitor::stopRun(int signal)
+{
+    if (stopped.exchange(true))
+        return;
+    console::log(3, QStringLiteral("Stopping the run on %1.").arg(QLatin1String(signalName(signal))));
+    int expected = GlobalParameters::Running;
+    parameters->runStatus.compare_exchange_strong(expected, GlobalParameters::Stopped);
+    const char byte = 1;
+    ssize_t ignored = ::write(stopPipe[1], &byte, 1);
+    (void)ignored;
+    for (ActionItem* action : actions)
+        action->wakeAll();
+}
+
+void RunMonitor::showProgress()
+{
+    const double seconds = elapsedSeconds();
+    const long long rows = rowsOut ? rowsOut->load(std::memory_order_relaxed) : 0;
+    console::progress(QStringLiteral("%1 rows out, %2 rows/s, %3 s")
+                          .arg(rows)
+                          .arg(seconds > 0 ? qint64(double(rows) / seconds) : 0)
+                          .arg(seconds, 0, 'f', 1));
+}
+
+void RunMonitor::watch()
+{
+    using namespace std::chrono;
+    auto nextTick = steady_clock::now() + seconds(1);
+    for (;;) {
+        auto left = duration_cast<milliseconds>(nextTick - steady_clock::now()).count();
+        const int timeout = left > 0 ? int(left) : 0;
+        pollfd fd = {signalPipe[0], POLLIN, 0};
+        int ready = ::poll(&fd, 1, timeout);
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (ready > 0) {
+            char byte;
+            while (::read(signalPipe[0], &byte, 1) == 1) {
+                if (byte == kQuit)
+                    return;
+                stopRun(byte);
+            }
+        }
+        if (steady_clock::now() >= nextTick) {
+            flushDue.store(true, std::memory_order_relaxed);
+            if (progress)
+                showProgress();
+            nextTick += seconds(1);
+            if (nextTick < steady_clock::now())
+                nextTick = steady_clock::now() + seconds(1);
+        }
+    }
+}

@@ -1,0 +1,52 @@
+// Watches a run from a thread of its own: SIGINT and SIGTERM stop it the way
+// the host stops a run (runStatus leaves 2, wakeAll on every action, from
+// another thread); a second one while the run stops ends the program at once,
+// for actions that cannot be woken. Once a second the progress line is drawn
+// and the output is asked to flush.
+#pragma once
+
+#include <QVector>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+class ActionItem;
+class GlobalParameters;
+
+class RunMonitor {
+public:
+    RunMonitor(GlobalParameters* parameters, const QVector<ActionItem*>& actions);
+    ~RunMonitor();
+    RunMonitor(const RunMonitor&) = delete;
+    RunMonitor& operator=(const RunMonitor&) = delete;
+
+    // Installs the signal handlers and starts the thread; rowsOut is read for
+    // the progress line.
+    bool start(bool showProgress, const std::atomic<long long>* rowsOut);
+    // Ends the thread and restores the signals' default handling.
+    void stop();
+
+    bool stopRequested() const { return stopped.load(); }
+    const std::atomic<bool>* stopFlag() const { return &stopped; }
+    // Set once a second; whoever writes the output clears it and flushes.
+    std::atomic<bool>* flushFlag() { return &flushDue; }
+    // Becomes readable once a stop was asked for (for waits on input).
+    int stopFd() const { return stopPipe[0]; }
+    double elapsedSeconds() const;
+
+private:
+    void watch();
+    void stopRun(int signal);
+    void showProgress();
+
+    GlobalParameters* parameters;
+    QVector<ActionItem*> actions;
+    const std::atomic<long long>* rowsOut = nullptr;
+    bool progress = false;
+    bool running = false;
+    int stopPipe[2] = {-1, -1};
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> flushDue{false};
+    std::chrono::steady_clock::time_point startTime;
+    std::thread thread;
+};

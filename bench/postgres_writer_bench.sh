@@ -62,9 +62,9 @@ XML
 t_psql=$(best psql psql_ -c "\\copy bench FROM '$csv' CSV HEADER")
 printf '%-34s %8.2f s  1.00\n' "psql \\copy" "$t_psql"
 
-for spec in "0 10000 COPY (operation 0, block 10000)" "2 1000 prepared (operation 2, block 1000)" \
+for load in "0 10000 COPY (operation 0, block 10000)" "2 1000 prepared (operation 2, block 1000)" \
             "3 1000 text (operation 3, block 1000)"; do
-  set -- $spec
+  set -- $load
   op=$1 block=$2; shift 2
   document "$op" "$block"
   t=$(best "operation $op" "$run" --log-level 1 --no-progress --discard -i "$csv" "$work/load.xml")

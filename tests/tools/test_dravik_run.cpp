@@ -251,7 +251,7 @@ TEST(DravikRun, ExamplesLoad)
 
     const QDir examples(QStringLiteral(DRAVIK_SOURCE_DIR "/examples"));
     const QStringList documents = examples.entryList({QStringLiteral("*.xml")}, QDir::Files);
-    EXPECT_GE(documents.size(), 5);
+    EXPECT_GE(documents.size(), 5) << documents.join(' ').toStdString();
     for (const QString& name : documents) {
         SCOPED_TRACE(name.toStdString());
         Result saved = ws.run({QStringLiteral("--save"), QStringLiteral("saved.xml"), examples.filePath(name)});

@@ -105,21 +105,31 @@ TEST(DravikRunClickHouse, ExamplesRun)
     const QString table = tableName("example");
     chtest::query("CREATE TABLE " + table.toUtf8()
                   + " (id UInt32, name String, price Nullable(Float64), note Nullable(String)) ENGINE = Memory");
+    chtest::query("CREATE TABLE demo_items (id Int32, name Nullable(String), price Nullable(Float64),"
+                  " amount Nullable(Float64), born Nullable(Date), updated Nullable(DateTime),"
+                  " active Nullable(String)) ENGINE = Memory");
+    chtest::query("INSERT INTO demo_items VALUES (1, 'Anvil', 129.9, 12.5, '1987-03-14', '2024-05-01 08:30:00', 'true'),"
+                  " (4, NULL, NULL, NULL, NULL, NULL, NULL)");
     Workspace ws;
+    ws.environment.insert(QStringLiteral("CH_USER"), QStringLiteral("default"));
+    ws.environment.insert(QStringLiteral("CH_PASSWORD"), QString());
     for (const char* name : {"clickhouse_read.xml", "clickhouse_write.xml"})
         ws.write(QLatin1String(name),
-                 dravikrun::example(name).replace("http://127.0.0.1:8123", chtest::serverUrl().toUtf8()));
-    ws.write(QStringLiteral("items.csv"), dravikrun::example("items.csv"));
+                 dravikrun::example(name).replace("http://localhost:8123", chtest::serverUrl().toUtf8()));
+    ws.write(QStringLiteral("sample.csv"), dravikrun::example("sample.csv"));
 
     Result written = ws.run({QStringLiteral("-D"), QStringLiteral("TABLE=") + table, QStringLiteral("-i"),
-                             QStringLiteral("items.csv"), QStringLiteral("clickhouse_write.xml")});
+                             QStringLiteral("sample.csv"), QStringLiteral("clickhouse_write.xml")});
     EXPECT_EQ(written.exitCode, 0) << written.errText().toStdString();
-    EXPECT_EQ(written.out.count(",OK\n"), 4) << written.out.toStdString();
-    EXPECT_EQ(chtest::query("SELECT count(), count(note), sum(price) FROM " + table.toUtf8()), QByteArray("4\t3\t1270.49\n"));
+    const int rows = dravikrun::example("sample.csv").count('\n') - 2; // header, a quoted line break
+    EXPECT_EQ(written.out.count(",OK\n"), rows) << written.out.toStdString();
+    EXPECT_EQ(chtest::query("SELECT count() FROM " + table.toUtf8()), QByteArray::number(rows) + "\n");
 
     Result read = ws.run({QStringLiteral("clickhouse_read.xml")});
     EXPECT_EQ(read.exitCode, 0) << read.errText().toStdString();
-    EXPECT_TRUE(read.out.startsWith("id,name\n0,row 0\n1,row 1\n")) << read.out.toStdString();
-    EXPECT_EQ(read.out.count('\n'), 11);
+    EXPECT_TRUE(read.out.startsWith("id,name,price,amount,born,updated,active\n1,Anvil,129.9,12.5,1987-03-14,"))
+        << read.out.toStdString();
+    EXPECT_EQ(read.out.count('\n'), 3);
     chtest::query("DROP TABLE " + table.toUtf8());
+    chtest::query("DROP TABLE demo_items");
 }

@@ -206,6 +206,10 @@ TEST(DravikRunPostgres, ExamplesRun)
     const pgtest::Server& s = pgtest::server();
     const QString table = tableName("example");
     s.psql("create table " + table + " (id int, name text, price float8, note text)");
+    s.psql("create table demo_items (id int4 primary key, name text, price numeric(10, 2), amount float8, born date,"
+           " updated timestamp, active bool)");
+    s.psql("insert into demo_items values (1, 'Anvil', 129.90, 12.5, '1987-03-14', '2024-05-01 08:30:00', true),"
+           " (4, 'Gr\u00fc\u00dfe', null, null, null, null, null)");
     Workspace ws;
     ws.environment.insert(QStringLiteral("PGHOST"), s.host());
     ws.environment.insert(QStringLiteral("PGPORT"), s.port());
@@ -214,20 +218,21 @@ TEST(DravikRunPostgres, ExamplesRun)
     ws.environment.insert(QStringLiteral("PGDATABASE"), s.db());
     ws.write(QStringLiteral("postgres_write.xml"), dravikrun::example("postgres_write.xml"));
     ws.write(QStringLiteral("postgres_read.xml"), dravikrun::example("postgres_read.xml"));
-    ws.write(QStringLiteral("items.csv"), dravikrun::example("items.csv"));
+    ws.write(QStringLiteral("sample.csv"), dravikrun::example("sample.csv"));
 
     Result written = ws.run({QStringLiteral("-D"), QStringLiteral("TABLE=") + table, QStringLiteral("-i"),
-                             QStringLiteral("items.csv"), QStringLiteral("postgres_write.xml")});
+                             QStringLiteral("sample.csv"), QStringLiteral("postgres_write.xml")});
     EXPECT_EQ(written.exitCode, 0) << written.errText().toStdString();
-    EXPECT_TRUE(written.out.startsWith("id:integer,name,price:number,note,Postgre_Status_1\n1,\"Widget, large\",19.99,,OK\n"))
-        << written.out.toStdString();
-    EXPECT_EQ(s.psql("select count(*), count(note), sum(price) from " + table), "4|3|1270.49");
+    const int rows = dravikrun::example("sample.csv").count('\n') - 2; // header, a quoted line break
+    EXPECT_EQ(written.out.count(",OK\n"), rows) << written.out.toStdString();
+    EXPECT_EQ(s.psql("select count(*) from " + table), QString::number(rows));
 
     Result read = ws.run({QStringLiteral("postgres_read.xml")});
     EXPECT_EQ(read.exitCode, 0) << read.errText().toStdString();
-    EXPECT_TRUE(read.out.startsWith("id:number,name,share:number\n1,row 1,0.25\n2,row 2,0.5\n")) << read.out.toStdString();
-    EXPECT_EQ(read.out.count('\n'), 11);
-    s.psql("drop table " + table);
+    EXPECT_EQ(read.out, QByteArray("id,name,price,amount,born,updated,active:integer\n"
+                                   "1,Anvil,129.90,12.5,1987-03-14,2024-05-01 08:30:00,1\n"
+                                   "4,Gr\xc3\xbc\xc3\x9f" "e,,,,,\n"));
+    s.psql("drop table " + table + ", demo_items");
 }
 
 // A query that cannot be woken (operation 0) keeps the run going after the
@@ -262,8 +267,7 @@ TEST(DravikRunPostgres, SecondSignalEndsAtOnce)
     EXPECT_TRUE(err.contains(QStringLiteral("INFO: Stopping the run on SIGINT."))) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("WARNING: Signal again: ending without waiting for the actions.")))
         << err.toStdString();
-    // The server ends the query once the connection is gone.
-    timer.restart();
-    while (pgtest::server().psql(running) != "0")
-        ASSERT_LT(timer.elapsed(), 150000) << "the query still runs";
+    // The server only notices the lost connection when the sleep ends.
+    pgtest::server().psql("select count(pg_cancel_backend(pid)) from pg_stat_activity where query like '%" + marker
+                          + "%' and pid <> pg_backend_pid()");
 }

@@ -6,14 +6,14 @@ namespace {
 
 enum class Id { Input, Output, Discard, Define, LogLevel, PasswordsInClear, Save, Progress, NoProgress, Help };
 
-struct Spec {
+struct OptionInfo {
     Id id;
     char shortName; // 0: none
     const char* longName;
     bool takesValue;
 };
 
-const Spec specs[] = {
+const OptionInfo knownOptions[] = {
     {Id::Input, 'i', "input", true},
     {Id::Output, 'o', "output", true},
     {Id::Discard, 0, "discard", false},
@@ -26,25 +26,25 @@ const Spec specs[] = {
     {Id::Help, 'h', "help", false},
 };
 
-const Spec* findLong(const QString& name)
+const OptionInfo* findLong(const QString& name)
 {
-    for (const Spec& s : specs)
+    for (const OptionInfo& s : knownOptions)
         if (name == QLatin1String(s.longName))
             return &s;
     return nullptr;
 }
 
-const Spec* findShort(QChar c)
+const OptionInfo* findShort(QChar c)
 {
-    for (const Spec& s : specs)
+    for (const OptionInfo& s : knownOptions)
         if (s.shortName && c == QLatin1Char(s.shortName))
             return &s;
     return nullptr;
 }
 
-bool apply(const Spec& spec, const QString& shown, const QString& value, Options* o, QString* error)
+bool apply(const OptionInfo& option, const QString& shown, const QString& value, Options* o, QString* error)
 {
-    switch (spec.id) {
+    switch (option.id) {
     case Id::Input:
         o->input = value;
         break;
@@ -112,7 +112,7 @@ bool parseOptions(const QStringList& arguments, Options* options, QString* error
             optionsEnded = true;
             continue;
         }
-        const Spec* spec = nullptr;
+        const OptionInfo* option = nullptr;
         QString shown;
         QString value;
         bool hasValue = false;
@@ -124,17 +124,17 @@ bool parseOptions(const QStringList& arguments, Options* options, QString* error
                 name.truncate(eq);
                 hasValue = true;
             }
-            spec = findLong(name);
+            option = findLong(name);
             shown = QStringLiteral("--") + name;
-            if (spec && !spec->takesValue && hasValue) {
+            if (option && !option->takesValue && hasValue) {
                 *error = QStringLiteral("option %1 takes no value").arg(shown);
                 return false;
             }
         } else {
-            spec = findShort(arg.at(1));
+            option = findShort(arg.at(1));
             shown = arg.left(2);
             if (arg.size() > 2) {
-                if (spec && !spec->takesValue) {
+                if (option && !option->takesValue) {
                     *error = QStringLiteral("unknown option '%1'").arg(arg);
                     return false;
                 }
@@ -142,18 +142,18 @@ bool parseOptions(const QStringList& arguments, Options* options, QString* error
                 hasValue = true;
             }
         }
-        if (!spec) {
+        if (!option) {
             *error = QStringLiteral("unknown option '%1'").arg(shown);
             return false;
         }
-        if (spec->takesValue && !hasValue) {
+        if (option->takesValue && !hasValue) {
             if (i + 1 >= arguments.size()) {
                 *error = QStringLiteral("option %1 needs a value").arg(shown);
                 return false;
             }
             value = arguments[++i];
         }
-        if (!apply(*spec, shown, value, options, error))
+        if (!apply(*option, shown, value, options, error))
             return false;
     }
     if (options->help)

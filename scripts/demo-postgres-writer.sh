@@ -14,9 +14,15 @@ if [ ! -x "$run" ]; then
 fi
 
 work=$(mktemp -d /tmp/dravik-demo-pgw.XXXXXX)
-info="$work/server.env"
-trap 'bash scripts/pg-stop.sh "$info"; rm -rf "$work"' EXIT
-bash scripts/pg-start.sh "$info"
+# DEMO_PG_INFO: a server the caller started (and stops); otherwise our own.
+if [ -n "${DEMO_PG_INFO:-}" ]; then
+  info=$DEMO_PG_INFO
+  trap 'rm -rf "$work"' EXIT
+else
+  info="$work/server.env"
+  trap 'bash scripts/pg-stop.sh "$info"; rm -rf "$work"' EXIT
+  bash scripts/pg-start.sh "$info"
+fi
 set -a
 # shellcheck disable=SC1090
 source "$info"

@@ -12,9 +12,14 @@ if [ ! -x "$run" ]; then
   exit 1
 fi
 
-info=$(mktemp -u /tmp/dravik-demo-pg.XXXXXX.env)
-trap 'bash scripts/pg-stop.sh "$info"' EXIT
-bash scripts/pg-start.sh "$info"
+# DEMO_PG_INFO: a server the caller started (and stops); otherwise our own.
+if [ -n "${DEMO_PG_INFO:-}" ]; then
+  info=$DEMO_PG_INFO
+else
+  info=$(mktemp -u /tmp/dravik-demo-pg.XXXXXX.env)
+  trap 'bash scripts/pg-stop.sh "$info"' EXIT
+  bash scripts/pg-start.sh "$info"
+fi
 set -a
 # shellcheck disable=SC1090
 source "$info"

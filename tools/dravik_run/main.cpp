@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -156,6 +157,10 @@ int runDocument(const Options& options)
 
 int main(int argc, char** argv)
 {
+    // Readers free result sets of millions of small blocks at once; handing
+    // memory back to the system after each free costs more than the reading
+    // itself. Freed memory stays with the process for reuse instead.
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     // Broken pipes are reported as write errors, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);

@@ -6,6 +6,9 @@
 
 namespace {
 constexpr size_t kDefaultBlock = 64 * 1024;
+// Room after each block, so that a test looking at the first bytes of a
+// poisoned one-byte cell at a block's end stays inside the allocation.
+constexpr size_t kSlack = 4;
 std::atomic<bool> poisonOnReset{false};
 } // namespace
 
@@ -37,7 +40,7 @@ char* RowBuffer::alloc(size_t n)
         used = 0;
     }
     size_t size = n > blockSize ? n : blockSize;
-    char* data = static_cast<char*>(std::malloc(size ? size : 1));
+    char* data = static_cast<char*>(std::malloc(size + kSlack));
     if (!data)
         return nullptr;
     blocks.push_back(Block{data, size});
@@ -49,7 +52,7 @@ char* RowBuffer::alloc(size_t n)
 void RowBuffer::poisonUsed()
 {
     for (size_t i = 0; i < blocks.size() && i <= current; ++i)
-        std::memset(blocks[i].data, kPoisonByte, i == current ? used : blocks[i].size);
+        std::memset(blocks[i].data, kPoisonByte, (i == current ? used : blocks[i].size) + kSlack);
 }
 
 void RowBuffer::reset()

@@ -126,14 +126,14 @@ public:
     OneRow* nextRow() override
     {
         if (!buffers.empty())
-            std::memset(buffers.back(), RowBuffer::kPoisonByte, sizes.back());
+            std::memset(buffers.back(), RowBuffer::kPoisonByte, sizes.back() + kSlack);
         if (next >= rows.size())
             return nullptr;
         const Row& values = rows[next++];
         size_t total = 0;
         for (int i = 0; i < metas.size(); ++i)
             total += cellBytes(values.value(i), metas[i]);
-        char* buffer = new char[total ? total : 1];
+        char* buffer = new char[total + kSlack];
         buffers.push_back(buffer);
         sizes.push_back(total);
         char* p = buffer;
@@ -146,6 +146,8 @@ public:
     }
 
 private:
+    static constexpr size_t kSlack = 4;
+
     static size_t cellBytes(const Value& v, int meta)
     {
         switch (cells::kindOfMeta(meta)) {
@@ -269,7 +271,9 @@ Value decodeCell(const char* cell, int metaType, bool* poisoned)
         break;
     }
     // A poisoned header is one byte (0xDB: 90 code units of 0xDBDB, lone
-    // surrogates that no real text holds).
+    // surrogates that no real text holds). A poisoned cell may have been a
+    // single byte: input buffers and RowBuffer blocks keep a few bytes of
+    // room after their end for this look.
     if (allPoison(cell, 3)) {
         *poisoned = true;
         return null();

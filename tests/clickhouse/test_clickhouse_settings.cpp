@@ -8,10 +8,8 @@
 #include "host/global_parameters.h"
 #include "host/xml_node.h"
 
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTextStream>
+#include "support/action_documents.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,44 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Encoding passwords reads the key-word setting; keep the user's settings out of reach.
-class IsolatedSettings : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        folder = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(folder->isValid());
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-            QSettings::setPath(format, QSettings::UserScope, folder->filePath("user"));
-            QSettings::setPath(format, QSettings::SystemScope, folder->filePath("system"));
-        }
-    }
-    void TearDown() override { folder.reset(); }
-
-private:
-    std::unique_ptr<QTemporaryDir> folder;
-};
-
-::testing::Environment* const isolatedSettings = ::testing::AddGlobalTestEnvironment(new IsolatedSettings);
-
-XMLNode parse(const QString& text)
-{
-    QString error;
-    const XMLNode node = XMLNode::parseString(text, &error);
-    EXPECT_FALSE(node.isEmpty()) << error.toStdString() << "\nin: " << text.toStdString();
-    return node;
-}
-
-QString saved(ActionItem& action, const QString& indent = QString())
-{
-    QString text;
-    QTextStream out(&text);
-    action.save(out, indent);
-    out.flush();
-    return text;
-}
 
 // The password attribute of a saved text, as written.
 QString passwordAttribute(const QString& text)
@@ -109,7 +69,7 @@ TEST(ClickHouseReaderSettings, Descriptor)
     EXPECT_EQ(r.getKeywords(), (QStringList{"in", "database", "clickhouse", "sql", "import", "input", "select", "rows"}));
     EXPECT_EQ(r.createEditor(nullptr), nullptr);
     std::unique_ptr<ActionItem> copy(
-        r.createFromXML(parse("<ClickHouse version='3.68' retry='2' login='u'/>"), nullptr));
+        r.createFromXML(parseDocument("<ClickHouse version='3.68' retry='2' login='u'/>"), nullptr));
     ASSERT_TRUE(dynamic_cast<ClickHouseReader*>(copy.get()));
     EXPECT_EQ(static_cast<ClickHouseReader*>(copy.get())->retry, 2);
 }
@@ -159,13 +119,13 @@ TEST(ClickHouseReaderSettings, SavesExactlyTheChangedSettingsInOrder)
     for (const ReaderCase& c : cases) {
         ClickHouseReader r(XMLNode::emptyNode(), nullptr);
         c.change(r);
-        EXPECT_EQ(saved(r), "<ClickHouse version='3.68'" + c.expected) << c.what;
+        EXPECT_EQ(savedText(r), "<ClickHouse version='3.68'" + c.expected) << c.what;
     }
 }
 
 TEST(ClickHouseReaderSettings, LoadsEveryAttribute)
 {
-    ClickHouseReader r(parse("<ClickHouse version='3.68' operation='2' bufferSize='64' retry='0' authenMode='1'"
+    ClickHouseReader r(parseDocument("<ClickHouse version='3.68' operation='2' bufferSize='64' retry='0' authenMode='1'"
                              " url='https://ch.example:8443' login='reader' password='pw' debug='1' trim='0'"
                              " readOnly='0' noWarning='1' col='c1'>\n<sql>SELECT\n 1</sql>\n</ClickHouse>"),
                        nullptr);
@@ -189,32 +149,32 @@ TEST(ClickHouseReaderSettings, PasswordProtectedWithGlobalParameters)
     GlobalParameters params;
     ClickHouseReader r(XMLNode::emptyNode(), &params);
     r.password = QStringLiteral("s3cr\u00e9t'");
-    const QString text = saved(r);
+    const QString text = savedText(r);
     const QString attribute = passwordAttribute(text);
     EXPECT_FALSE(attribute.isEmpty());
     EXPECT_FALSE(text.contains(QStringLiteral("s3cr")));
     EXPECT_EQ(decoded(attribute), r.password);
     EXPECT_EQ(text, "<ClickHouse version='3.68' login='' password='" + attribute + "'>\n<sql></sql>\n</ClickHouse>\n");
 
-    ClickHouseReader back(parse(text), &params);
+    ClickHouseReader back(parseDocument(text), &params);
     EXPECT_EQ(back.password, r.password);
 
     params.passwordsInClear = true;
-    EXPECT_EQ(passwordAttribute(saved(r)), QStringLiteral("s3cr\u00e9t&apos;"));
+    EXPECT_EQ(passwordAttribute(savedText(r)), QStringLiteral("s3cr\u00e9t&apos;"));
 }
 
 TEST(ClickHouseReaderSettings, EpFalseAndMissingParametersTakeTheTextAsPassword)
 {
     GlobalParameters params;
     const QString record = QString::fromLatin1(encodePassword("pw").toBase64());
-    EXPECT_EQ(ClickHouseReader(parse("<ClickHouse password='" + record + "'/>"), &params).password, "pw");
-    EXPECT_EQ(ClickHouseReader(parse("<ClickHouse ep='0' password='" + record + "'/>"), &params).password, record);
-    EXPECT_EQ(ClickHouseReader(parse("<ClickHouse password='" + record + "'/>"), nullptr).password, record);
+    EXPECT_EQ(ClickHouseReader(parseDocument("<ClickHouse password='" + record + "'/>"), &params).password, "pw");
+    EXPECT_EQ(ClickHouseReader(parseDocument("<ClickHouse ep='0' password='" + record + "'/>"), &params).password, record);
+    EXPECT_EQ(ClickHouseReader(parseDocument("<ClickHouse password='" + record + "'/>"), nullptr).password, record);
     params.passwordsInClear = true;
-    EXPECT_EQ(ClickHouseReader(parse("<ClickHouse password='plain'/>"), &params).password, "plain");
+    EXPECT_EQ(ClickHouseReader(parseDocument("<ClickHouse password='plain'/>"), &params).password, "plain");
     params.passwordsInClear = false;
     // Not a record: no password.
-    EXPECT_EQ(ClickHouseReader(parse("<ClickHouse password='plain'/>"), &params).password, "");
+    EXPECT_EQ(ClickHouseReader(parseDocument("<ClickHouse password='plain'/>"), &params).password, "");
 }
 
 TEST(ClickHouseReaderSettings, SaveLoadSaveIsStable)
@@ -226,15 +186,15 @@ TEST(ClickHouseReaderSettings, SaveLoadSaveIsStable)
     r.password = "pw";
     r.retry = 3;
     r.trim = false;
-    const QString first = saved(r, "  ");
+    const QString first = savedText(r, "  ");
     EXPECT_TRUE(first.startsWith("  <ClickHouse version='3.68' retry='3' login='l&amp;l' password='"));
-    ClickHouseReader back(parse(first), &params);
+    ClickHouseReader back(parseDocument(first), &params);
     EXPECT_EQ(back.sql, r.sql);
     EXPECT_EQ(back.password, "pw");
     params.passwordsInClear = true;
-    const QString clear1 = saved(back);
-    ClickHouseReader again(parse(clear1), &params);
-    EXPECT_EQ(saved(again), clear1);
+    const QString clear1 = savedText(back);
+    ClickHouseReader again(parseDocument(clear1), &params);
+    EXPECT_EQ(savedText(again), clear1);
 }
 
 // ---------------------------------------------------------------- writer
@@ -273,7 +233,7 @@ TEST(ClickHouseWriterSettings, Descriptor)
     EXPECT_EQ(w.getTags(), QStringList{QStringLiteral("Common")});
     EXPECT_EQ(w.getKeywords(), (QStringList{"out", "database", "clickhouse", "sql", "export", "output", "insert", "rows"}));
     EXPECT_EQ(w.createEditor(nullptr), nullptr);
-    std::unique_ptr<ActionItem> copy(w.createFromXML(parse("<upsertClickHouse table='t'/>"), nullptr));
+    std::unique_ptr<ActionItem> copy(w.createFromXML(parseDocument("<upsertClickHouse table='t'/>"), nullptr));
     ASSERT_TRUE(dynamic_cast<ClickHouseWriter*>(copy.get()));
     EXPECT_EQ(static_cast<ClickHouseWriter*>(copy.get())->table, QStringLiteral("t"));
 }
@@ -327,14 +287,14 @@ TEST(ClickHouseWriterSettings, SavesExactlyTheChangedSettingsInOrder)
     for (const WriterCase& c : cases) {
         ClickHouseWriter w(XMLNode::emptyNode(), nullptr);
         c.change(w);
-        EXPECT_EQ(saved(w), "<upsertClickHouse version='3.61'" + c.expected) << c.what;
+        EXPECT_EQ(savedText(w), "<upsertClickHouse version='3.61'" + c.expected) << c.what;
     }
 }
 
 TEST(ClickHouseWriterSettings, LoadsEveryAttributeAndTheList)
 {
     ClickHouseWriter w(
-        parse("<upsertClickHouse version='3.61' bufferSize='1' allowStrangeChars='1' statusName='st'"
+        parseDocument("<upsertClickHouse version='3.61' bufferSize='1' allowStrangeChars='1' statusName='st'"
               " writeAllRows='0' writeAllColumns='0' testCol='flag' testValue='yes' curlParam='-k'"
               " statusMode='1' retry='1' authenMode='1' runSQLClose='1' SQLClose='OPTIMIZE TABLE &lt;table&gt;'"
               " url='http://10.0.0.1:8123' login='writer' password='pw' table='db.t'>\n"
@@ -366,17 +326,17 @@ TEST(ClickHouseWriterSettings, PasswordProtectedWithGlobalParameters)
     ClickHouseWriter w(XMLNode::emptyNode(), &params);
     w.password = QStringLiteral("\U0001F511 key");
     w.table = "t";
-    const QString text = saved(w);
+    const QString text = savedText(w);
     const QString attribute = passwordAttribute(text);
     EXPECT_EQ(decoded(attribute), w.password);
     EXPECT_EQ(text, "<upsertClickHouse version='3.61' login='' password='" + attribute +
                         "' table='t'>\n  <updateCols></updateCols>\n</upsertClickHouse>\n");
-    EXPECT_EQ(ClickHouseWriter(parse(text), &params).password, w.password);
-    EXPECT_EQ(ClickHouseWriter(parse(text), nullptr).password, attribute);
-    EXPECT_EQ(ClickHouseWriter(parse("<upsertClickHouse ep='false' password='" + attribute + "'/>"), &params).password,
+    EXPECT_EQ(ClickHouseWriter(parseDocument(text), &params).password, w.password);
+    EXPECT_EQ(ClickHouseWriter(parseDocument(text), nullptr).password, attribute);
+    EXPECT_EQ(ClickHouseWriter(parseDocument("<upsertClickHouse ep='false' password='" + attribute + "'/>"), &params).password,
               attribute);
     params.passwordsInClear = true;
-    EXPECT_EQ(passwordAttribute(saved(w)), w.password);
+    EXPECT_EQ(passwordAttribute(savedText(w)), w.password);
 }
 
 TEST(ClickHouseWriterSettings, ListsAndTextsRoundTrip)
@@ -387,15 +347,15 @@ TEST(ClickHouseWriterSettings, ListsAndTextsRoundTrip)
     w.table = " spaced table ";
     w.SQLClose = "INSERT INTO log SELECT '<table>'";
     w.password = "pw";
-    const QString first = saved(w);
-    ClickHouseWriter back(parse(first), &params);
+    const QString first = savedText(w);
+    ClickHouseWriter back(parseDocument(first), &params);
     EXPECT_EQ(back.updateCols, w.updateCols);
     EXPECT_EQ(back.table, w.table);
     EXPECT_EQ(back.SQLClose, w.SQLClose);
     EXPECT_EQ(back.password, "pw");
     params.passwordsInClear = true;
-    const QString clear1 = saved(back);
-    EXPECT_EQ(saved(*std::unique_ptr<ActionItem>(back.createFromXML(parse(clear1), &params))), clear1);
+    const QString clear1 = savedText(back);
+    EXPECT_EQ(savedText(*std::unique_ptr<ActionItem>(back.createFromXML(parseDocument(clear1), &params))), clear1);
 }
 
 } // namespace

@@ -17,14 +17,6 @@ using namespace harness;
 
 namespace {
 
-QStringList texts(const Row& row)
-{
-    QStringList out;
-    for (const Value& v : row)
-        out.append(v.kind == Value::Null ? QStringLiteral("<NULL>") : v.text);
-    return out;
-}
-
 class ScriptedReader : public ::testing::Test {
 protected:
     std::unique_ptr<ClickHouseReader> reader(const QString& url, const QString& sql = QStringLiteral("SELECT 1"))

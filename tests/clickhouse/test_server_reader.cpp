@@ -14,14 +14,6 @@ using namespace harness;
 
 namespace {
 
-QStringList texts(const Row& row)
-{
-    QStringList out;
-    for (const Value& v : row)
-        out.append(v.kind == Value::Null ? QStringLiteral("<NULL>") : v.text);
-    return out;
-}
-
 class ServerReader : public ::testing::Test {
 protected:
     void SetUp() override { REQUIRE_CLICKHOUSE_SERVER(); }

@@ -1,35 +1,15 @@
 // readCobol settings: documents load into the fields with their defaults and
 // save back exactly; a saved element loads and saves to the same text.
 #include "cobol/cobol_reader.h"
+#include "support/action_documents.h"
 #include "support/action_harness.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
-#include <QTextStream>
-
 #include <memory>
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
-
-QString saved(ActionItem& action, const QString& indent = QString())
-{
-    QString text;
-    QTextStream out(&text);
-    action.save(out, indent);
-    out.flush();
-    return text;
-}
-
-XMLNode parse(const QString& text)
-{
-    QString error;
-    XMLNode node = XMLNode::parseString(text, &error);
-    EXPECT_FALSE(node.isEmpty()) << error.toStdString();
-    return node;
-}
 
 struct Case {
     const char* document;
@@ -64,17 +44,17 @@ TEST(CobolSettings, DocumentsLoadAndSaveExactly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
-        CobolReader action(parse(QString::fromUtf8(c.document)), nullptr);
+        CobolReader action(parseDocument(QString::fromUtf8(c.document)), nullptr);
         EXPECT_EQ(action.fileName, c.fileName);
         EXPECT_EQ(action.trim, c.trim);
-        const QString first = saved(action);
+        const QString first = savedText(action);
         EXPECT_EQ(first, c.savedText);
         EXPECT_EQ(first.toUtf8(), c.savedText.toUtf8());
 
-        CobolReader again(parse(first), nullptr);
+        CobolReader again(parseDocument(first), nullptr);
         EXPECT_EQ(again.fileName, c.fileName);
         EXPECT_EQ(again.trim, c.trim);
-        EXPECT_EQ(saved(again), first);
+        EXPECT_EQ(savedText(again), first);
     }
 }
 
@@ -86,7 +66,7 @@ TEST(CobolSettings, EmptyNodeGivesDefaultsAndPinLayout)
     EXPECT_EQ(action.pinLayoutA, 1);
     EXPECT_EQ(action.inputPinCount, 0);
     EXPECT_EQ(action.pinLayoutB, 0);
-    EXPECT_EQ(saved(action, "    "), "    <readCobol version='3.22' fileName=''/>\n");
+    EXPECT_EQ(savedText(action, "    "), "    <readCobol version='3.22' fileName=''/>\n");
 }
 
 TEST(CobolSettings, FieldsWrittenByAnEditorAreSaved)
@@ -94,7 +74,7 @@ TEST(CobolSettings, FieldsWrittenByAnEditorAreSaved)
     CobolReader action(XMLNode::emptyNode(), nullptr);
     action.fileName = "in/records.fdd";
     action.trim = false;
-    EXPECT_EQ(saved(action, "\t"), "\t<readCobol version='3.22' trim='0' fileName='in/records.fdd'/>\n");
+    EXPECT_EQ(savedText(action, "\t"), "\t<readCobol version='3.22' trim='0' fileName='in/records.fdd'/>\n");
 }
 
 TEST(CobolSettings, SaveKeepsTheContractedFileName)
@@ -116,16 +96,16 @@ TEST(CobolSettings, SaveKeepsTheContractedFileName)
         SCOPED_TRACE(c.fileName.toStdString());
         CobolReader action(XMLNode::emptyNode(), &params);
         action.fileName = c.fileName;
-        EXPECT_EQ(saved(action), "<readCobol version='3.22' fileName='" + c.stored + "'/>\n");
+        EXPECT_EQ(savedText(action), "<readCobol version='3.22' fileName='" + c.stored + "'/>\n");
         // The action keeps the stored form, as the document does.
         EXPECT_EQ(action.fileName, c.stored);
-        EXPECT_EQ(saved(action), "<readCobol version='3.22' fileName='" + c.stored + "'/>\n");
+        EXPECT_EQ(savedText(action), "<readCobol version='3.22' fileName='" + c.stored + "'/>\n");
     }
 
     // Without global parameters nothing is contracted.
     CobolReader plain(XMLNode::emptyNode(), nullptr);
     plain.fileName = "/data/docs/in/acct.fdd";
-    EXPECT_EQ(saved(plain), "<readCobol version='3.22' fileName='/data/docs/in/acct.fdd'/>\n");
+    EXPECT_EQ(savedText(plain), "<readCobol version='3.22' fileName='/data/docs/in/acct.fdd'/>\n");
     EXPECT_EQ(plain.fileName, "/data/docs/in/acct.fdd");
 }
 
@@ -134,7 +114,7 @@ TEST(CobolSettings, CreateFromXMLAndCloneKeepTheSettings)
     GlobalParameters params;
     CobolReader prototype(XMLNode::emptyNode(), nullptr);
     std::unique_ptr<ActionItem> made(
-        prototype.createFromXML(parse("<readCobol version='3.22' trim='0' fileName='a.fdd'/>"), &params));
+        prototype.createFromXML(parseDocument("<readCobol version='3.22' trim='0' fileName='a.fdd'/>"), &params));
     auto* reader = dynamic_cast<CobolReader*>(made.get());
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->fileName, "a.fdd");
@@ -152,7 +132,7 @@ TEST(CobolSettings, CreateFromXMLAndCloneKeepTheSettings)
 TEST(CobolSettings, RunIsRefusedWithOneMessage)
 {
     harness::ActionHarness h;
-    CobolReader action(parse("<readCobol fileName='a.fdd'/>"), &h.params);
+    CobolReader action(parseDocument("<readCobol fileName='a.fdd'/>"), &h.params);
     harness::RunResult r = h.run(&action);
     EXPECT_EQ(r.initResult, 1);
     EXPECT_EQ(r.logTexts(1), QStringList("The action readCobol cannot run in this build."));

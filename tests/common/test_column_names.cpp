@@ -1,20 +1,11 @@
 #include "common/column_names.h"
-#include "host/main_ui.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <QVector>
 
 namespace {
-
-struct Captured {
-    QVector<QPair<int, QString>> lines;
-    Captured()
-    {
-        MainUI::setLogSink([this](int level, const QString& text) { lines.append({level, text}); });
-    }
-    ~Captured() { MainUI::setLogSink(nullptr); }
-};
 
 TEST(QuoteIdentifier, DoublesEmbeddedQuotes)
 {
@@ -28,13 +19,13 @@ TEST(CheckColumnNames, StrangeCharactersRejectedUnlessAllowed)
 {
     const QString strange[] = {"a b", "a-b", "a'b", "a\"b"};
     for (const QString& name : strange) {
-        Captured log;
+        LogCapture log;
         EXPECT_TRUE(checkColumnNames(false, {"ok", name, "key"})) << name.toStdString();
         ASSERT_EQ(log.lines.size(), 1);
-        EXPECT_EQ(log.lines[0].first, 1);
-        EXPECT_EQ(log.lines[0].second,
+        EXPECT_EQ(log.lines[0].level, 1);
+        EXPECT_EQ(log.lines[0].text,
                   QString("ERROR: column name '%1' contains a ' ','-',''','\"' char.\n").arg(name));
-        Captured allowed;
+        LogCapture allowed;
         EXPECT_FALSE(checkColumnNames(true, {"ok", name}));
         EXPECT_TRUE(allowed.lines.isEmpty());
     }
@@ -44,23 +35,23 @@ TEST(CheckColumnNames, KeyRejectedInAnyCaseEvenWhenStrangeAllowed)
 {
     for (const QString& name : {QString("key"), QString("KEY"), QString("Key")}) {
         for (bool allow : {false, true}) {
-            Captured log;
+            LogCapture log;
             EXPECT_TRUE(checkColumnNames(allow, {"a", name}));
             ASSERT_EQ(log.lines.size(), 1);
-            EXPECT_EQ(log.lines[0].second, QString("ERROR: one column is named 'key'.\n"));
+            EXPECT_EQ(log.lines[0].text, QString("ERROR: one column is named 'key'.\n"));
         }
     }
-    Captured log;
+    LogCapture log;
     EXPECT_FALSE(checkColumnNames(false, {"keys", "monkey", "a_b"}));
     EXPECT_TRUE(log.lines.isEmpty());
 }
 
 TEST(CheckColumnNames, StopsAtTheFirstBadName)
 {
-    Captured log;
+    LogCapture log;
     EXPECT_TRUE(checkColumnNames(false, {"first bad", "second bad", "key"}));
     ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines[0].second.contains("first bad"));
+    EXPECT_TRUE(log.lines[0].text.contains("first bad"));
 }
 
 } // namespace

@@ -2,35 +2,10 @@
 #include "common/password_record.h"
 
 #include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
-
-// Keeps the user's own settings out of reach: every QSettings of this
-// program reads and writes a temporary folder.
-class IsolatedSettings : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        folder = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(folder->isValid());
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-            QSettings::setPath(format, QSettings::UserScope, folder->filePath("user"));
-            QSettings::setPath(format, QSettings::SystemScope, folder->filePath("system"));
-        }
-    }
-    void TearDown() override { folder.reset(); }
-
-private:
-    std::unique_ptr<QTemporaryDir> folder;
-};
-
-::testing::Environment* const isolatedSettings = ::testing::AddGlobalTestEnvironment(new IsolatedSettings);
 
 void setKeyWords(const QVariant& value)
 {

@@ -4,35 +4,10 @@
 #include "host/global_parameters.h"
 #include "host/xml_node.h"
 
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
-
-// Encoding reads the key-word setting; keep the user's settings out of reach.
-class IsolatedSettings : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        folder = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(folder->isValid());
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-            QSettings::setPath(format, QSettings::UserScope, folder->filePath("user"));
-            QSettings::setPath(format, QSettings::SystemScope, folder->filePath("system"));
-        }
-    }
-    void TearDown() override { folder.reset(); }
-
-private:
-    std::unique_ptr<QTemporaryDir> folder;
-};
-
-::testing::Environment* const isolatedSettings = ::testing::AddGlobalTestEnvironment(new IsolatedSettings);
 
 XMLNode element(const QString& attributes)
 {

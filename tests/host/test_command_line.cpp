@@ -1,15 +1,10 @@
 #include "host/command_line.h"
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QThread>
-
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,36 +1,13 @@
 #include "host/xml_node.h"
 #include "host/xml_tools.h"
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <ostream>
-
-// Texts in failure messages with line breaks and controls visible.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    if (s.isNull()) {
-        *os << "(null)";
-        return;
-    }
-    *os << '"';
-    for (QChar c : s) {
-        if (c == QLatin1Char('\n'))
-            *os << "\\n";
-        else if (c == QLatin1Char('\r'))
-            *os << "\\r";
-        else if (c == QLatin1Char('\t'))
-            *os << "\\t";
-        else if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            *os << "\\u{" << std::hex << c.unicode() << std::dec << '}';
-        else
-            *os << char(c.unicode());
-    }
-    *os << '"';
-}
 
 namespace {
 

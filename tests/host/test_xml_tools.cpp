@@ -1,6 +1,8 @@
 #include "host/xml_node.h"
 #include "host/xml_tools.h"
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -11,26 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <ostream>
 #include <thread>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    if (s.isNull()) {
-        *os << "(null)";
-        return;
-    }
-    *os << '"';
-    for (QChar c : s) {
-        if (c == QLatin1Char('\n'))
-            *os << "\\n";
-        else if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            *os << "\\u{" << std::hex << c.unicode() << std::dec << '}';
-        else
-            *os << char(c.unicode());
-    }
-    *os << '"';
-}
 
 namespace {
 

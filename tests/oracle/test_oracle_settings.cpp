@@ -6,79 +6,20 @@
 #include "common/password_record.h"
 
 #include "host/global_parameters.h"
-#include "host/main_ui.h"
 #include "host/xml_node.h"
 #include "host/xml_tools.h"
 
+#include "support/action_documents.h"
+#include "support/log_capture.h"
+#include "support/qt_printers.h"
+
 #include <QPixmap>
 #include <QRegularExpression>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTextStream>
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-#include <vector>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    if (s.isNull()) {
-        *os << "(null)";
-        return;
-    }
-    *os << '"';
-    for (QChar c : s) {
-        if (c == QLatin1Char('\n'))
-            *os << "\\n";
-        else if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            *os << "\\u{" << std::hex << c.unicode() << std::dec << '}';
-        else
-            *os << char(c.unicode());
-    }
-    *os << '"';
-}
 
 namespace {
-
-// Encoding passwords reads the key-word setting; keep the user's settings out of reach.
-class IsolatedSettings : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        folder = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(folder->isValid());
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-            QSettings::setPath(format, QSettings::UserScope, folder->filePath("user"));
-            QSettings::setPath(format, QSettings::SystemScope, folder->filePath("system"));
-        }
-    }
-    void TearDown() override { folder.reset(); }
-
-private:
-    std::unique_ptr<QTemporaryDir> folder;
-};
-
-::testing::Environment* const isolatedSettings = ::testing::AddGlobalTestEnvironment(new IsolatedSettings);
-
-XMLNode parse(const QString& text)
-{
-    QString error;
-    const XMLNode node = XMLNode::parseString(text, &error);
-    EXPECT_FALSE(node.isEmpty()) << error.toStdString() << "\nin: " << text.toStdString();
-    return node;
-}
-
-QString saved(ActionItem& action, const QString& indent = QString())
-{
-    QString text;
-    QTextStream out(&text);
-    action.save(out, indent);
-    out.flush();
-    return text;
-}
 
 // The value of the attribute in a saved start tag (null when absent).
 QString attributeOf(const QString& text, const QString& name)
@@ -103,19 +44,6 @@ QString decodedRecord(const QString& base64)
     EXPECT_EQ(decodePassword(bytes, size, password), PasswordDecoded) << base64.toStdString();
     return password;
 }
-
-struct LogCapture {
-    struct Line {
-        int level;
-        QString text;
-    };
-    std::vector<Line> lines;
-    LogCapture()
-    {
-        MainUI::setLogSink([this](int level, const QString& text) { lines.push_back({level, text}); });
-    }
-    ~LogCapture() { MainUI::setLogSink(nullptr); }
-};
 
 // Both actions share the connection part of their element; these tables run
 // for each of them.
@@ -148,7 +76,7 @@ class OracleConnectionSettings : public ::testing::TestWithParam<const ActionTyp
 protected:
     std::unique_ptr<ActionItem> load(const QString& attributes, GlobalParameters* parameters)
     {
-        return GetParam()->make(parse(QString("<%1%2/>").arg(GetParam()->element, attributes)), parameters);
+        return GetParam()->make(parseDocument(QString("<%1%2/>").arg(GetParam()->element, attributes)), parameters);
     }
     OciConnection& connectionOf(ActionItem& action) { return GetParam()->connection(action); }
 };
@@ -185,7 +113,7 @@ TEST_P(OracleConnectionSettings, ReadsAttributesAndWritesThemInOrder)
         EXPECT_EQ(connection.password, c.password);
         EXPECT_EQ(connection.rowBuffer, c.rowBuffer);
         EXPECT_EQ(connection.owner, action.get());
-        EXPECT_EQ(saved(*action), GetParam()->defaultText(c.written));
+        EXPECT_EQ(savedText(*action), GetParam()->defaultText(c.written));
     }
 }
 
@@ -196,7 +124,7 @@ TEST_P(OracleConnectionSettings, PasswordIsWrittenProtectedWithGlobalParameters)
     std::unique_ptr<ActionItem> action = load(" user='scott'", &parameters);
     connectionOf(*action).password = password;
 
-    const QString text = saved(*action);
+    const QString text = savedText(*action);
     const QString record = attributeOf(text, "passwordc");
     ASSERT_FALSE(record.isNull()) << text.toStdString();
     EXPECT_FALSE(record.contains("s3cr"));
@@ -205,10 +133,10 @@ TEST_P(OracleConnectionSettings, PasswordIsWrittenProtectedWithGlobalParameters)
     EXPECT_EQ(withAttributeValue(text, "passwordc", "#"), GetParam()->defaultText(" connString='' user='scott' passwordc='#'"));
 
     // Read back by a document with the same parameters.
-    std::unique_ptr<ActionItem> loaded = GetParam()->make(parse(text), &parameters);
+    std::unique_ptr<ActionItem> loaded = GetParam()->make(parseDocument(text), &parameters);
     EXPECT_EQ(connectionOf(*loaded).password, password);
     // Each save makes a new record of the same password.
-    const QString again = attributeOf(saved(*loaded), "passwordc");
+    const QString again = attributeOf(savedText(*loaded), "passwordc");
     EXPECT_EQ(decodedRecord(again), password);
 }
 
@@ -220,9 +148,9 @@ TEST_P(OracleConnectionSettings, PasswordIsWrittenInClearWithoutProtection)
         SCOPED_TRACE(parameters ? "passwordsInClear" : "no global parameters");
         std::unique_ptr<ActionItem> action = load("", parameters);
         connectionOf(*action).password = "a'b<c&d";
-        const QString text = saved(*action);
+        const QString text = savedText(*action);
         EXPECT_EQ(text, GetParam()->defaultText(" connString='' user='' passwordc='a&apos;b&lt;c&amp;d'"));
-        EXPECT_EQ(connectionOf(*GetParam()->make(parse(text), parameters)).password, QString("a'b<c&d"));
+        EXPECT_EQ(connectionOf(*GetParam()->make(parseDocument(text), parameters)).password, QString("a'b<c&d"));
     }
 }
 
@@ -252,10 +180,10 @@ TEST_P(OracleConnectionSettings, StoredPasswordIsReadByTheDocumentRules)
         std::unique_ptr<ActionItem> action = load(c.attributes, c.parameters);
         EXPECT_EQ(connectionOf(*action).password, c.password);
         // "ep" is read, never written.
-        EXPECT_TRUE(attributeOf(saved(*action), "ep").isNull());
+        EXPECT_TRUE(attributeOf(savedText(*action), "ep").isNull());
     }
     // A record that cannot be decoded leaves no password to write.
-    EXPECT_EQ(saved(*load(" passwordc='tiger'", &protect)), GetParam()->defaultText(" connString='' user=''"));
+    EXPECT_EQ(savedText(*load(" passwordc='tiger'", &protect)), GetParam()->defaultText(" connString='' user=''"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothActions, OracleConnectionSettings, ::testing::Values(&readerType, &writerType),
@@ -267,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(BothActions, OracleConnectionSettings, ::testing::Value
 
 std::unique_ptr<OracleReader> reader(const QString& text, GlobalParameters* parameters = nullptr)
 {
-    return std::make_unique<OracleReader>(parse(text), parameters);
+    return std::make_unique<OracleReader>(parseDocument(text), parameters);
 }
 
 TEST(OracleReaderSettings, EmptyNodeGivesDefaults)
@@ -289,7 +217,7 @@ TEST(OracleReaderSettings, EmptyNodeGivesDefaults)
     EXPECT_EQ(action.SQL, QString(""));
     // An absent statement is an empty one, not a null one (which would skip preparing).
     EXPECT_FALSE(action.SQL.isNull());
-    EXPECT_EQ(saved(action), QString("<OracleOCI version='3.02' connString='' user=''>\n<SQL>\n\n</SQL>\n</OracleOCI>\n"));
+    EXPECT_EQ(savedText(action), QString("<OracleOCI version='3.02' connString='' user=''>\n<SQL>\n\n</SQL>\n</OracleOCI>\n"));
 }
 
 TEST(OracleReaderSettings, NewModeDefaultFollowsTheDocumentVersion)
@@ -378,10 +306,10 @@ TEST(OracleReaderSettings, SavesDocumentsByteForByte)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<OracleReader> action = reader(c.document);
-        const QString text = saved(*action);
+        const QString text = savedText(*action);
         EXPECT_EQ(text, c.expected);
         // Loading the saved text gives the same document again.
-        EXPECT_EQ(saved(*reader(text)), text);
+        EXPECT_EQ(savedText(*reader(text)), text);
     }
 }
 
@@ -396,7 +324,7 @@ TEST(OracleReaderSettings, StatementsRoundTripExactly)
         SCOPED_TRACE(sql.toStdString());
         OracleReader action(XMLNode::emptyNode(), nullptr);
         action.SQL = sql;
-        EXPECT_EQ(reader(saved(action))->SQL, sql);
+        EXPECT_EQ(reader(savedText(action))->SQL, sql);
     }
 }
 
@@ -404,7 +332,7 @@ TEST(OracleReaderSettings, IndentGoesBeforeTheStartTagOnly)
 {
     OracleReader action(XMLNode::emptyNode(), nullptr);
     action.SQL = "SELECT 1";
-    EXPECT_EQ(saved(action, "    "),
+    EXPECT_EQ(savedText(action, "    "),
               QString("    <OracleOCI version='3.02' connString='' user=''>\n<SQL>\nSELECT 1\n</SQL>\n</OracleOCI>\n"));
 }
 
@@ -412,7 +340,7 @@ TEST(OracleReaderSettings, IndentGoesBeforeTheStartTagOnly)
 
 std::unique_ptr<OracleWriter> writer(const QString& text, GlobalParameters* parameters = nullptr)
 {
-    return std::make_unique<OracleWriter>(parse(text), parameters);
+    return std::make_unique<OracleWriter>(parseDocument(text), parameters);
 }
 
 const char* const writerDefaultChildren = ">\n  <keyCols></keyCols>\n  <updateCols></updateCols>\n</upsertOCI>\n";
@@ -445,7 +373,7 @@ TEST(OracleWriterSettings, EmptyNodeGivesDefaults)
     EXPECT_EQ(action.timeFormat, QString("HH24:MI:SS"));
     EXPECT_EQ(action.minimumBind, 0);
     EXPECT_FALSE(action.allowStrangeChars);
-    EXPECT_EQ(saved(action), "<upsertOCI version='3.01' connString='' user='' operation='0' table=''" +
+    EXPECT_EQ(savedText(action), "<upsertOCI version='3.01' connString='' user='' operation='0' table=''" +
                                  QString(writerDefaultChildren));
 }
 
@@ -533,9 +461,9 @@ TEST(OracleWriterSettings, SavesDocumentsByteForByte)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<OracleWriter> action = writer(c.document);
-        const QString text = saved(*action);
+        const QString text = savedText(*action);
         EXPECT_EQ(text, c.expected);
-        EXPECT_EQ(saved(*writer(text)), text);
+        EXPECT_EQ(savedText(*writer(text)), text);
     }
 }
 
@@ -556,7 +484,7 @@ TEST(OracleWriterSettings, ListsRoundTrip)
         action.keyCols = list;
         action.updateCols = list;
         action.timeCols = list;
-        std::unique_ptr<OracleWriter> loaded = writer(saved(action));
+        std::unique_ptr<OracleWriter> loaded = writer(savedText(action));
         EXPECT_EQ(loaded->keyCols, list);
         EXPECT_EQ(loaded->updateCols, list);
         EXPECT_EQ(loaded->timeCols, list);
@@ -580,7 +508,7 @@ TEST(OracleWriterSettings, StatementsThatXmlCannotHoldAsTypedStillLoad)
         SCOPED_TRACE(c.sql.toStdString());
         OracleWriter action(XMLNode::emptyNode(), nullptr);
         action.SQL = c.sql;
-        const QString text = saved(action);
+        const QString text = savedText(action);
         EXPECT_TRUE(text.contains("\n  " + c.element + "\n</upsertOCI>\n")) << text.toStdString();
         EXPECT_EQ(writer(text)->SQL, c.loaded);
     }
@@ -589,7 +517,7 @@ TEST(OracleWriterSettings, StatementsThatXmlCannotHoldAsTypedStillLoad)
 TEST(OracleWriterSettings, IndentGoesBeforeTheStartTagOnly)
 {
     OracleWriter action(XMLNode::emptyNode(), nullptr);
-    EXPECT_EQ(saved(action, "\t"),
+    EXPECT_EQ(savedText(action, "\t"),
               "\t<upsertOCI version='3.01' connString='' user='' operation='0' table=''" + QString(writerDefaultChildren));
 }
 
@@ -609,8 +537,8 @@ TEST(OracleWriterSettings, SavedWithPasswordLoadsBackTheSameSettings)
     EXPECT_EQ(loaded->connection.owner, loaded);
     EXPECT_EQ(loaded->keyCols, QStringList({"id"}));
     EXPECT_EQ(loaded->updateCols, QStringList({"a", "b"}));
-    const QString first = saved(*action);
-    const QString second = saved(*loaded);
+    const QString first = savedText(*action);
+    const QString second = savedText(*loaded);
     EXPECT_EQ(withAttributeValue(second, "passwordc", "#"), withAttributeValue(first, "passwordc", "#"));
 }
 
@@ -647,7 +575,7 @@ TEST(OracleActions, HelpPages)
     LogCapture log;
     OracleReader(XMLNode::emptyNode(), nullptr).showHelp();
     OracleWriter(XMLNode::emptyNode(), nullptr).showHelp();
-    ASSERT_EQ(log.lines.size(), 2u);
+    ASSERT_EQ(log.lines.size(), 2);
     EXPECT_TRUE(log.lines[0].text.contains("'5_2_26_oracle_oci_connector'")) << log.lines[0].text.toStdString();
     EXPECT_TRUE(log.lines[1].text.contains("'5_27_24_oracle_writer'")) << log.lines[1].text.toStdString();
 }
@@ -656,7 +584,7 @@ TEST(OracleActions, CreateFromXMLMakesTheSameTypeWithItsSettings)
 {
     GlobalParameters parameters;
     OracleReader reader(XMLNode::emptyNode(), nullptr);
-    std::unique_ptr<ActionItem> made(reader.createFromXML(parse("<OracleOCI mode='2' SQLCol='q'/>"), &parameters));
+    std::unique_ptr<ActionItem> made(reader.createFromXML(parseDocument("<OracleOCI mode='2' SQLCol='q'/>"), &parameters));
     auto* madeReader = dynamic_cast<OracleReader*>(made.get());
     ASSERT_TRUE(madeReader);
     EXPECT_EQ(madeReader->globalParameters, &parameters);
@@ -664,7 +592,7 @@ TEST(OracleActions, CreateFromXMLMakesTheSameTypeWithItsSettings)
     EXPECT_EQ(madeReader->SQLCol, QString("q"));
 
     OracleWriter writer(XMLNode::emptyNode(), nullptr);
-    made.reset(writer.createFromXML(parse("<upsertOCI operation='2' table='T'/>"), &parameters));
+    made.reset(writer.createFromXML(parseDocument("<upsertOCI operation='2' table='T'/>"), &parameters));
     auto* madeWriter = dynamic_cast<OracleWriter*>(made.get());
     ASSERT_TRUE(madeWriter);
     EXPECT_EQ(madeWriter->operation, 2);
@@ -681,7 +609,7 @@ TEST(OracleActions, RunIsRefusedInThisBuild)
         std::unique_ptr<ActionItem> action = type->make(XMLNode::emptyNode(), &parameters);
         LogCapture log;
         EXPECT_EQ(action->init(), 1);
-        ASSERT_EQ(log.lines.size(), 1u);
+        ASSERT_EQ(log.lines.size(), 1);
         EXPECT_EQ(log.lines[0].level, 1);
         EXPECT_EQ(log.lines[0].text, QString("The action %1 cannot run in this build.").arg(type->element));
         EXPECT_TRUE(action->hasError);

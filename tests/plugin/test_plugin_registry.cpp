@@ -4,7 +4,10 @@
 #include "host/action_item.h"
 #include "host/dravik_plugin_interface.h"
 #include "host/editor_support.h"
-#include "host/main_ui.h"
+
+#include "support/action_documents.h"
+#include "support/log_capture.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +18,14 @@
 #include <QPixmap>
 #include <QPluginLoader>
 #include <QPointer>
-#include <QSettings>
 #include <QSvgRenderer>
 #include <QSysInfo>
-#include <QTemporaryDir>
-#include <QTextStream>
 
 #include <climits>
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
-#include <ostream>
 #include <typeinfo>
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-static void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '{' << l.join(QStringLiteral("\", \"")).prepend('"').append('"').toStdString() << '}';
-}
 
 namespace {
 
@@ -71,31 +64,6 @@ const Expected registry[] = {
      0, 0},
 };
 
-struct LogLine {
-    int level;
-    QString text;
-};
-
-// Collects log lines while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        MainUI::setLogSink([this](int level, const QString& text) { lines.append(LogLine{level, text}); });
-    }
-    ~LogCapture() { MainUI::setLogSink(nullptr); }
-    QVector<LogLine> lines;
-};
-
-QString savedText(ActionItem* action)
-{
-    QString text;
-    QTextStream out(&text);
-    action->save(out, QString());
-    out.flush();
-    return text;
-}
-
 bool hasVisiblePixel(const QImage& image)
 {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
@@ -120,10 +88,6 @@ class PluginRegistry : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // Help lookups read the user's settings: keep them out of the test.
-        settingsDir = new QTemporaryDir;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir->path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, settingsDir->path());
         loader = new QPluginLoader(QString::fromUtf8(modulePath));
         loader->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     }
@@ -132,8 +96,6 @@ protected:
         // The module stays loaded: its static caches live until the process ends.
         delete loader;
         loader = nullptr;
-        delete settingsDir;
-        settingsDir = nullptr;
     }
 
     void SetUp() override
@@ -148,13 +110,11 @@ protected:
     std::unique_ptr<ActionItem> create(int index) { return std::unique_ptr<ActionItem>(plugin->createAction(index, 0)); }
 
     static QPluginLoader* loader;
-    static QTemporaryDir* settingsDir;
     QObject* instance = nullptr;
     DravikPluginInterface* plugin = nullptr;
 };
 
 QPluginLoader* PluginRegistry::loader = nullptr;
-QTemporaryDir* PluginRegistry::settingsDir = nullptr;
 
 TEST_F(PluginRegistry, MetaDataNamesTheClassAndInterface)
 {
@@ -224,7 +184,7 @@ TEST_F(PluginRegistry, EveryIndexGivesItsActionWithTheRegistryValues)
         std::unique_ptr<ActionItem> flagged(plugin->createAction(e.index, char(0x7F)));
         ASSERT_NE(flagged, nullptr);
         EXPECT_EQ(typeid(*flagged), typeid(*action));
-        EXPECT_EQ(savedText(flagged.get()), savedText(action.get()));
+        EXPECT_EQ(savedText(*flagged), savedText(*action));
     }
 }
 
@@ -234,7 +194,7 @@ TEST_F(PluginRegistry, HelpOpensTheActionsPage)
         SCOPED_TRACE(e.name);
         std::unique_ptr<ActionItem> action = create(e.index);
         ASSERT_NE(action, nullptr);
-        QVector<LogLine> expected;
+        QVector<harness::LogLine> expected;
         {
             LogCapture capture;
             openHelp(QString::fromUtf8(e.helpPage), QString());
@@ -301,7 +261,7 @@ TEST_F(PluginRegistry, CreateFromXMLAndCloneMakeTheSameType)
         SCOPED_TRACE(e.name);
         std::unique_ptr<ActionItem> action = create(e.index);
         ASSERT_NE(action, nullptr);
-        const QString text = savedText(action.get());
+        const QString text = savedText(*action);
         EXPECT_TRUE(text.startsWith(QStringLiteral("<%1 version='").arg(e.name))) << text.toStdString();
 
         QString error;
@@ -313,19 +273,19 @@ TEST_F(PluginRegistry, CreateFromXMLAndCloneMakeTheSameType)
         EXPECT_EQ(typeid(*loaded), typeid(*action));
         EXPECT_STREQ(loaded->getName(), e.name);
         EXPECT_EQ(loaded->globalParameters, &params);
-        EXPECT_EQ(savedText(loaded.get()), text);
+        EXPECT_EQ(savedText(*loaded), text);
 
         // An empty node gives the defaults too.
         std::unique_ptr<ActionItem> fromEmpty(action->createFromXML(XMLNode::emptyNode(), nullptr));
         ASSERT_NE(fromEmpty, nullptr);
         EXPECT_EQ(typeid(*fromEmpty), typeid(*action));
-        EXPECT_EQ(savedText(fromEmpty.get()), text);
+        EXPECT_EQ(savedText(*fromEmpty), text);
 
         std::unique_ptr<ActionItem> copy(loaded->clone());
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(typeid(*copy), typeid(*action));
         EXPECT_EQ(copy->globalParameters, &params);
-        EXPECT_EQ(savedText(copy.get()), text);
+        EXPECT_EQ(savedText(*copy), text);
     }
 }
 

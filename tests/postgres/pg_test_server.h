@@ -25,26 +25,31 @@ struct Server {
     QString password() const { return value("PGPASSWORD"); }
     QString db() const { return value("PGDATABASE"); }
 
-    // Runs SQL with psql as the test role; stdout, unaligned, no headers.
-    QString psql(const QString& sql, bool* ok = nullptr) const
+    // Runs SQL with psql as the given role; stdout, unaligned, no headers.
+    // Without ok, a failure fails the test.
+    QString psqlAs(const QString& role, const QString& rolePassword, const QString& database, const QString& sql,
+                   bool* ok = nullptr) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PGPASSWORD", password());
+        env.insert("PGPASSWORD", rolePassword);
         p.setProcessEnvironment(env);
-        p.start(value("PG_BIN") + "/psql",
-                {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", host(), "-p", port(), "-U", user(), "-d",
-                 db(), "-c", sql});
+        p.start(value("PG_BIN") + "/psql", {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", host(), "-p",
+                                            port(), "-U", role, "-d", database, "-c", sql});
         p.waitForFinished(120000);
         const bool good = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         if (ok)
             *ok = good;
-        EXPECT_TRUE(good) << "psql failed: " << p.readAllStandardError().toStdString() << " for " << sql.toStdString();
+        else
+            EXPECT_TRUE(good) << "psql failed: " << p.readAllStandardError().toStdString() << " for "
+                              << sql.toStdString();
         QString out = QString::fromUtf8(p.readAllStandardOutput());
         if (out.endsWith('\n'))
             out.chop(1);
         return out;
     }
+    // The same as the test role on the test database.
+    QString psql(const QString& sql, bool* ok = nullptr) const { return psqlAs(user(), password(), db(), sql, ok); }
 };
 
 inline QString infoPath()

@@ -8,36 +8,14 @@
 #include "host/global_parameters.h"
 #include "host/xml_node.h"
 
+#include "support/action_documents.h"
+
 #include <QRegularExpression>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTextStream>
 #include <gtest/gtest.h>
+
 #include <memory>
 
 namespace {
-
-// Encoding reads the key-word setting; keep the user's settings out of reach.
-class IsolatedSettings : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        folder = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(folder->isValid());
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-            QSettings::setPath(format, QSettings::UserScope, folder->filePath("user"));
-            QSettings::setPath(format, QSettings::SystemScope, folder->filePath("system"));
-        }
-    }
-    void TearDown() override { folder.reset(); }
-
-private:
-    std::unique_ptr<QTemporaryDir> folder;
-};
-
-::testing::Environment* const isolatedSettings = ::testing::AddGlobalTestEnvironment(new IsolatedSettings);
 
 enum class Params { None, Protected, InClear };
 
@@ -50,23 +28,10 @@ struct Case {
     QString password; // what the action holds after loading
 };
 
+// An empty text stands for the empty node.
 XMLNode parse(const QString& text)
 {
-    if (text.isEmpty())
-        return XMLNode::emptyNode();
-    QString error;
-    const XMLNode node = XMLNode::parseString(text, &error);
-    EXPECT_FALSE(node.isEmpty()) << error.toStdString() << " in " << text.toStdString();
-    return node;
-}
-
-QString saveText(ActionItem& action)
-{
-    QString text;
-    QTextStream out(&text);
-    action.save(out, QString());
-    out.flush();
-    return text;
+    return text.isEmpty() ? XMLNode::emptyNode() : parseDocument(text);
 }
 
 // The saved text with the password record replaced by '*', and the record.
@@ -105,7 +70,7 @@ protected:
         GlobalParameters* gp = parameters(c.params);
         Action first(parse(c.document), gp);
         EXPECT_EQ(passwordOf(first).toStdString(), c.password.toStdString());
-        const QString saved = saveText(first);
+        const QString saved = savedText(first);
         const bool masked = c.params == Params::Protected;
         QString record;
         EXPECT_EQ((masked ? maskPassword(saved, &record) : saved).toStdString(), c.saved.toStdString());
@@ -117,7 +82,7 @@ protected:
         Action second(parse(saved), gp);
         EXPECT_EQ(passwordOf(second).toStdString(), c.password.toStdString());
         QString record2;
-        const QString again = saveText(second);
+        const QString again = savedText(second);
         EXPECT_EQ((masked ? maskPassword(again, &record2) : again).toStdString(), c.saved.toStdString());
     }
 

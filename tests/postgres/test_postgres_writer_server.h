@@ -7,47 +7,19 @@
 
 #include "postgres/postgres_writer.h"
 #include "support/action_harness.h"
+#include "support/qt_printers.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QUuid>
 #include <memory>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace pgwtest {
-
-inline QString psqlAs(const QString& user, const QString& password, const QString& db, const QString& sql,
-                      bool* ok = nullptr)
-{
-    const pgtest::Server& s = pgtest::server();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPASSWORD", password);
-    p.setProcessEnvironment(env);
-    p.start(s.value("PG_BIN") + "/psql", {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", s.host(), "-p",
-                                          s.port(), "-U", user, "-d", db, "-c", sql});
-    p.waitForFinished(120000);
-    const bool good = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (ok)
-        *ok = good;
-    else
-        EXPECT_TRUE(good) << "psql failed: " << p.readAllStandardError().toStdString() << " for " << sql.toStdString();
-    QString out = QString::fromUtf8(p.readAllStandardOutput());
-    if (out.endsWith('\n'))
-        out.chop(1);
-    return out;
-}
 
 inline QString adminSql(const QString& sql)
 {
     const pgtest::Server& s = pgtest::server();
-    return psqlAs(s.value("PG_ADMIN_USER"), s.value("PG_ADMIN_PASSWORD"), s.db(), sql);
+    return s.psqlAs(s.value("PG_ADMIN_USER"), s.value("PG_ADMIN_PASSWORD"), s.db(), sql);
 }
 
 // A login role with a schema of its own (first on its search path) whose
@@ -59,7 +31,7 @@ struct Role {
 
     QString sql(const QString& text, bool* ok = nullptr) const
     {
-        return psqlAs(name, password, pgtest::server().db(), text, ok);
+        return pgtest::server().psqlAs(name, password, pgtest::server().db(), text, ok);
     }
 };
 

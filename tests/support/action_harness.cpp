@@ -73,6 +73,14 @@ Value integer(uint32_t i)
     return v;
 }
 
+QStringList texts(const Row& row)
+{
+    QStringList out;
+    for (const Value& v : row)
+        out.append(v.kind == Value::Null ? QStringLiteral("<NULL>") : v.text);
+    return out;
+}
+
 Column textColumn(const QString& name) { return Column{name, -1}; }
 Column numberColumn(const QString& name) { return Column{name, cells::kNumberMeta}; }
 Column integerColumn(const QString& name) { return Column{name, cells::kIntegerMeta}; }

@@ -36,6 +36,9 @@ Value integer(uint32_t i);
 
 using Row = QVector<Value>;
 
+// The texts of a row's values, "<NULL>" for a null.
+QStringList texts(const Row& row);
+
 struct Column {
     QString name;
     int metaType = -1; // 70 number, 75 integer, else text

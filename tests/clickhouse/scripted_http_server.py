@@ -70,34 +70,34 @@ def serve(conn):
             if record_path:
                 with open(record_path, "a") as rec:
                     rec.write(json.dumps(request) + "\n")
-        spec = responses[min(n, len(responses) - 1)]
-        if spec.get("drop"):
+        answer = responses[min(n, len(responses) - 1)]
+        if answer.get("drop"):
             return
         body = b""
-        if "body_file" in spec:
-            body = open(spec["body_file"], "rb").read()
-        status = spec.get("status", 200)
+        if "body_file" in answer:
+            body = open(answer["body_file"], "rb").read()
+        status = answer.get("status", 200)
         head = "HTTP/1.1 %d %s\r\n" % (status, "OK" if status < 400 else "Error")
         head += "Content-Type: text/tab-separated-values; charset=UTF-8\r\n"
-        for h in spec.get("headers", []):
+        for h in answer.get("headers", []):
             head += h + "\r\n"
         head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
         conn.sendall(head.encode("latin-1"))
         limit = len(body)
         for fault in ("cut_after", "stall_after"):
-            if fault in spec:
-                limit = min(limit, spec[fault])
-        step = spec.get("chunk", 65536)
+            if fault in answer:
+                limit = min(limit, answer[fault])
+        step = answer.get("chunk", 65536)
         pos = 0
         while pos < limit:
             send_chunk(conn, body[pos:min(limit, pos + step)])
             pos += step
-            if spec.get("pause_ms"):
-                time.sleep(spec["pause_ms"] / 1000.0)
-        if "cut_after" in spec:
+            if answer.get("pause_ms"):
+                time.sleep(answer["pause_ms"] / 1000.0)
+        if "cut_after" in answer:
             conn.shutdown(socket.SHUT_RDWR)
             return
-        if "stall_after" in spec:
+        if "stall_after" in answer:
             time.sleep(120)
             return
         conn.sendall(b"0\r\n\r\n")

@@ -54,7 +54,9 @@ reader_t=$(best_of_three "$run" --discard --log-level 1 "$work/read.xml")
 curl_read_t=$(best_of_three curl -sS -o /dev/null --data-binary "$query" "$url/")
 
 # The same rows as CSV for the writer and as TabSeparated for curl.
-echo "SELECT * FROM bench_rows ORDER BY id FORMAT CSV" | q > "$work/rows.body.csv"
+# NULL (only the last column has it) as an empty unquoted field, the
+# reader's NULL: the server writes \N, which would be read as that text.
+echo "SELECT * FROM bench_rows ORDER BY id FORMAT CSV" | q | sed 's/,\\N$/,/' > "$work/rows.body.csv"
 { echo "id:integer,name,amount:number,qty:integer,day,note"; cat "$work/rows.body.csv"; } > "$work/rows.csv"
 rm "$work/rows.body.csv"
 echo "SELECT * FROM bench_rows ORDER BY id FORMAT TabSeparated" | q > "$work/rows.tsv"
@@ -73,6 +75,10 @@ load_curl() {
 }
 writer_t=$(best_of_three load_writer)
 loaded=$(echo "SELECT count() FROM bench_load" | q)
+# The loaded table must hold the rows of the source (amount only to the 16
+# digits the writer sends).
+digest() { echo "SELECT count(), groupBitXor(cityHash64(id, name, qty, day, note)), round(sum(amount)) FROM $1" | q; }
+[ "$(digest bench_load)" = "$(digest bench_rows)" ] || loaded="$loaded (DIFFERENT from the source rows)"
 curl_write_t=$(best_of_three load_curl)
 
 # Peak memory of the reader with 10 MB buffers on a large response.

@@ -1,10 +1,13 @@
 // The ClickHouse writer: turns every input row into one TabSeparated line,
 // collects lines in a batch buffer and sends each full batch with the curl
 // program; every row is passed on with a status ("OK" or "SKIPPED").
+// Two batch buffers of bufferSize MB each: one is sent while the other fills.
 #pragma once
 
 #include "curl_program.h"
 #include "tsv_formatters.h"
+#include "writer_batch_buffer.h"
+#include "writer_batch_sender.h"
 
 #include "host/action_item.h"
 
@@ -28,6 +31,7 @@ public:
     void save(QTextStream& out, const QString& indent) override;
     int init() override;
     int close() override;
+    void wakeAll() override;
     void setComputeFunction() override;
     ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
 
@@ -60,16 +64,20 @@ private:
     char writeRow(OneRow* row);
     bool setUpColumns(OneRow* row);
     bool flushBatch();
+    bool finishSend();
     bool runClosingStatement();
     void passOn(OneRow* row, int status);
     bool rowSelected(OneRow* row);
 
     CurlProgram curl;
+    WriterBatchSender sender{curl};
     QVector<int> columns;
     QVector<TsvFormatter> formatters;
     int testIndex = -1;
     QString tableName;
     QByteArray statementHeader;
+    WriterBatchBuffer buffers[2];
+    int filling = 0; // the buffer being filled; the other may be on its way
     char* batch = nullptr;
     char* batchPos = nullptr;
     char* batchEnd = nullptr;

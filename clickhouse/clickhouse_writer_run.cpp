@@ -7,6 +7,7 @@
 #include "common/run_failure.h"
 #include "host/command_line.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,14 +33,23 @@ void ClickHouseWriter::setComputeFunction()
 
 int ClickHouseWriter::close()
 {
+    sender.stop();
     curl.reset();
     statementHeader.clear();
     columns.clear();
     formatters.clear();
-    std::free(batch);
+    for (WriterBatchBuffer& buffer : buffers)
+        buffer.release();
+    filling = 0;
     batch = batchPos = batchEnd = nullptr;
     batchLines = 0;
     return 0;
+}
+
+void ClickHouseWriter::wakeAll()
+{
+    // Ends a request under way at once; the compute thread then stops.
+    curl.cancel();
 }
 
 void ClickHouseWriter::passOn(OneRow* row, int status)
@@ -96,14 +106,6 @@ char ClickHouseWriter::firstRow()
     curl.extraArguments = curlParam.isEmpty() ? QStringList() : commandLineToSL(curlParam);
     curl.retry = retry;
 
-    // bufferSize of 0 or less leaves no room: the first row reports it.
-    const size_t size = bufferSize > 0 ? static_cast<size_t>(bufferSize) << 20 : 0;
-    batch = static_cast<char*>(std::malloc(size ? size : 1));
-    if (!batch)
-        return failRun(this, QStringLiteral("ERROR: not enough memory for a batch buffer of %1 MB").arg(bufferSize));
-    batchPos = batch;
-    batchEnd = batch + size;
-
     QString statement = QStringLiteral("INSERT INTO ") + tableName + QStringLiteral(" (");
     for (int i = 0; i < columns.size(); ++i) {
         if (i)
@@ -112,6 +114,18 @@ char ClickHouseWriter::firstRow()
     }
     statement += QStringLiteral(") FORMAT TabSeparated\n");
     statementHeader = statement.toUtf8();
+
+    // bufferSize of 0 or less leaves no room: the first row reports it.
+    const size_t size = bufferSize > 0 ? static_cast<size_t>(bufferSize) << 20 : 0;
+    for (WriterBatchBuffer& buffer : buffers) {
+        if (!buffer.allocate(statementHeader, size))
+            return failRun(this,
+                           QStringLiteral("ERROR: not enough memory for a batch buffer of %1 MB").arg(bufferSize));
+    }
+    filling = 0;
+    batch = buffers[0].lines();
+    batchPos = batch;
+    batchEnd = batch + size;
 
     computeFunction = static_cast<ComputeFunction>(&ClickHouseWriter::nextRow);
     return writeRow(row);
@@ -159,7 +173,7 @@ char ClickHouseWriter::nextRow()
     OneRow* row = getNextRowFromInPin(0);
     if (row)
         return writeRow(row);
-    if (flushBatch())
+    if (flushBatch() || finishSend())
         return 1;
     runClosingStatement();
     close();
@@ -192,24 +206,53 @@ char ClickHouseWriter::writeRow(OneRow* row)
             return 0;
         }
         batchPos = mark;
-        if (batchLines == 0)
+        if (batchLines == 0) {
+            // The batch before still goes out whole, as if sent at once.
+            if (finishSend())
+                return 1;
             return failRun(this, QStringLiteral("ERROR: buffer too small"));
+        }
         if (flushBatch())
             return 1;
     }
 }
 
+// Hands the filled buffer to the sender and goes on with the other one,
+// once the batch before has gone out: batches are sent in order, one at a
+// time, and a failure is reported when the next batch is due or at the end.
 bool ClickHouseWriter::flushBatch()
 {
     if (batchLines > 0) {
+        if (finishSend())
+            return true;
         const QStringList arguments{QString::fromLatin1(kCurlOptions), url + QStringLiteral("/?query="),
                                     QStringLiteral("--data-binary"), QStringLiteral("@-")};
-        if (curl.run(this, arguments, true, statementHeader, batch, batchPos - batch))
-            return true;
+        WriterBatchBuffer& full = buffers[filling];
+        if (full.file() >= 0 && !full.seal(size_t(batchPos - batch)))
+            return failRun(this, QStringLiteral("ERROR: cannot prepare the batch: %1")
+                                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        sender.start(globalParameters, arguments, statementHeader, batch, batchPos - batch, full.file());
+        filling ^= 1;
+        WriterBatchBuffer& next = buffers[filling];
+        if (next.file() >= 0 && !next.reopen()) {
+            if (finishSend())
+                return true;
+            return failRun(this, QStringLiteral("ERROR: not enough memory for a batch buffer of %1 MB")
+                                     .arg(bufferSize));
+        }
+        batchEnd = next.lines() + (batchEnd - batch);
+        batch = next.lines();
     }
     batchPos = batch;
     batchLines = 0;
     return false;
+}
+
+bool ClickHouseWriter::finishSend()
+{
+    if (!sender.busy())
+        return false;
+    return CurlProgram::report(this, sender.wait());
 }
 
 bool ClickHouseWriter::runClosingStatement()

@@ -2,12 +2,22 @@
 // with the request body on its standard input.
 #pragma once
 
+#include "writer_child_process.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 class ActionItem;
-class QProcess;
+class GlobalParameters;
+
+// What one request came to, kept so that a request made on another thread
+// is reported on the compute thread, in order.
+struct CurlOutcome {
+    QStringList messages;    // logged at level 1, in order
+    bool markFailed = false; // the run is marked failed after the messages
+    bool failed = false;
+};
 
 class CurlProgram {
 public:
@@ -33,11 +43,24 @@ public:
     // stopped).
     bool run(ActionItem* action, const QStringList& arguments, bool withBody, const QByteArray& head = QByteArray(),
              const char* body = nullptr, qint64 bodySize = 0);
-    // Kills a child still running and forgets the process and the lines.
+    // The same request, reported to no one: safe on any thread, one request
+    // at a time. The child is started and waited for on the calling thread,
+    // as it is killed when the thread that started it ends. With bodyFile
+    // (>= 0) the whole body is that file, read from its start by every
+    // attempt, and head and body are not used.
+    CurlOutcome perform(const GlobalParameters* parameters, const QStringList& arguments, bool withBody,
+                        const QByteArray& head, const char* body, qint64 bodySize, int bodyFile = -1);
+    // Logs and marks what perform found; returns its failure flag.
+    static bool report(ActionItem* action, const CurlOutcome& outcome);
+
+    // From any thread: kills a running child and refuses further requests
+    // until reset (the run was stopped).
+    void cancel();
+    // Forgets the lines and a cancel; no request may be under way.
     void reset();
 
 private:
-    QProcess* process = nullptr;
+    ChildGuard guard;
 };
 
 // The header lines that authenticate a request.

@@ -50,51 +50,87 @@ size_t escapedSize(const unsigned char* p, uint32_t n)
     return size;
 }
 
+// Four units at once while they are ASCII that needs no escape (no control
+// character, no backslash): the common case of a text.
+inline bool plainAscii4(uint64_t x)
+{
+    constexpr uint64_t ones = 0x0001000100010001ull;
+    constexpr uint64_t highs = 0x8000800080008000ull;
+    if (x & 0xFF80FF80FF80FF80ull)
+        return false;
+    const uint64_t control = (x - ones * 0x20) & ~x & highs;
+    const uint64_t b = x ^ (ones * '\\');
+    const uint64_t backslash = (b - ones) & ~b & highs;
+    return (control | backslash) == 0;
+}
+
+// Writes unit i (and its low surrogate, if paired); returns the next index.
+inline uint32_t writeUnit(const unsigned char* p, uint32_t n, uint32_t i, char*& out)
+{
+    const uint32_t u = unitAt(p + 2 * i);
+    if (u < 0x80) {
+        switch (u) {
+        case '\t':
+            *out++ = '\\';
+            *out++ = 't';
+            break;
+        case '\n':
+            *out++ = '\\';
+            *out++ = 'n';
+            break;
+        case '\r':
+            *out++ = '\\';
+            *out++ = 'r';
+            break;
+        case '\\':
+            *out++ = '\\';
+            *out++ = '\\';
+            break;
+        default:
+            *out++ = static_cast<char>(u);
+        }
+    } else if (u < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (u >> 6));
+        *out++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < n) {
+            const uint32_t low = unitAt(p + 2 * i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                const uint32_t cp = ((u - 0xD800) << 10) + (low - 0xDC00) + 0x10000;
+                *out++ = static_cast<char>(0xF0 | (cp >> 18));
+                *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+                return i + 2;
+            }
+        }
+        *out++ = static_cast<char>(0xE0 | (u >> 12));
+        *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    return i + 1;
+}
+
 char* writeEscaped(const unsigned char* p, uint32_t n, char* out)
 {
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t u = unitAt(p + 2 * i);
-        if (u < 0x80) {
-            switch (u) {
-            case '\t':
-                *out++ = '\\';
-                *out++ = 't';
-                break;
-            case '\n':
-                *out++ = '\\';
-                *out++ = 'n';
-                break;
-            case '\r':
-                *out++ = '\\';
-                *out++ = 'r';
-                break;
-            case '\\':
-                *out++ = '\\';
-                *out++ = '\\';
-                break;
-            default:
-                *out++ = static_cast<char>(u);
+    uint32_t i = 0;
+    while (i < n) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (i + 4 <= n) {
+            uint64_t x;
+            std::memcpy(&x, p + 2 * i, 8);
+            if (plainAscii4(x)) {
+                out[0] = static_cast<char>(x);
+                out[1] = static_cast<char>(x >> 16);
+                out[2] = static_cast<char>(x >> 32);
+                out[3] = static_cast<char>(x >> 48);
+                out += 4;
+                i += 4;
+                continue;
             }
-        } else if (u < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (u >> 6));
-            *out++ = static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            if (u >= 0xD800 && u < 0xDC00 && i + 1 < n) {
-                const uint32_t low = unitAt(p + 2 * i + 2);
-                if (low >= 0xDC00 && low < 0xE000) {
-                    const uint32_t cp = ((u - 0xD800) << 10) + (low - 0xDC00) + 0x10000;
-                    *out++ = static_cast<char>(0xF0 | (cp >> 18));
-                    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-                    ++i;
-                    continue;
-                }
-            }
-            *out++ = static_cast<char>(0xE0 | (u >> 12));
-            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (u & 0x3F));
         }
+#endif
+        i = writeUnit(p, n, i, out);
     }
     return out;
 }

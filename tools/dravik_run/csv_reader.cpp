@@ -7,6 +7,7 @@
 #include "host/main_ui.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -23,6 +24,69 @@ struct SpecialBytes {
     }
 };
 const SpecialBytes special;
+
+// Bit 7 of each byte of x that equals c; the lowest one set is exact.
+inline uint64_t bytesEqual(uint64_t x, uint64_t c)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    const uint64_t y = x ^ (c * ones);
+    return (y - ones) & ~y & (ones << 7);
+}
+
+// The first byte at or after p that ends a run of unquoted text, or end;
+// eight bytes at a time.
+inline size_t skipText(const char* b, size_t p, size_t end)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; p + 8 <= end; p += 8) {
+        uint64_t x;
+        std::memcpy(&x, b + p, 8);
+        const uint64_t m = bytesEqual(x, ',') | bytesEqual(x, '"') | bytesEqual(x, '\r') | bytesEqual(x, '\n');
+        if (m)
+            return p + size_t(__builtin_ctzll(m) / 8);
+    }
+#endif
+    while (p < end && !special.table[uint8_t(b[p])])
+        ++p;
+    return p;
+}
+
+// Line feeds from from to to: most quoted values have none.
+inline qint64 countLines(const char* from, const char* to)
+{
+    qint64 n = 0;
+    while (from < to && (from = static_cast<const char*>(std::memchr(from, '\n', size_t(to - from))))) {
+        ++n;
+        ++from;
+    }
+    return n;
+}
+
+// UTF-8 to code units: ASCII eight bytes at a time, the rest (from the first
+// other byte on) by utf8::decode.
+long decodeText(const char* src, size_t n, char* dest)
+{
+    size_t i = 0;
+    char* out = dest;
+    for (; i + 8 <= n; i += 8, out += 16) {
+        uint64_t x;
+        std::memcpy(&x, src + i, 8);
+        if (x & 0x8080808080808080ull)
+            break;
+        for (int k = 0; k < 8; ++k) {
+            out[2 * k] = src[i + size_t(k)];
+            out[2 * k + 1] = 0;
+        }
+    }
+    for (; i < n && uint8_t(src[i]) < 0x80; ++i, out += 2) {
+        out[0] = src[i];
+        out[1] = 0;
+    }
+    if (i == n)
+        return long(n);
+    const long rest = utf8::decode(src + i, n - i, out);
+    return rest < 0 ? -1 : long(i) + rest;
+}
 
 } // namespace
 
@@ -49,17 +113,33 @@ void CsvReader::failAt(const QString& place, const QString& text)
 
 QString CsvReader::fieldText(const Field& field) const
 {
-    QString text = QString::fromUtf8(bytes.data() + field.offset, int(std::min(field.size, size_t(4 * kShownValue))));
+    QString text =
+        QString::fromUtf8(buffer.data() + field.offset, int(std::min(field.size, size_t(4 * kShownValue))));
     if (text.size() > int(kShownValue) || field.size > 4 * kShownValue)
         text = text.left(int(kShownValue)) + QStringLiteral("...");
     return text;
 }
 
+// Reads more bytes after those of the record under way, which first moves to
+// the front of the buffer; the buffer grows when the record fills most of it.
 bool CsvReader::refill()
 {
-    pos = end = 0;
     if (atEnd)
         return false;
+    const size_t keep = end - recordStart;
+    if (recordStart > 0) {
+        const size_t shift = recordStart;
+        std::memmove(buffer.data(), buffer.data() + shift, keep);
+        for (Field& f : fields)
+            f.offset -= shift;
+        progress.next -= shift;
+        progress.fieldStart -= std::min(progress.fieldStart, shift);
+        recordStart = 0;
+        pos = end = keep;
+    }
+    if (buffer.size() - end < kReadSize / 2)
+        buffer.resize(buffer.size() * 2);
+    const size_t before = end;
     for (;;) {
         long got = input.read(buffer.data() + end, buffer.size() - end);
         if (got == InputChannel::Stopped) {
@@ -82,130 +162,191 @@ bool CsvReader::refill()
     if (!bomChecked) {
         bomChecked = true;
         if (end >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0)
-            pos = 3;
+            recordStart = pos = progress.next = 3;
     }
-    return pos < end;
+    return end > before;
 }
 
 CsvReader::Record CsvReader::readRecord()
 {
-    enum State { FieldStart, Unquoted, CrUnquoted, Quoted, QuoteSeen, CrAfterQuote };
-    bytes.clear();
-    fields.clear();
+    recordStart = pos;
     recordLine = line;
-    State state = FieldStart;
-    size_t fieldStart = 0;
-    bool quoted = false;
-    qint64 quoteLine = 0;
-    bool started = false;
-    auto endField = [&]() {
-        fields.push_back(Field{fieldStart, bytes.size() - fieldStart, quoted});
-        fieldStart = bytes.size();
-        quoted = false;
-    };
-    const QString afterQuote = QStringLiteral("text after the closing quote of a field");
+    fields.clear();
+    progress = Progress{pos, line, Within::FieldStart, pos, false, line};
     for (;;) {
-        if (pos == end && !refill()) {
+        const Record r = parseRecord(atEnd);
+        if (r == Record::Row)
+            undoubleQuotes();
+        if (r != Record::NeedMore)
+            return r;
+        if (!refill()) {
             if (hasFailed)
                 return Record::Error;
-            if (stopped || (state == FieldStart && !started))
+            if (stopped)
                 return Record::End;
-            if (state == Quoted) {
+        }
+    }
+}
+
+// Parses the record at recordStart, going on where the last call stopped.
+// NeedMore: the bytes end inside it and more may come. final: no more bytes
+// come, the record ends with them.
+CsvReader::Record CsvReader::parseRecord(bool final)
+{
+    const char* const b = buffer.data();
+    size_t p = progress.next;
+    line = progress.line;
+    Within within = progress.within;
+    size_t fieldStart = progress.fieldStart;
+    bool doubled = progress.doubled;
+    qint64 quoteLine = progress.quoteLine;
+    const auto needMore = [&](size_t at) {
+        progress = Progress{at, line, within, fieldStart, doubled, quoteLine};
+        return Record::NeedMore;
+    };
+    const auto row = [&](size_t next) {
+        pos = next;
+        return Record::Row;
+    };
+    const auto afterQuote = [this]() {
+        fail(line, QStringLiteral("text after the closing quote of a field"));
+        return Record::Error;
+    };
+    for (;;) {
+        switch (within) {
+        case Within::FieldStart:
+            if (p == end) {
+                if (!final)
+                    return needMore(p);
+                if (p == recordStart)
+                    return Record::End;
+                fields.push_back(Field{p, 0, false, false}); // after a final comma
+                return row(p);
+            }
+            if (b[p] == '"') {
+                within = Within::Quoted;
+                quoteLine = line;
+                doubled = false;
+                fieldStart = ++p;
+            } else {
+                within = Within::Unquoted;
+                fieldStart = p;
+            }
+            break;
+        case Within::Quoted: {
+            // p: where the closing quote is looked for.
+            const char* f = static_cast<const char*>(std::memchr(b + p, '"', end - p));
+            if (!f) {
+                line += countLines(b + p, b + end);
+                if (!final)
+                    return needMore(end);
                 fail(quoteLine, QStringLiteral("a quoted field is not closed"));
                 return Record::Error;
             }
-            endField(); // the last record needs no line break
-            return Record::Row;
-        }
-        started = true;
-        const char* b = buffer.data();
-        switch (state) {
-        case FieldStart:
-            if (b[pos] == '"') {
-                ++pos;
-                quoted = true;
-                quoteLine = line;
-                state = Quoted;
-            } else {
-                state = Unquoted;
-            }
-            break;
-        case Unquoted: {
-            size_t p = pos;
-            while (p < end && !special.table[uint8_t(b[p])])
-                ++p;
-            bytes.insert(bytes.end(), b + pos, b + p);
-            pos = p;
-            if (p == end)
+            const size_t at = size_t(f - b);
+            line += countLines(b + p, f);
+            if (at + 1 == end && !final)
+                return needMore(at); // a doubled quote may follow
+            if (at + 1 < end && b[at + 1] == '"') {
+                doubled = true;
+                p = at + 2;
                 break;
-            char c = b[pos++];
+            }
+            fields.push_back(Field{fieldStart, at - fieldStart, true, doubled});
+            within = Within::AfterQuote;
+            p = at + 1;
+            break;
+        }
+        case Within::AfterQuote: {
+            if (p == end) {
+                if (!final)
+                    return needMore(p);
+                return row(p);
+            }
+            const char c = b[p];
             if (c == ',') {
-                endField();
-                state = FieldStart;
-            } else if (c == '\n') {
+                within = Within::FieldStart;
+                ++p;
+                break;
+            }
+            if (c == '\n') {
                 ++line;
-                endField();
-                return Record::Row;
-            } else if (c == '\r') {
-                state = CrUnquoted;
-            } else {
+                return row(p + 1);
+            }
+            if (c != '\r')
+                return afterQuote();
+            if (p + 1 == end) {
+                if (!final)
+                    return needMore(p);
+                return row(p + 1);
+            }
+            if (b[p + 1] != '\n')
+                return afterQuote();
+            ++line;
+            return row(p + 2);
+        }
+        case Within::Unquoted: {
+            p = skipText(b, p, end);
+            if (p == end) {
+                if (!final)
+                    return needMore(p);
+                fields.push_back(Field{fieldStart, p - fieldStart, false, false});
+                return row(p);
+            }
+            const char c = b[p];
+            if (c == ',') {
+                fields.push_back(Field{fieldStart, p - fieldStart, false, false});
+                within = Within::FieldStart;
+                ++p;
+                break;
+            }
+            if (c == '\n') {
+                fields.push_back(Field{fieldStart, p - fieldStart, false, false});
+                ++line;
+                return row(p + 1);
+            }
+            if (c == '"') {
                 fail(line, QStringLiteral("a quote inside a field that is not quoted"));
                 return Record::Error;
             }
-            break;
-        }
-        case CrUnquoted:
-            if (b[pos] == '\n') {
-                ++pos;
+            // CR: ends the record before LF, is text otherwise; a CR that
+            // ends the input is dropped.
+            if (p + 1 == end) {
+                if (!final)
+                    return needMore(p);
+                fields.push_back(Field{fieldStart, p - fieldStart, false, false});
+                return row(p + 1);
+            }
+            if (b[p + 1] == '\n') {
+                fields.push_back(Field{fieldStart, p - fieldStart, false, false});
                 ++line;
-                endField();
-                return Record::Row;
+                return row(p + 2);
             }
-            bytes.push_back('\r'); // a lone CR is text
-            state = Unquoted;
-            break;
-        case Quoted: {
-            const char* q = static_cast<const char*>(std::memchr(b + pos, '"', end - pos));
-            size_t p = q ? size_t(q - b) : end;
-            line += std::count(b + pos, b + p, '\n');
-            bytes.insert(bytes.end(), b + pos, b + p);
-            pos = p;
-            if (q) {
-                ++pos;
-                state = QuoteSeen;
-            }
+            ++p;
             break;
         }
-        case QuoteSeen: {
-            char c = b[pos++];
-            if (c == '"') {
-                bytes.push_back('"');
-                state = Quoted;
-            } else if (c == ',') {
-                endField();
-                state = FieldStart;
-            } else if (c == '\n') {
-                ++line;
-                endField();
-                return Record::Row;
-            } else if (c == '\r') {
-                state = CrAfterQuote;
-            } else {
-                fail(line, afterQuote);
-                return Record::Error;
-            }
-            break;
         }
-        case CrAfterQuote:
-            if (b[pos] != '\n') {
-                fail(line, afterQuote);
-                return Record::Error;
-            }
-            ++pos;
-            ++line;
-            endField();
-            return Record::Row;
+    }
+}
+
+// Makes each "" of the record's quoted fields a single quote, in place.
+void CsvReader::undoubleQuotes()
+{
+    char* const b = buffer.data();
+    for (Field& f : fields) {
+        if (!f.doubledQuotes)
+            continue;
+        char* out = b + f.offset;
+        const char* in = out;
+        const char* const stop = in + f.size;
+        while (in < stop) {
+            const char c = *in++;
+            *out++ = c;
+            if (c == '"')
+                ++in; // its double
         }
+        f.size = size_t(out - (b + f.offset));
+        f.doubledQuotes = false;
     }
 }
 
@@ -229,7 +370,7 @@ bool CsvReader::takeHeader()
     for (int i = 0; i < n; ++i) {
         const Field& f = fields[size_t(i)];
         units.resize(2 * f.size + 2);
-        long count = utf8::decode(bytes.data() + f.offset, f.size, units.data());
+        long count = utf8::decode(buffer.data() + f.offset, f.size, units.data());
         if (count < 0) {
             fail(recordLine, QStringLiteral("header field %1 is not valid UTF-8").arg(i + 1));
             return false;
@@ -253,12 +394,12 @@ bool CsvReader::takeHeader()
 
 bool CsvReader::buildCells()
 {
-    const size_t need = fields.size() * 12 + bytes.size() * 2;
+    const size_t need = fields.size() * 12 + (pos - recordStart) * 2;
     if (cellBytes.size() < need)
         cellBytes.resize(std::max(need, cellBytes.size() * 2));
     char* out = cellBytes.data();
     char** cellsOut = row.getAllColForWrite();
-    const char* src = bytes.data();
+    const char* src = buffer.data();
     for (size_t i = 0; i < fields.size(); ++i) {
         const Field& f = fields[i];
         switch (kinds[int(i)]) {
@@ -268,7 +409,7 @@ bool CsvReader::buildCells()
                 break;
             }
             char* units = out + 4; // room for the longest header in front
-            long count = utf8::decode(src + f.offset, f.size, units);
+            long count = decodeText(src + f.offset, f.size, units);
             if (count < 0) {
                 failColumn(int(i), QStringLiteral("the text is not valid UTF-8"));
                 return false;

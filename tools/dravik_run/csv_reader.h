@@ -4,8 +4,10 @@
 // integer (75) columns; other columns are text. An unquoted empty field is
 // NULL, a quoted one ("") the empty text; in number and integer columns
 // both are NULL. Records end with LF or CRLF; quoted fields may hold line
-// breaks. The cells of a row are built in one reused buffer, so reading
-// allocates nothing once the largest row was seen.
+// breaks. Fields are parsed in place in the read buffer (a record cut by the
+// buffer's end is moved to its front and parsing goes on) and the cells of a row
+// are built in one reused buffer, so reading allocates nothing once the
+// largest row was seen.
 //
 // Bad input (an unclosed quote, a row with a different number of fields, a
 // value that does not fit its column, invalid UTF-8) is logged once at
@@ -37,14 +39,28 @@ public:
     bool failed() const { return hasFailed; }
 
 private:
-    enum class Record { Row, End, Error };
+    enum class Record { Row, End, Error, NeedMore };
+    enum class Within { FieldStart, Quoted, AfterQuote, Unquoted };
+    // Where parsing of a record cut by the end of the bytes goes on, so that
+    // a long record is scanned once whatever the number of reads.
+    struct Progress {
+        size_t next;       // the next byte to look at
+        qint64 line;       // line of that byte
+        Within within;     // what it belongs to
+        size_t fieldStart; // the field under way (quoted: after its quote)
+        bool doubled;      // the quoted field under way holds ""
+        qint64 quoteLine;  // line of its opening quote
+    };
     struct Field {
-        size_t offset;
+        size_t offset; // in buffer
         size_t size;
         bool quoted;
+        bool doubledQuotes; // holds "" pairs still to be made single
     };
 
     Record readRecord();
+    Record parseRecord(bool final);
+    void undoubleQuotes();
     bool refill();
     bool takeHeader();
     bool buildCells();
@@ -56,17 +72,18 @@ private:
     GlobalParameters* parameters;
     InputChannel input;
     std::vector<char> buffer;
-    size_t pos = 0;
-    size_t end = 0;
+    size_t pos = 0;         // next byte to parse
+    size_t end = 0;         // end of the bytes read
+    size_t recordStart = 0; // first byte of the record being parsed
     bool atEnd = false;
     bool stopped = false;
     bool hasFailed = false;
     bool headerDone = false;
     bool bomChecked = false;
 
-    // The record being read: the bytes of its fields one after another.
-    std::vector<char> bytes;
+    // The fields of the record being read.
     std::vector<Field> fields;
+    Progress progress = {};
     std::vector<char> cellBytes;
     OneRow row;
     QVector<cells::Kind> kinds;

@@ -4,6 +4,10 @@
 #include "common/cells.h"
 
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -72,6 +76,47 @@ inline void decodeMultiByte(unsigned char lead, const unsigned char*& p, const u
     putCodePoint(out, cp);
 }
 
+// Whether eight bytes are plain ASCII text: no high bit, no tab, no backslash.
+inline bool plainAscii(uint64_t v)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    auto hasZeroByte = [](uint64_t x) { return ((x - ones) & ~x & highs) != 0; };
+    return (v & highs) == 0 && !hasZeroByte(v ^ (ones * '\t')) && !hasZeroByte(v ^ (ones * '\\'));
+}
+
+// Copies runs of plain ASCII (most values are such) many bytes at a time.
+inline void copyPlainAscii(const unsigned char*& p, const unsigned char* stop, unsigned char*& out)
+{
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i zero = _mm_setzero_si128();
+    while (stop - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, backslash));
+        if (_mm_movemask_epi8(_mm_or_si128(v, special)) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(v, zero));
+        out += 32;
+        p += 16;
+    }
+#endif
+    while (stop - p >= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        if (!plainAscii(v))
+            return;
+        for (int i = 0; i < 8; ++i) {
+            out[2 * i] = p[i];
+            out[2 * i + 1] = 0;
+        }
+        out += 16;
+        p += 8;
+    }
+}
+
 } // namespace
 
 bool parseTSVLine(const char* begin, const char* end, char* area, char** cells, int columns, bool trim)
@@ -85,6 +130,7 @@ bool parseTSVLine(const char* begin, const char* end, char* area, char** cells, 
         unsigned char* const text = out;
         bool isNull = false;
         for (;;) {
+            copyPlainAscii(p, stop, out);
             if (p == stop) {
                 lineEnded = true;
                 break;

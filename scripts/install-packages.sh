@@ -10,7 +10,7 @@ packages=(
   libpq5 libpq-dev postgresql postgresql-client
   libcurl4 libcurl4-openssl-dev curl clickhouse-server clickhouse-client
   sqlite3 libsqlite3-dev
-  unzip util-linux procps time iproute2
+  unzip util-linux procps time iproute2 bc
 )
 
 missing=()

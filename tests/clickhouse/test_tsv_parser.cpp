@@ -95,3 +95,27 @@ TEST(TsvParser, LongValuesGetLongHeaders)
 }
 
 } // namespace
+
+namespace {
+
+// Plain ASCII is copied in runs; every special byte must still be seen at any
+// position inside or right after such a run.
+TEST(TsvParser, SpecialBytesAtEveryOffsetOfAPlainRun)
+{
+    struct Special {
+        QByteArray bytes;
+        QString text;
+    };
+    const Special specials[] = {{"\\t", "\t"},       {"\\\\", "\\"},        {"\\n", "\n"},
+                                {"\xc3\xa9", "é"}, {"\xe2\x82\xac", "€"}, {"\xf0\x9f\x98\x80", "😀"}};
+    for (int before = 0; before <= 40; ++before) {
+        for (const Special& s : specials) {
+            const QByteArray plain(before, 'a');
+            const QByteArray line = plain + s.bytes + "xyz\t" + plain + "\t" + s.bytes;
+            const QStringList expected{QString(plain) + s.text + "xyz", QString(plain), s.text};
+            EXPECT_EQ(parse(line, 3, false), expected) << before << " " << s.bytes.toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -1,1 +1,0 @@
-// Keeps the action library non-empty while connectors are added.

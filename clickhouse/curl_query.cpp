@@ -175,7 +175,14 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
     if (stop.load(std::memory_order_acquire))
         return;
     if (outcome == Exhausted) {
-        action->hasError = true;
+        // Every attempt failed to reach the server: say why, or the run ends
+        // failed without a word. retry 0 makes no attempt and stays silent.
+        if (request.retry > 0)
+            failRun(action, QStringLiteral("ClickHouse Error: cannot reach the server after %1 attempt(s): %2")
+                                .arg(request.retry)
+                                .arg(QString::fromUtf8(errorBuffer)));
+        else
+            action->hasError = true;
     } else if (outcome == Broken) {
         failRun(action, QStringLiteral("ClickHouse Error: the transfer broke off: %1")
                             .arg(QString::fromUtf8(errorBuffer)));

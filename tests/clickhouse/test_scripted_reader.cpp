@@ -108,13 +108,17 @@ TEST_F(ScriptedReader, DebugLogsTheResponseHeaders)
     EXPECT_TRUE(res.logTexts(4)[0].contains("X-ClickHouse-Summary: {}"));
 }
 
-TEST_F(ScriptedReader, RefusedConnectionSetsOnlyTheErrorFlag)
+TEST_F(ScriptedReader, RefusedConnectionFailsTheRunWithTheReason)
 {
     auto r = reader(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
     r->retry = 3;
     const RunResult res = h.run(r.get());
     EXPECT_TRUE(res.hasError);
-    EXPECT_TRUE(res.log.isEmpty());
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    ASSERT_EQ(res.logTexts(1).size(), 1);
+    EXPECT_TRUE(res.logTexts(1)[0].startsWith("ClickHouse Error: cannot reach the server after 3 attempt(s): "))
+        << res.logTexts(1)[0].toStdString();
+    EXPECT_TRUE(res.logTexts(1)[0].contains("onnect")) << res.logTexts(1)[0].toStdString();
     EXPECT_TRUE(res.rows.isEmpty());
 }
 
@@ -139,6 +143,7 @@ TEST_F(ScriptedReader, RetriesSendTheWholeRequestAgain)
     r->retry = 2;
     const RunResult exhausted = h.run(r.get());
     EXPECT_TRUE(exhausted.hasError);
+    EXPECT_EQ(exhausted.logTexts(1).size(), 1);
     EXPECT_TRUE(exhausted.rows.isEmpty());
     EXPECT_EQ(twice.requests().size(), 2);
 }

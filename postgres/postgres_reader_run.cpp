@@ -222,6 +222,9 @@ bool PostgresReader::emitResultRow()
 
 char PostgresReader::nextRowStatic()
 {
+    // The whole result is here already; a stopped run just stops emitting.
+    if (globalParameters && globalParameters->runStatus != GlobalParameters::Running)
+        return 1;
     return emitResultRow() ? 1 : 0;
 }
 

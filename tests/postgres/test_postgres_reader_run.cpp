@@ -235,6 +235,17 @@ TEST_F(ReaderRun, CancellingALongStreamingQuery)
     EXPECT_EQ(running, "0");
 }
 
+TEST_F(ReaderRun, StoppingAWholeResultEndsTheRows)
+{
+    auto r = reader("SELECT g FROM generate_series(1, 20000) g", 0, true);
+    RunOptions options;
+    options.stopAfterRows = 10;
+    const RunResult result = h.run(r.get(), options);
+    EXPECT_EQ(result.rows.size(), 10);
+    EXPECT_EQ(result.runStatus, GlobalParameters::Stopped);
+    EXPECT_TRUE(result.logTexts(1).isEmpty()) << pgtest::levelTexts(result).toStdString();
+}
+
 TEST_F(ReaderRun, ConnectionFailures)
 {
     const QString closedPort = closedLocalPort();

@@ -10,7 +10,8 @@ packages=(
   libpq5 libpq-dev postgresql postgresql-client
   libcurl4 libcurl4-openssl-dev curl clickhouse-server clickhouse-client
   sqlite3 libsqlite3-dev
-  unzip util-linux procps time iproute2 bc
+  unzip zip util-linux procps time iproute2 bc python3
+  gnucobol3 clang libclang-rt-14-dev
 )
 
 missing=()

@@ -246,9 +246,10 @@ void Installation::run()
         return;
     }
     const QString unpackedPath = unpacked->path();
-    runStep(plan.unzipProgram, {QStringLiteral("-o"), QStringLiteral("-qq"), archive, QStringLiteral("-d"),
-                                unpackedPath},
-            plan.folder, plan.startTimeoutMs, plan.unzipTimeoutMs);
+    const StepEnd unzipped = runStep(plan.unzipProgram,
+                                     {QStringLiteral("-o"), QStringLiteral("-qq"), archive, QStringLiteral("-d"),
+                                      unpackedPath},
+                                     plan.folder, plan.startTimeoutMs, plan.unzipTimeoutMs);
     const QString strange = unsafeUnpackedPath(unpackedPath);
     if (!strange.isEmpty()) {
         refuse(plan.unzipTitle,
@@ -257,9 +258,9 @@ void Installation::run()
                    .arg(QDir(plan.folder).absolutePath(), strange));
         return;
     }
-    // A failed unzip shows as missing files; the archive stays for a manual
-    // installation.
-    if (!probesIn(unpackedPath) || !moveUnpackedInto(unpackedPath, plan.folder, &why)
+    // An unzip that failed may have left truncated files: nothing of it is
+    // moved. The archive stays for a manual installation.
+    if (unzipped != StepEnd::Done || !probesIn(unpackedPath) || !moveUnpackedInto(unpackedPath, plan.folder, &why)
         || !componentsPresent(plan)) {
         manualMessage();
         return;

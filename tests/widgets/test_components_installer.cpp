@@ -348,6 +348,28 @@ TEST_F(ComponentsInstallerTest, ArchiveWithoutTheClientStaysForAManualInstallati
     EXPECT_EQ(snapshot(oracleFolder()), Files({{"oci.zip", archive}}));
 }
 
+TEST_F(ComponentsInstallerTest, UnzipThatFailsHalfwayChangesNoLibrary)
+{
+    writeFile(oracleFolder() + "/libclntsh.so", "client 1");
+    const QByteArray archive = makeZip(work(kOracleClient));
+    publish(kOracleArchivePath, archive);
+    ASSERT_TRUE(server.start());
+    // Writes the client's files, cut short, and fails (as on a full disk).
+    const QString unzip = root.filePath("unzip");
+    writeFile(unzip, "#!/bin/sh\nfor f in libclntsh.so libclntshcore.so libociei.so; do printf cut > \"$5/$f\"; done\n"
+                     "exit 50\n");
+    QFile::setPermissions(unzip, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    ComponentsPlan plan = oraclePlan();
+    plan.unzipProgram = unzip;
+    installComponents(plan, &editor);
+    EXPECT_EQ(messages, std::vector<Message>({
+                            {"Downloading OCI Components", "OCI Components are now downloaded.\nUnzipping..."},
+                            {"Downloading OCI Components", manualText(plan)},
+                        }));
+    EXPECT_EQ(snapshot(oracleFolder()), Files({{"libclntsh.so", "client 1"}, {"oci.zip", archive}}));
+    EXPECT_EQ(snapshot(root.path()).keys().filter(QRegExp("^[^/]*/?$")), QStringList({"app/", "oracle/", "unzip"}));
+}
+
 TEST_F(ComponentsInstallerTest, ServerComesFromTheSettingsAndMustBeAPlainAddress)
 {
     ComponentsPlan plan = oracleComponentsPlan();

@@ -83,7 +83,7 @@ private:
     bool computeSize(Item* item, Usage usage, int sign, bool separate);
     bool layOut(const Item& item, uint64_t offset, const std::string& suffix, Usage usage, int sign, bool separate,
                 Layout* layout);
-    uint32_t binaryBytes(uint32_t digits) const;
+    uint32_t binaryBytes(uint32_t digits, BinarySize convention) const;
 
     const std::vector<Token>& tokens;
     const FddOptions& options;
@@ -92,9 +92,9 @@ private:
     std::vector<Item*> open; // the items a new entry may belong to
 };
 
-uint32_t Parser::binaryBytes(uint32_t digits) const
+uint32_t Parser::binaryBytes(uint32_t digits, BinarySize convention) const
 {
-    if (options.binarySize == BinarySize::Size1248 && digits <= 2)
+    if (convention == BinarySize::Size1248 && digits <= 2)
         return 1;
     if (digits <= 4)
         return 2;
@@ -320,7 +320,7 @@ bool Parser::computeSize(Item* item, Usage usage, int sign, bool separate)
         } else {
             if (p.digits > 18)
                 return fail(item->line, label + " is binary with more than 18 digits");
-            item->size = binaryBytes(p.digits);
+            item->size = binaryBytes(p.digits, usage == Usage::Native ? options.nativeBinarySize : options.binarySize);
         }
         if (item->size == 0)
             return fail(item->line, label + " has no bytes");

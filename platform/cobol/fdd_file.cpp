@@ -95,6 +95,9 @@ bool readFddFile(const std::string& path, FddOptions* options, std::string* erro
         else if (key == "binary-size")
             good = choose<BinarySize>(value, {{"1-2-4-8", BinarySize::Size1248}, {"2-4-8", BinarySize::Size248}},
                                       &options->binarySize);
+        else if (key == "native-binary-size")
+            good = choose<BinarySize>(value, {{"1-2-4-8", BinarySize::Size1248}, {"2-4-8", BinarySize::Size248}},
+                                      &options->nativeBinarySize);
         else if (key == "overpunch")
             good = choose<Overpunch>(value, {{"ascii", Overpunch::Ascii}, {"ebcdic-letters", Overpunch::EbcdicLetters}},
                                      &options->overpunch);

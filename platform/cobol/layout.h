@@ -40,7 +40,8 @@ struct FddOptions {
     Organization organization = Organization::Fixed;
     Alphabet alphabet = Alphabet::Ascii;
     SourceFormat sourceFormat = SourceFormat::Fixed;
-    BinarySize binarySize = BinarySize::Size1248;
+    BinarySize binarySize = BinarySize::Size1248;       // COMP, BINARY, COMP-4
+    BinarySize nativeBinarySize = BinarySize::Size1248; // COMP-5
     Overpunch overpunch = Overpunch::Ascii;
 };
 

@@ -350,7 +350,7 @@ TEST_F(GnuCobolPeer, EbcdicCharactersAndZonedDigits)
         "               & X\"F0F1F2F3F4F5F6F7F8F9404E604B\"\n"
         "               & X\"D0D1D2D3D4D5D6D7D8D9\"\n";
     const QVector<QByteArray> records = {
-        R"(MOVE "Mixed Cake" TO NAME  MOVE 123 TO QTY  MOVE -12.3 TO BAL  MOVE -7 TO SEP  MOVE -123 TO PK)",
+        R"(MOVE "Mined Cake" TO NAME  MOVE 123 TO QTY  MOVE -12.3 TO BAL  MOVE -7 TO SEP  MOVE -123 TO PK)",
         R"(MOVE "A.b-c+" TO NAME  MOVE 0 TO QTY  MOVE 99.9 TO BAL  MOVE 99 TO SEP  MOVE 999 TO PK)",
     };
     check(copybook, columns, records, "SEQUENTIAL", {}, QByteArray(), convert, "ebcdic");

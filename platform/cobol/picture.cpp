@@ -53,7 +53,7 @@ bool parsePicture(const std::string& text, Picture* picture, std::string* error)
     if (text_ || !numeric) {
         // Alphanumeric or edited: stored as characters.
         for (char c : symbols)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(".,+-*/$", c)) {
+            if (!std::strchr("XA9SVPBZ0/,.+-*$CRDEN", c)) {
                 *error = "the picture '" + text + "' holds the symbol '" + std::string(1, c) + "'";
                 return false;
             }

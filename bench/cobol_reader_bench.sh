@@ -19,7 +19,7 @@ cmake --build "$build" --target cobolaccess DravikOracle >/dev/null
 run=$(realpath "$run")
 
 work=$(mktemp -d /tmp/dravik-bench-cobol.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 cd "$work"
 
 cat > rec.cpy <<'COB'
@@ -127,7 +127,7 @@ cat bench.dat >/dev/null # warm the cache
 t_cobol=$(measure ./read)
 t_dravik=$(measure "$run" --discard --log-level 1 --no-progress bench.xml)
 
-ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
+ratio() { awk "BEGIN{if ($2 > 0) printf \"%.2f\", $1 / $2; else printf \"-\"}"; }
 printf '%-40s %8s %8s\n' "$rows records, 12 columns, $size bytes" seconds "x COBOL"
 printf '%-40s %8s %8s\n' "GnuCOBOL READ + DISPLAY > /dev/null" "$t_cobol" "1.00"
 printf '%-40s %8s %8s\n' "readCobol (dravik-run --discard)" "$t_dravik" "$(ratio "$t_dravik" "$t_cobol")"

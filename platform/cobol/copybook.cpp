@@ -311,6 +311,9 @@ bool Parser::computeSize(Item* item, Usage usage, int sign, bool separate)
             if (item->sign)
                 return fail(item->line, label + " is not numeric and cannot have a SIGN clause");
             item->size = p.characters;
+        } else if (options.organization == Organization::LineSequential && usage != Usage::Display) {
+            // A binary byte may be a line end: such lines cannot be told apart.
+            return fail(item->line, label + " is binary or packed, which a line-sequential file cannot hold");
         } else if (usage == Usage::Display) {
             if (item->sign && !p.isSigned)
                 return fail(item->line, label + " has a SIGN clause but no S in its picture");

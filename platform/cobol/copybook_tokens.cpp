@@ -71,7 +71,8 @@ bool tokenizeCopybook(const std::string& text, SourceFormat form, std::vector<To
                 ++i;
                 continue;
             }
-            if (c == '*' && i + 1 < line.size() && line[i + 1] == '>')
+            // "*>" comments; ">>" compiler directives take the rest of the line.
+            if ((c == '*' || c == '>') && i + 1 < line.size() && line[i + 1] == '>')
                 break;
             Token t;
             t.line = lineNumber;

@@ -269,7 +269,8 @@ TEST_F(GnuCobolPeer, BinaryUsagesSizedTwoFourEight)
 
 TEST_F(GnuCobolPeer, PackedDecimalInFreeForm)
 {
-    const QByteArray copybook = R"(*> Packed numbers, free source form.
+    const QByteArray copybook = R"(>>SOURCE FORMAT IS FREE
+*> Packed numbers, free source form.
 01 REC.
   05 P1    PIC S9 COMP-3.
   05 P2U   PIC 99 PACKED-DECIMAL.

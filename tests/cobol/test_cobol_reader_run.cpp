@@ -176,6 +176,11 @@ TEST_F(ReaderRun, EveryFailureLogsOneMessageAndMarksTheRunFailed)
          "data = data.dat\norganization = line-sequential\nalphabet = ascii\ncopybook = rec.cpy\n", kTwoFields,
          "Anvil   12p\nAnvil   12p and more\n",
          "Error: bad data in the COBOL data file: record 2 is a line", "longer than the record", 1},
+        {"a packed item in a line-sequential file",
+         "data = data.dat\norganization = line-sequential\nalphabet = ascii\ncopybook = rec.cpy\n",
+         "       01  REC.\n           05  A  PIC X.\n           05  P  PIC S9(3) COMP-3.\n", "",
+         "Error: cannot open the FDD file '%1'",
+         "line 3: P is binary or packed, which a line-sequential file cannot hold", 0},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -95,6 +95,9 @@ struct VARIANT {
     };
 };
 
+// Passed by value to item calls: both sides must agree on its size.
+static_assert(sizeof(VARIANT) == 24, "a VARIANT is 24 bytes on 64-bit systems");
+
 inline bool operator==(const GUID& a, const GUID& b)
 {
     if (a.data1 != b.data1 || a.data2 != b.data2 || a.data3 != b.data3)

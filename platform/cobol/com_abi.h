@@ -65,6 +65,9 @@ struct VARIANT {
     };
 };
 
+// Passed by value to item calls: both sides must agree on its size.
+static_assert(sizeof(VARIANT) == 24, "a VARIANT is 24 bytes on 64-bit systems");
+
 // {23226DE6-C3FA-11D5-84D5-10C204000000}: the data-file reader.
 constexpr GUID kReaderClass = {0x23226DE6, 0xC3FA, 0x11D5, {0x84, 0xD5, 0x10, 0xC2, 0x04, 0x00, 0x00, 0x00}};
 // {23226DE5-C3FA-11D5-84D5-10C204000000}: its interface.

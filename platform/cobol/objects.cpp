@@ -335,6 +335,10 @@ HRESULT fieldName(void* self, BSTR* out)
     Field* f = static_cast<Field*>(self);
     if (!out)
         return E_POINTER;
+    *out = nullptr;
+    // A field kept across a new open may name a column the layout has no more.
+    if (f->index >= f->owner->owner->layout.fields.size())
+        return E_UNEXPECTED;
     const std::string& name = f->owner->owner->layout.fields[f->index].name;
     *out = stringFromLatin1(name.data(), name.size());
     return *out ? S_OK : E_OUTOFMEMORY;
@@ -351,6 +355,8 @@ HRESULT fieldValue(void* self, VARIANT* out)
     Reader* r = c->owner;
     if (c->layoutOnly)
         return r->fail(COBOL_E_NORECORD, "the layout holds no values");
+    if (f->index >= r->layout.fields.size())
+        return E_UNEXPECTED;
     BSTR s;
     const ByteReader bytes(c->bytes.data(), c->bytes.size());
     const HRESULT hr = decodeField(r->layout.fields[f->index], bytes, r->options, &s, &r->error);

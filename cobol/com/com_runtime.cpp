@@ -5,6 +5,7 @@
 #include "component_library.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace {
 
@@ -49,7 +50,8 @@ QString componentLibraryPath(const CLSID& clsid)
                            .arg(clsid.data4[6], 2, 16, QLatin1Char('0'))
                            .arg(clsid.data4[7], 2, 16, QLatin1Char('0'))
                            .toUpper();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../cobol/") + id + QStringLiteral(".so");
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../cobol/") + id +
+                           QStringLiteral(".so"));
 }
 
 HRESULT CoCreateInstance(const CLSID& clsid, void* outer, uint32_t context, const IID& iid, void** out)

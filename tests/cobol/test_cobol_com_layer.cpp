@@ -44,7 +44,8 @@ TEST_F(ComLayer, CreationNamesTheLibraryOfAnUnknownClass)
     void* object = nullptr;
     EXPECT_EQ(CoCreateInstance(other, nullptr, kClassContext, kReaderInterface, &object), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(object, nullptr);
-    EXPECT_TRUE(componentLibraryPath(other).endsWith("/bin/../cobol/01234567-89AB-CDEF-0123-456789ABCDEF.so"));
+    EXPECT_EQ(componentLibraryPath(other),
+              QDir::cleanPath(QString(DRAVIK_APP_DIR) + "/../cobol/01234567-89AB-CDEF-0123-456789ABCDEF.so"));
     EXPECT_TRUE(lastCreateError().contains("01234567-89AB-CDEF-0123-456789ABCDEF.so"));
     int outer = 0;
     EXPECT_EQ(CoCreateInstance(kReaderClass, &outer, kClassContext, kReaderInterface, &object), CLASS_E_NOAGGREGATION);

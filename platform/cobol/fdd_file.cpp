@@ -63,6 +63,8 @@ bool readFddFile(const std::string& path, FddOptions* options, std::string* erro
     };
     while (std::getline(in, line)) {
         ++number;
+        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3); // a UTF-8 byte order mark
         const std::string text = trimmed(line);
         if (text.empty() || text[0] == '#')
             continue;

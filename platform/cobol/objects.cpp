@@ -102,6 +102,8 @@ bool readWholeFile(const std::string& path, std::string* text)
     std::ostringstream all;
     all << in.rdbuf();
     *text = all.str();
+    if (text->compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text->erase(0, 3); // a UTF-8 byte order mark
     return true;
 }
 

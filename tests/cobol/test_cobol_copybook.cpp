@@ -67,6 +67,17 @@ TEST_F(Copybook, NestedOccursAndGroupUsage)
     EXPECT_EQ(texts(r.rows[0]), (QStringList{"7", "1", "-1.23", "2", "999.99", "7", "1", "-1.23", "2", "999.99"}));
 }
 
+TEST_F(Copybook, ByteOrderMarksAndWindowsLineEnds)
+{
+    write("rec.cpy", "\xEF\xBB\xBF       01  REC.\r\n           05  A  PIC X(2).\r\n");
+    write("data.dat", "ok");
+    write("t.fdd", "\xEF\xBB\xBF" "data = data.dat\r\norganization = fixed\r\nalphabet = ascii\r\ncopybook = rec.cpy\r\n");
+    const RunResult r = runFdd();
+    ASSERT_TRUE(r.log.isEmpty()) << r.log[0].text.toStdString();
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(texts(r.rows[0]), QStringList("ok"));
+}
+
 TEST_F(Copybook, OverpunchLettersWhenTheFddSaysSo)
 {
     const QByteArray copybook = "       01  REC.\n           05  A  PIC S9(3) OCCURS 4.\n";

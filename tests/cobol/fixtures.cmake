@@ -5,3 +5,7 @@ foreach(src ${DRAVIK_COBOL_TEST_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   add_dependencies(cobol_${name} cobolaccess)
 endforeach()
+# The example runs through dravik-run and the plug-in.
+if(TARGET dravik-run)
+  add_dependencies(cobol_test_cobol_example dravik-run DravikOracle)
+endif()

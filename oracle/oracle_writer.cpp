@@ -1,7 +1,5 @@
 #include "oracle_writer.h"
 
-#include "common/not_runnable.h"
-
 #include "host/editor_support.h"
 #include "host/xml_tools.h"
 
@@ -164,7 +162,7 @@ void OracleWriter::save(QTextStream& out, const QString& indent)
 
 int OracleWriter::init()
 {
-    return refuseRun(this);
+    return connection.start() ? 1 : 0;
 }
 
 void OracleWriter::setComputeFunction()

@@ -160,17 +160,3 @@ void OracleWriter::save(QTextStream& out, const QString& indent)
     xml.freeBuffer();
 }
 
-int OracleWriter::init()
-{
-    return connection.start() ? 1 : 0;
-}
-
-void OracleWriter::setComputeFunction()
-{
-    computeFunction = static_cast<ComputeFunction>(&OracleWriter::refusedRoutine);
-}
-
-char OracleWriter::refusedRoutine()
-{
-    return 1;
-}

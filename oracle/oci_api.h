@@ -83,6 +83,7 @@ constexpr ub2 SQLT_DAT = 12;
 constexpr ub2 SQLT_BFLOAT = 21;
 constexpr ub2 SQLT_BDOUBLE = 22;
 constexpr ub2 SQLT_BIN = 23;
+constexpr ub2 SQLT_UIN = 68;
 constexpr ub2 SQLT_IBFLOAT = 100;
 constexpr ub2 SQLT_IBDOUBLE = 101;
 constexpr ub2 SQLT_TIMESTAMP = 187;

@@ -30,7 +30,8 @@ FetchMapping mapFetchColumn(oci::ub2 t, oci::ub2 s, bool newMode, bool numIsFloa
         || (!newMode && t == oci::SQLT_NUM))
         return {FetchKind::Number, 8, oci::SQLT_BDOUBLE};
     if (t == oci::SQLT_DAT || t == oci::SQLT_TIMESTAMP || t == oci::SQLT_TIMESTAMP_TZ)
-        return {dateFormat == 1 && t == oci::SQLT_DAT ? FetchKind::Date : FetchKind::DateTime, 8, oci::SQLT_DAT};
+        // The external DATE is exactly seven bytes.
+        return {dateFormat == 1 && t == oci::SQLT_DAT ? FetchKind::Date : FetchKind::DateTime, 7, oci::SQLT_DAT};
     if (t == oci::SQLT_BIN)
         return {FetchKind::Raw, ((uint32_t(s) + 2 + 1) & ~1u) + 4, oci::SQLT_BIN};
     return {FetchKind::Text, (uint32_t(s) + 1) * 4, oci::SQLT_STR};

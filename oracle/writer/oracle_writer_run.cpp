@@ -220,7 +220,9 @@ char OracleWriter::bindColumns()
             type = oci::SQLT_BDOUBLE;
             which = 3;
         } else if (col.kind == BindKind::Integer) {
-            type = oci::SQLT_INT;
+            // Integer cells are unsigned: bound as signed, values above
+            // 2^31 - 1 would be stored negative.
+            type = oci::SQLT_UIN;
             which = 2;
         }
         OCIBind* bind = nullptr;
@@ -319,6 +321,8 @@ char OracleWriter::executeBlock()
     const bool batch = blockRowsMax > 1;
     const oci::sword r = ociApi.StmtExecute(c.serviceContext, c.statement, c.error, m, 0, nullptr, nullptr,
                                             batch ? oci::BATCH_ERRORS : oci::COMMIT_ON_SUCCESS);
+    // Read before any other call on the error handle replaces the record.
+    const QString failure = oci::succeeded(r) ? QString() : OciConnection::errorText(c.error, oci::HTYPE_ERROR);
     oci::ub4 rejected = 0;
     if (batch) {
         AttrValue count;
@@ -333,8 +337,7 @@ char OracleWriter::executeBlock()
         QString where = QString::number(rowsDone);
         if (m > 1)
             where += QLatin1Char('-') + QString::number(rowsDone + m - 1);
-        reportRowError(QStringLiteral("OCI Error on row %1:").arg(where)
-                       + OciConnection::errorText(c.error, oci::HTYPE_ERROR));
+        reportRowError(QStringLiteral("OCI Error on row %1:").arg(where) + failure);
         if (errorMode == AlwaysAbort) {
             close();
             markRunFailed(this);

@@ -28,10 +28,10 @@ TEST(FetchMapping, KindsByTypeAndSettings)
         {101, 8, true, false, 0, FetchKind::Number, 8, 22},
         {101, 8, false, false, 0, FetchKind::Text, 36, 5},
         {100, 4, true, false, 0, FetchKind::Number, 8, 22},
-        {12, 7, true, false, 0, FetchKind::DateTime, 8, 12},
-        {12, 7, true, false, 1, FetchKind::Date, 8, 12},
-        {187, 11, true, false, 1, FetchKind::DateTime, 8, 12},
-        {188, 13, true, false, 0, FetchKind::DateTime, 8, 12},
+        {12, 7, true, false, 0, FetchKind::DateTime, 7, 12},
+        {12, 7, true, false, 1, FetchKind::Date, 7, 12},
+        {187, 11, true, false, 1, FetchKind::DateTime, 7, 12},
+        {188, 13, true, false, 0, FetchKind::DateTime, 7, 12},
         {23, 5, true, false, 0, FetchKind::Raw, 12, 23},
         {1, 10, true, false, 0, FetchKind::Text, 44, 5},
     };
@@ -91,8 +91,8 @@ TEST(FetchCells, TextCellsAreBuiltInPlaceWithTrim)
 TEST(FetchCells, DatesAndRaw)
 {
     FetchColumn columns[2];
-    columns[0].map = {FetchKind::DateTime, 8, 12};
-    columns[1].map = {FetchKind::Date, 8, 12};
+    columns[0].map = {FetchKind::DateTime, 7, 12};
+    columns[1].map = {FetchKind::Date, 7, 12};
     FetchMemory memory;
     ASSERT_TRUE(allocateFetchMemory(columns, 2, 4, &memory));
     const unsigned char date[7] = {120, 123, 12, 31, 24, 60, 60};

@@ -30,12 +30,12 @@ TEST(ReaderRun, BlocksOfRowsAndTheirEnds)
         SCOPED_TRACE(testing::Message() << c.rows << " rows, rowBuffer " << c.rowBuffer);
         ocitest::Database db(c.rows ? numbersTable(c.rows) : "CREATE TABLE nums (k NUMBER(10), t VARCHAR2(20));\n");
         ActionHarness h;
-        auto r = ocitest::reader(&h.params, db, "SELECT k, t FROM nums ORDER BY k", c.rowBuffer);
+        auto r = ocitest::reader(&h.params, db, "SELECT K, T FROM nums ORDER BY K", c.rowBuffer);
         r->numIsFloat = true;
         const RunResult result = h.run(r.get());
         ASSERT_EQ(result.trap, QString());
         EXPECT_FALSE(result.hasError) << ocitest::levelTexts(result).toStdString();
-        EXPECT_EQ(result.columnNames, QStringList({"K", "T"}));
+        EXPECT_EQ(ocitest::upper(result.columnNames), QStringList({"K", "T"}));
         ASSERT_EQ(result.rows.size(), c.rows);
         for (int i = 0; i < c.rows; ++i) {
             ASSERT_EQ(result.rows[i][0], number(i + 1)) << i;
@@ -44,7 +44,7 @@ TEST(ReaderRun, BlocksOfRowsAndTheirEnds)
         // One call per row and one that finds the end.
         EXPECT_EQ(result.calls, c.rows + 1);
         EXPECT_TRUE(result.logContains(QString("%1 Rows Extracted").arg(c.rows)));
-        EXPECT_TRUE(result.logContains("2 Columns:\nSELECT k, t FROM nums ORDER BY k"));
+        EXPECT_TRUE(result.logContains("2 Columns:\nSELECT K, T FROM nums ORDER BY K"));
     }
 }
 

@@ -283,12 +283,20 @@ TEST(WriterRun, EmptyTableNameAndUnknownColumns)
     RunResult result = h.run(w.get());
     EXPECT_EQ(result.logTexts(1),
               QStringList("An error occurred while initializing the Action upsertOracle:\nThe TableName is empty."));
-    auto unknown = ocitest::writer(&h.params, db, "t");
+    auto unknown = ocitest::writer(&h.params, db, "missing_table");
     result = h.run(unknown.get());
     EXPECT_TRUE(result.hasError);
     const QStringList errors = result.logTexts(1);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith("OCI FAILED: SQL describe: Column not found: ORA-00904")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].startsWith("OCI FAILED: SQL describe: Column not found: ORA-00942")) << errors[0].toStdString();
+
+    // A column the table lacks: refused when the block runs.
+    auto column = ocitest::writer(&h.params, db, "t");
+    result = h.run(column.get());
+    EXPECT_TRUE(result.hasError);
+    ASSERT_EQ(result.logTexts(1).size(), 1) << ocitest::levelTexts(result).toStdString();
+    EXPECT_TRUE(result.logTexts(1)[0].startsWith("OCI Error on row 0:ORA-")) << ocitest::levelTexts(result).toStdString();
+    EXPECT_EQ(db.run("SELECT count(*) FROM t;"), "0\n");
 }
 
 TEST(WriterRun, RowsReadBackIdentical)

@@ -29,3 +29,4 @@ bash scripts/demo-postgres.sh
 echo
 echo "== 3. upsertClickHouse and ClickHouse =="
 bash scripts/demo-clickhouse.sh
+echo; echo "== 4. OracleOCI and upsertOCI (OCI stand-in over SQLite) =="; bash scripts/demo-oracle.sh

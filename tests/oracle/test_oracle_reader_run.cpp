@@ -174,3 +174,23 @@ TEST(ReaderRun, VariablesInSettingsAndDebugLine)
     EXPECT_EQ(result.rows[0][0], text("5"));
     EXPECT_EQ(result.logTexts(4), QStringList("About to execute using OCI:\nSELECT k FROM t\n"));
 }
+
+TEST(ReaderRun, AFetchErrorIsAWarningAndEndsTheRows)
+{
+    ocitest::Database db("CREATE TABLE t (k NUMBER(10), n NUMBER(10));\n"
+                         "INSERT INTO t VALUES (1, 10);\nINSERT INTO t VALUES (2, 20);\n"
+                         "INSERT INTO t VALUES (3, 'not a number');\nINSERT INTO t VALUES (4, 40);\n");
+    ActionHarness h;
+    auto r = ocitest::reader(&h.params, db, "SELECT K, N FROM t ORDER BY k");
+    r->numIsFloat = true;
+    const RunResult result = h.run(r.get());
+    ASSERT_EQ(result.trap, QString());
+    EXPECT_FALSE(result.hasError);
+    EXPECT_TRUE(result.hasWarning);
+    EXPECT_NE(result.runStatus, int(GlobalParameters::Failed));
+    ASSERT_EQ(result.rows.size(), 2);
+    EXPECT_EQ(result.rows[1], Row({number(2), number(20)}));
+    const QStringList warnings = result.logTexts(1);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("OCI WARNING: ORA-01722")) << warnings[0].toStdString();
+}

@@ -227,6 +227,13 @@ sword prepareStatement(Stmt* s, ErrorHandle* e, const OraText* text, ub4 bytes)
         s->compiled = nullptr;
     }
     s->database.reset();
+    // A new statement text starts without the binds and defines of the old one.
+    for (auto& b : s->binds)
+        freeHandle(b.second);
+    for (auto& d : s->defines)
+        freeHandle(d.second);
+    s->binds.clear();
+    s->defines.clear();
     s->sql = sql;
     size_t end = 0;
     s->statementType = typeOf(firstWord(sql, end));

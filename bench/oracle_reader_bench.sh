@@ -45,6 +45,8 @@ cat > "$work/read.xml" <<XML
 </document>
 XML
 
+sed "s/<OracleOCI /<OracleOCI numIsFloat='1' /" "$work/read.xml" > "$work/read-float.xml"
+
 # Seconds of the best of $repeat runs.
 measure() {
   local best=""
@@ -59,11 +61,13 @@ measure() {
 sqlite3 "$db" "SELECT count(*) FROM bench_rows" >/dev/null # warm the cache
 t_shell=$(measure sqlite3 "$db" "$query")
 t_reader=$(measure "$run" --discard --log-level 1 --no-progress "$work/read.xml")
+t_float=$(measure "$run" --discard --log-level 1 --no-progress "$work/read-float.xml")
 
 ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
 printf '%-36s %8s %8s\n' "$rows rows, 7 columns" seconds "x shell"
 printf '%-36s %8s %8s\n' "sqlite3 shell into /dev/null" "$t_shell" "1.00"
 printf '%-36s %8s %8s\n' "OracleOCI, dravik-run --discard" "$t_reader" "$(ratio "$t_reader" "$t_shell")"
+printf '%-36s %8s %8s\n' "OracleOCI numIsFloat (NUMBER binary)" "$t_float" "$(ratio "$t_float" "$t_shell")"
 
 if [ -n "${PROFILE:-}" ] && command -v perf >/dev/null; then
   perf record -q -g -o "$work/perf.data" "$run" --discard --log-level 1 --no-progress "$work/read.xml" >/dev/null 2>&1

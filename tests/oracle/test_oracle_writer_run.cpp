@@ -297,6 +297,18 @@ TEST(WriterRun, EmptyTableNameAndUnknownColumns)
     ASSERT_EQ(result.logTexts(1).size(), 1) << ocitest::levelTexts(result).toStdString();
     EXPECT_TRUE(result.logTexts(1)[0].startsWith("OCI Error on row 0:ORA-")) << ocitest::levelTexts(result).toStdString();
     EXPECT_EQ(db.run("SELECT count(*) FROM t;"), "0\n");
+
+    // With errorMode 1 the whole block is passed on as ERROR, the run goes on.
+    h.setInput({integerColumn("id"), textColumn("nope")},
+               {{integer(1), text("x")}, {integer(2), text("y")}, {null(), text("z")}});
+    auto lenient = ocitest::writer(&h.params, db, "t");
+    lenient->errorMode = OracleWriter::AbortOnCriticalError;
+    result = h.run(lenient.get());
+    EXPECT_FALSE(result.hasError);
+    EXPECT_TRUE(result.hasWarning);
+    EXPECT_EQ(statuses(result), QStringList({"ERROR", "ERROR", "ERROR"}));
+    ASSERT_EQ(result.logTexts(1).size(), 1);
+    EXPECT_TRUE(result.logTexts(1)[0].startsWith("OCI Error on row 0-2:ORA-")) << ocitest::levelTexts(result).toStdString();
 }
 
 TEST(WriterRun, RowsReadBackIdentical)

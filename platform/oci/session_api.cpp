@@ -47,6 +47,10 @@ bool openDatabase(const std::string& path, std::shared_ptr<Database>& out)
         return false;
     sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    // Commits reach the operating system, which writes them out in its own
+    // time: a crash of the program loses nothing committed, a crash of the
+    // machine may lose the last commits. A test stand-in does not wait for disks.
+    sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "CREATE TEMP VIEW IF NOT EXISTS dual AS SELECT 'X' AS DUMMY", nullptr, nullptr, nullptr);
     registerOracleFunctions(db);
     out = database;

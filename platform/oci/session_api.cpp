@@ -1,5 +1,6 @@
 // Environment, handle, connection, login, transaction and error functions.
 #include "call_support.h"
+#include "statement_engine.h"
 #include "sql_functions.h"
 #include "text_codec.h"
 
@@ -72,24 +73,13 @@ bool loginMatches(sqlite3* db, const std::string& user, const std::string& passw
     return ok;
 }
 
-// The database a service context works on, when it is attached and logged in.
-Database* loggedIn(SvcCtx* svc)
-{
-    if (!svc)
-        return nullptr;
-    auto* session = find<Session>(svc->session, OCI_HTYPE_SESSION);
-    if (!session || !session->begun || !session->database || !session->database->attached)
-        return nullptr;
-    return session->database.get();
-}
-
 sword endTransaction(OCISvcCtx* svchp, OCIError* errhp, const char* sql)
 {
     auto* svc = find<SvcCtx>(svchp, OCI_HTYPE_SVCCTX);
     ErrorHandle* e = beginCall(errhp);
     if (!svc || !e)
         return OCI_INVALID_HANDLE;
-    Database* database = loggedIn(svc);
+    std::shared_ptr<Database> database = sessionDatabase(svc);
     if (!database)
         return fail(e, 1012);
     if (!sqlite3_get_autocommit(database->db)) {
@@ -146,8 +136,9 @@ sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t xtrame
 
 sword OCIHandleFree(void* hndlp, ub4 type)
 {
+    // Binds and defines belong to their statement and go with it.
     Handle* h = findHandle(hndlp, type);
-    if (!h || type == OCI_DTYPE_PARAM)
+    if (!h || type == OCI_DTYPE_PARAM || type == OCI_HTYPE_BIND || type == OCI_HTYPE_DEFINE)
         return OCI_INVALID_HANDLE;
     freeHandle(h);
     return OCI_SUCCESS;

@@ -252,6 +252,9 @@ sword executeStatement(SvcCtx* svc, Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowo
     const ub4 known = OCI_DESCRIBE_ONLY | OCI_COMMIT_ON_SUCCESS | OCI_BATCH_ERRORS;
     if (mode & ~known)
         return fail(e, 1460, "execute mode not supported");
+    // SQLite would take BEGIN for a transaction; PL/SQL blocks do not run here.
+    if (s->statementType == OCI_STMT_BEGIN || s->statementType == OCI_STMT_DECLARE)
+        return fail(e, 900, "PL/SQL blocks are not supported");
     resetState(s);
     e->batch.clear();
     sword rc = compile(s, d, e);

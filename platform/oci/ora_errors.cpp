@@ -50,6 +50,8 @@ const char* standardText(int code)
     case 2291: return "integrity constraint (%s) violated - parent key not found";
     case 3114: return "not connected to ORACLE";
     case 12154: return "TNS:could not resolve the connect identifier specified";
+    case 1438: return "value larger than specified precision allowed for this column";
+    case 12899: return "value too large for column %s";
     case 24309: return "already connected to a server";
     case 1455: return "converting column overflows integer datatype";
     case 24315: return "illegal attribute type";

@@ -1,5 +1,6 @@
 // Environment, handle, connection, login, transaction and error functions.
 #include "call_support.h"
+#include "column_checks.h"
 #include "statement_engine.h"
 #include "sql_functions.h"
 #include "text_codec.h"
@@ -239,6 +240,7 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
         return fail(e, 1017);
     session->begun = true;
     session->database = server->database;
+    installColumnChecks(server->database->db);
     svc->session = session;
     return OCI_SUCCESS;
 }

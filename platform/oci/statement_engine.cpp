@@ -4,6 +4,7 @@
 
 #include "bind_values.h"
 #include "call_support.h"
+#include "column_checks.h"
 #include "column_describe.h"
 #include "fetch_values.h"
 #include "text_codec.h"
@@ -194,6 +195,8 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
             return fail(e, error);
         e->batch.push_back(BatchError{error, row});
     }
+    if (ddl)
+        installColumnChecks(db);
     s->executed = true;
     s->finished = true;
     s->dmlErrors = static_cast<ub4>(e->batch.size());

@@ -181,7 +181,7 @@ sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, O
     if (errcodep)
         *errcodep = error->code;
     if (sqlstate)
-        *sqlstate = 0;
+        std::memset(sqlstate, 0, env->utf16 ? 2 : 1); // no SQL state is kept
     if (bufp && bufsiz > 0) {
         // Oracle's message texts end with a line feed.
         std::string text = error->text + "\n";

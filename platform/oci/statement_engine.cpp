@@ -345,6 +345,8 @@ sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
     }
     const bool utf16 = s->env->utf16;
     const int columns = sqlite3_column_count(s->compiled);
+    if (!s->defines.empty() && static_cast<int>(s->defines.rbegin()->first) > columns)
+        return fail(e, 1007);
     bool warning = false, nullWithoutIndicator = false;
     for (ub4 row = 0; row < nrows; ++row) {
         if (s->finished)
@@ -365,9 +367,7 @@ sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
         }
         s->rowPending = false;
         for (auto& entry : s->defines) {
-            int column = static_cast<int>(entry.first) - 1;
-            if (column >= columns)
-                continue;
+            const int column = static_cast<int>(entry.first) - 1;
             const Define& d = *entry.second;
             int code = 0;
             switch (fetchValue(d, row, utf16, s->compiled, column, code)) {

@@ -261,3 +261,14 @@ TEST(OciFetch, Utf8EnvironmentGetsUtf8Text)
     EXPECT_STREQ(buffer, "ORA-12154: TNS:could not resolve the connect identifier specified\n");
     oci().OCIHandleFree(env, OCI_HTYPE_ENV);
 }
+
+TEST(OciFetch, DefineBeyondTheSelectListFailsTheFetch)
+{
+    Session s(kTable);
+    ASSERT_TRUE(s.open());
+    ASSERT_EQ(s.run("SELECT id FROM v", OCI_DEFAULT, 0), OCI_SUCCESS);
+    Column extra(1, 8);
+    ASSERT_EQ(extra.define(s, 2, SQLT_BDOUBLE), OCI_SUCCESS);
+    EXPECT_EQ(fetch(s, 1), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-01007: variable not in select list");
+}

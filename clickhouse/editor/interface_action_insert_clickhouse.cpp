@@ -2,6 +2,8 @@
 // stores every change straight back into it.
 #include "interface_action_insert_clickhouse.h"
 
+#include "ui_interface_actioninsertclickhouse.h"
+
 #include "clickhouse/clickhouse_writer.h"
 
 #include "host/editor_support.h"
@@ -18,40 +20,43 @@ void applyPasswordEcho(QLineEdit* edit)
 } // namespace
 
 Interface_ActionInsertClickHouse::Interface_ActionInsertClickHouse(QWidget* parent, ClickHouseWriter* action)
-    : UpdateClassWidget(parent), action(action)
+    : UpdateClassWidget(parent), ui(new Ui::Interface_ActionInsertClickHouse), action(action)
 {
     loading = true;
-    ui.setupUi(this);
-    ui.leHost->setText(action->url);
-    ui.leLogin->setText(action->login);
-    ui.lePassword->setText(action->password);
-    applyPasswordEcho(ui.lePassword);
-    ui.leTable->setText(action->table);
+    ui->setupUi(this);
+    ui->leHost->setText(action->url);
+    ui->leLogin->setText(action->login);
+    ui->lePassword->setText(action->password);
+    applyPasswordEcho(ui->lePassword);
+    ui->leTable->setText(action->table);
     if (action->writeAllColumns)
-        ui.rbInsertAll->setChecked(true);
+        ui->rbInsertAll->setChecked(true);
     else
-        ui.rbInsertUD->setChecked(true);
-    ui.pbColumnsToUpdate->setText(stringFromStringList(action->updateCols, 50));
-    ui.spBufferRowSize->setValue(action->bufferSize);
-    ui.cmbAuthenticate->setCurrentIndex(action->authenMode);
-    ui.leOptional->setText(action->curlParam);
-    ui.sbNRetry->setValue(action->retry);
-    ui.leStatusColName->setText(action->statusName);
+        ui->rbInsertUD->setChecked(true);
+    ui->pbColumnsToUpdate->setText(stringFromStringList(action->updateCols, 50));
+    ui->spBufferRowSize->setValue(action->bufferSize);
+    ui->cmbAuthenticate->setCurrentIndex(action->authenMode);
+    ui->leOptional->setText(action->curlParam);
+    ui->sbNRetry->setValue(action->retry);
+    ui->leStatusColName->setText(action->statusName);
     if (action->writeAllRows)
-        ui.rbWriteAllRows->setChecked(true);
+        ui->rbWriteAllRows->setChecked(true);
     else
-        ui.rbWriteSelectedRows->setChecked(true);
-    ui.pbTestVar->setText(action->testCol);
-    ui.leEqualValue->setText(action->testValue);
-    ui.cbAllowStrangeChars->setChecked(action->allowStrangeChars);
-    ui.cbRunSQL->setChecked(action->runSQLClose);
-    ui.pteSQLClose->setPlainText(action->SQLClose);
-    // connect(ui.pteSQLClose, &KPlainTextEdit::editingFinished, this,
+        ui->rbWriteSelectedRows->setChecked(true);
+    ui->pbTestVar->setText(action->testCol);
+    ui->leEqualValue->setText(action->testValue);
+    ui->cbAllowStrangeChars->setChecked(action->allowStrangeChars);
+    ui->cbRunSQL->setChecked(action->runSQLClose);
+    ui->pteSQLClose->setPlainText(action->SQLClose);
+    // connect(ui->pteSQLClose, &KPlainTextEdit::editingFinished, this,
     //         &Interface_ActionInsertClickHouse::on_SQLCloseEditingFinished);
     loading = false;
 }
 
-Interface_ActionInsertClickHouse::~Interface_ActionInsertClickHouse() = default;
+Interface_ActionInsertClickHouse::~Interface_ActionInsertClickHouse()
+{
+    delete ui;
+}
 
 bool Interface_ActionInsertClickHouse::storeText(QString* field, const QString& text)
 {
@@ -71,10 +76,10 @@ bool Interface_ActionInsertClickHouse::storeInt(int* field, int value)
 
 void Interface_ActionInsertClickHouse::commitDisplayedProperties()
 {
-    action->table = ui.leTable->text();
-    action->bufferSize = ui.spBufferRowSize->value();
-    on_leEqualValue_textChanged(ui.leEqualValue->text());
-    on_leStatusColName_textChanged(ui.leStatusColName->text());
+    action->table = ui->leTable->text();
+    action->bufferSize = ui->spBufferRowSize->value();
+    on_leEqualValue_textChanged(ui->leEqualValue->text());
+    on_leStatusColName_textChanged(ui->leStatusColName->text());
     // A closing statement still being typed has not lost the focus yet.
     on_SQLCloseEditingFinished();
 }
@@ -95,7 +100,7 @@ void Interface_ActionInsertClickHouse::on_lePassword_textChanged(const QString& 
 {
     if (loading)
         return;
-    applyPasswordEcho(ui.lePassword);
+    applyPasswordEcho(ui->lePassword);
     if (storeText(&action->password, text))
         MainUI::documentWasModified();
 }
@@ -126,7 +131,7 @@ void Interface_ActionInsertClickHouse::on_pbColumnsToUpdate_clicked()
     if (!ok)
         return;
     action->updateCols = names;
-    ui.pbColumnsToUpdate->setText(stringFromStringList(names, 50));
+    ui->pbColumnsToUpdate->setText(stringFromStringList(names, 50));
 }
 
 void Interface_ActionInsertClickHouse::on_rbWriteAllRows_clicked()
@@ -148,7 +153,7 @@ void Interface_ActionInsertClickHouse::on_pbTestVar_clicked()
     if (!ok)
         return;
     action->testCol = name;
-    ui.pbTestVar->setText(name);
+    ui->pbTestVar->setText(name);
     MainUI::documentWasModified();
 }
 
@@ -202,7 +207,7 @@ void Interface_ActionInsertClickHouse::on_cbRunSQL_clicked(bool checked)
 
 void Interface_ActionInsertClickHouse::on_SQLCloseEditingFinished()
 {
-    const QString text = ui.pteSQLClose->toPlainText();
+    const QString text = ui->pteSQLClose->toPlainText();
     if (action->SQLClose == text)
         return;
     action->SQLClose = text;

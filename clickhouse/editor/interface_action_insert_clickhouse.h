@@ -5,9 +5,11 @@
 
 #include "host/update_class_widget.h"
 
-#include "ui_interface_actioninsertclickhouse.h"
-
 class ClickHouseWriter;
+
+namespace Ui {
+class Interface_ActionInsertClickHouse;
+}
 
 class Interface_ActionInsertClickHouse : public UpdateClassWidget {
     Q_OBJECT
@@ -44,7 +46,7 @@ private:
     bool storeText(QString* field, const QString& text);
     bool storeInt(int* field, int value);
 
-    Ui::Interface_ActionInsertClickHouse ui;
+    Ui::Interface_ActionInsertClickHouse* ui;
     ClickHouseWriter* action;
     bool loading = true;
 };

@@ -2,6 +2,8 @@
 // every change straight back into it.
 #include "interface_action_select_clickhouse.h"
 
+#include "ui_interface_actionselectclickhouse.h"
+
 #include "clickhouse/clickhouse_reader.h"
 
 #include "host/main_ui.h"
@@ -17,26 +19,29 @@ void applyPasswordEcho(QLineEdit* edit)
 } // namespace
 
 Interface_ActionSelectClickHouse::Interface_ActionSelectClickHouse(QWidget* parent, ClickHouseReader* action)
-    : UpdateClassWidget(parent), action(action)
+    : UpdateClassWidget(parent), ui(new Ui::Interface_ActionSelectClickHouse), action(action)
 {
     loading = true;
-    ui.setupUi(this);
-    ui.leConnString->setText(action->url);
-    ui.leUser->setText(action->login);
-    ui.lePassword->setText(action->password);
-    applyPasswordEcho(ui.lePassword);
-    ui.pteSQLCode->setPlainText(action->sql);
-    ui.sbRowbuffer->setValue(action->bufferSize);
-    ui.cbRO->setChecked(action->readOnly);
-    ui.cbNoWarning->setChecked(action->noWarning);
-    ui.cmbAuthenticate->setCurrentIndex(action->authenMode);
-    ui.sbNRetry->setValue(action->retry);
-    ui.cbDebug->setChecked(action->debug);
-    ui.cbTrim->setChecked(action->trim);
+    ui->setupUi(this);
+    ui->leConnString->setText(action->url);
+    ui->leUser->setText(action->login);
+    ui->lePassword->setText(action->password);
+    applyPasswordEcho(ui->lePassword);
+    ui->pteSQLCode->setPlainText(action->sql);
+    ui->sbRowbuffer->setValue(action->bufferSize);
+    ui->cbRO->setChecked(action->readOnly);
+    ui->cbNoWarning->setChecked(action->noWarning);
+    ui->cmbAuthenticate->setCurrentIndex(action->authenMode);
+    ui->sbNRetry->setValue(action->retry);
+    ui->cbDebug->setChecked(action->debug);
+    ui->cbTrim->setChecked(action->trim);
     loading = false;
 }
 
-Interface_ActionSelectClickHouse::~Interface_ActionSelectClickHouse() = default;
+Interface_ActionSelectClickHouse::~Interface_ActionSelectClickHouse()
+{
+    delete ui;
+}
 
 bool Interface_ActionSelectClickHouse::storeText(QString* field, const QString& text)
 {
@@ -56,8 +61,8 @@ bool Interface_ActionSelectClickHouse::storeInt(int* field, int value)
 
 void Interface_ActionSelectClickHouse::commitDisplayedProperties()
 {
-    on_sbRowbuffer_valueChanged(ui.sbRowbuffer->value());
-    on_sbNRetry_valueChanged(ui.sbNRetry->value());
+    on_sbRowbuffer_valueChanged(ui->sbRowbuffer->value());
+    on_sbNRetry_valueChanged(ui->sbNRetry->value());
     on_pteSQLCode_textChanged();
 }
 
@@ -77,14 +82,14 @@ void Interface_ActionSelectClickHouse::on_lePassword_textChanged(const QString& 
 {
     if (loading)
         return;
-    applyPasswordEcho(ui.lePassword);
+    applyPasswordEcho(ui->lePassword);
     if (storeText(&action->password, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionSelectClickHouse::on_pteSQLCode_textChanged()
 {
-    if (storeText(&action->sql, ui.pteSQLCode->toPlainText()))
+    if (storeText(&action->sql, ui->pteSQLCode->toPlainText()))
         propertiesChanged();
 }
 

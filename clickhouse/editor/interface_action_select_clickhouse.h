@@ -4,9 +4,11 @@
 
 #include "host/update_class_widget.h"
 
-#include "ui_interface_actionselectclickhouse.h"
-
 class ClickHouseReader;
+
+namespace Ui {
+class Interface_ActionSelectClickHouse;
+}
 
 class Interface_ActionSelectClickHouse : public UpdateClassWidget {
     Q_OBJECT
@@ -33,7 +35,7 @@ private:
     bool storeText(QString* field, const QString& text);
     bool storeInt(int* field, int value);
 
-    Ui::Interface_ActionSelectClickHouse ui;
+    Ui::Interface_ActionSelectClickHouse* ui;
     ClickHouseReader* action;
     bool loading = true;
 };

@@ -2,11 +2,15 @@
 // every change straight back into it.
 #include "interface_action_postgre.h"
 
+#include "ui_interface_actionpostgre.h"
+
 #include "postgres_invitation.h"
 
 #include "postgres/postgres_reader.h"
 
 #include "host/main_ui.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -19,56 +23,57 @@ void applyPasswordEcho(QLineEdit* edit)
 } // namespace
 
 Interface_ActionPostgre::Interface_ActionPostgre(QWidget* parent, PostgresReader* action)
-    : UpdateClassWidget(parent), action(action)
+    : UpdateClassWidget(parent), ui(new Ui::Interface_ActionPostgre), action(action)
 {
     loading = true;
-    ui.setupUi(this);
-    // highlighter = new SqlHighlighter(ui.pteQuery->document());
-    ui.pteQuery->setPlainText(action->sql);
-    ui.leHost->setText(action->host);
-    ui.lePort->setText(action->port);
-    ui.leDBName->setText(action->db);
-    ui.leLogin->setText(action->login);
-    ui.lePassword->setText(action->password);
-    applyPasswordEcho(ui.lePassword);
-    ui.cbBinary->setChecked(action->binary);
-    ui.cmbMode->setCurrentIndex(action->operation);
-    ui.pbSQL->setText(action->sqlCol);
-    ui.cbTrim->setChecked(action->trim);
-    ui.cbNumIsFloat->setChecked(action->numIsFloat);
-    ui.cbMoneyIsFloat->setChecked(action->moneyIsFloat);
-    ui.cbNullRow->setChecked(action->returnNullRow);
-    ui.labelDownload->setText(postgresInvitationText());
-    ui.cbUR->setChecked(action->stopUR);
+    ui->setupUi(this);
+    // highlighter = new SqlHighlighter(ui->pteQuery->document());
+    ui->pteQuery->setPlainText(action->sql);
+    ui->leHost->setText(action->host);
+    ui->lePort->setText(action->port);
+    ui->leDBName->setText(action->db);
+    ui->leLogin->setText(action->login);
+    ui->lePassword->setText(action->password);
+    applyPasswordEcho(ui->lePassword);
+    ui->cbBinary->setChecked(action->binary);
+    ui->cmbMode->setCurrentIndex(action->operation);
+    ui->pbSQL->setText(action->sqlCol);
+    ui->cbTrim->setChecked(action->trim);
+    ui->cbNumIsFloat->setChecked(action->numIsFloat);
+    ui->cbMoneyIsFloat->setChecked(action->moneyIsFloat);
+    ui->cbNullRow->setChecked(action->returnNullRow);
+    ui->labelDownload->setText(postgresInvitationText(QCoreApplication::applicationDirPath()));
+    ui->cbUR->setChecked(action->stopUR);
     applyModeRule();
     applyBinaryRule();
-    // connect(ui.pteQuery, &KPlainTextEdit::editingFinished, this, &Interface_ActionPostgre::on_queryEditingFinished);
+    // connect(ui->pteQuery, &KPlainTextEdit::editingFinished, this, &Interface_ActionPostgre::on_queryEditingFinished);
     loading = false;
 }
 
 Interface_ActionPostgre::~Interface_ActionPostgre()
 {
     // delete highlighter;
+    delete ui;
 }
 
 void Interface_ActionPostgre::applyModeRule()
 {
     const bool dynamic = action->operation == 2;
-    ui.pbSQL->setVisible(dynamic);
-    ui.pteQuery->setVisible(!dynamic);
-    ui.cbNullRow->setEnabled(!dynamic);
-    ui.cbNullRow->setChecked(!dynamic && action->returnNullRow);
+    ui->pbSQL->setVisible(dynamic);
+    ui->pteQuery->setVisible(!dynamic);
+    ui->cbNullRow->setEnabled(!dynamic);
+    ui->cbNullRow->setChecked(!dynamic && action->returnNullRow);
 }
 
 void Interface_ActionPostgre::applyBinaryRule()
 {
     const bool binary = action->binary;
-    ui.cbUR->setEnabled(binary);
-    ui.cbNumIsFloat->setEnabled(binary);
-    ui.cbMoneyIsFloat->setEnabled(binary);
-    ui.cbUR->setChecked(binary && action->stopUR);
-    ui.cbNumIsFloat->setChecked(binary && action->numIsFloat);
-    ui.cbMoneyIsFloat->setChecked(binary && action->moneyIsFloat);
+    ui->cbUR->setEnabled(binary);
+    ui->cbNumIsFloat->setEnabled(binary);
+    ui->cbMoneyIsFloat->setEnabled(binary);
+    ui->cbUR->setChecked(binary && action->stopUR);
+    ui->cbNumIsFloat->setChecked(binary && action->numIsFloat);
+    ui->cbMoneyIsFloat->setChecked(binary && action->moneyIsFloat);
 }
 
 bool Interface_ActionPostgre::storeText(QString* field, const QString& text)
@@ -81,11 +86,11 @@ bool Interface_ActionPostgre::storeText(QString* field, const QString& text)
 
 void Interface_ActionPostgre::commitDisplayedProperties()
 {
-    on_leHost_textChanged(ui.leHost->text());
-    on_lePort_textChanged(ui.lePort->text());
-    on_leDBName_textChanged(ui.leDBName->text());
-    on_leLogin_textChanged(ui.leLogin->text());
-    on_lePassword_textChanged(ui.lePassword->text());
+    on_leHost_textChanged(ui->leHost->text());
+    on_lePort_textChanged(ui->lePort->text());
+    on_leDBName_textChanged(ui->leDBName->text());
+    on_leLogin_textChanged(ui->leLogin->text());
+    on_lePassword_textChanged(ui->lePassword->text());
     on_queryEditingFinished();
 }
 
@@ -117,14 +122,14 @@ void Interface_ActionPostgre::on_lePassword_textChanged(const QString& text)
 {
     if (loading)
         return;
-    applyPasswordEcho(ui.lePassword);
+    applyPasswordEcho(ui->lePassword);
     if (storeText(&action->password, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionPostgre::on_queryEditingFinished()
 {
-    const QString text = ui.pteQuery->toPlainText();
+    const QString text = ui->pteQuery->toPlainText();
     if (action->sql == text)
         return;
     action->sql = text;
@@ -147,7 +152,7 @@ void Interface_ActionPostgre::on_pbSQL_clicked()
     if (!ok)
         return;
     action->sqlCol = name;
-    ui.pbSQL->setText(name);
+    ui->pbSQL->setText(name);
     propertiesChanged();
 }
 

@@ -4,10 +4,12 @@
 
 #include "host/update_class_widget.h"
 
-#include "ui_interface_actionpostgre.h"
-
 class PostgresReader;
 class SqlHighlighter;
+
+namespace Ui {
+class Interface_ActionPostgre;
+}
 
 class Interface_ActionPostgre : public UpdateClassWidget {
     Q_OBJECT
@@ -44,7 +46,7 @@ private:
     // Stores text in field when it differs; true when it did.
     bool storeText(QString* field, const QString& text);
 
-    Ui::Interface_ActionPostgre ui;
+    Ui::Interface_ActionPostgre* ui;
     PostgresReader* action;
     bool loading = true;
     SqlHighlighter* highlighter = nullptr;

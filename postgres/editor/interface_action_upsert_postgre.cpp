@@ -2,12 +2,16 @@
 // stores every change straight back into it.
 #include "interface_action_upsert_postgre.h"
 
+#include "ui_interface_actionupsertpostgre.h"
+
 #include "postgres_invitation.h"
 
 #include "postgres/postgres_writer.h"
 
 #include "host/editor_support.h"
 #include "host/main_ui.h"
+
+#include <QCoreApplication>
 
 #include <QSignalBlocker>
 
@@ -46,77 +50,80 @@ const int familyOfOperation[] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3};
 } // namespace
 
 Interface_actionUpsertPostgre::Interface_actionUpsertPostgre(QWidget* parent, PostgresWriter* action)
-    : UpdateClassWidget(parent), action(action)
+    : UpdateClassWidget(parent), ui(new Ui::Interface_actionUpsertPostgre), action(action)
 {
     loading = true;
-    ui.setupUi(this);
-    ui.cmbMode->setCurrentIndex(action->operation);
+    ui->setupUi(this);
+    ui->cmbMode->setCurrentIndex(action->operation);
     applyOperationRule(action->operation);
-    ui.leHost->setText(action->host);
-    ui.lePort->setText(action->port);
-    ui.leDBName->setText(action->db);
-    ui.leLogin->setText(action->login);
-    ui.lePassword->setText(action->password);
-    applyPasswordEcho(ui.lePassword);
-    ui.leTable->setText(action->table);
-    ui.spBufferRowSize->setValue(action->rowSetBufferSize);
-    ui.pbPrimaryKeys->setText(stringFromStringList(action->keyCols, 50));
+    ui->leHost->setText(action->host);
+    ui->lePort->setText(action->port);
+    ui->leDBName->setText(action->db);
+    ui->leLogin->setText(action->login);
+    ui->lePassword->setText(action->password);
+    applyPasswordEcho(ui->lePassword);
+    ui->leTable->setText(action->table);
+    ui->spBufferRowSize->setValue(action->rowSetBufferSize);
+    ui->pbPrimaryKeys->setText(stringFromStringList(action->keyCols, 50));
     if (action->writeAllColumns)
-        ui.rbInsertAll->setChecked(true);
+        ui->rbInsertAll->setChecked(true);
     else
-        ui.rbInsertUD->setChecked(true);
-    ui.pbColumnsToUpdate->setText(stringFromStringList(action->updateCols, 50));
-    ui.cbAllowStrangeChars->setChecked(action->allowStrangeChars);
-    ui.labelDownload->setText(postgresInvitationText());
+        ui->rbInsertUD->setChecked(true);
+    ui->pbColumnsToUpdate->setText(stringFromStringList(action->updateCols, 50));
+    ui->cbAllowStrangeChars->setChecked(action->allowStrangeChars);
+    ui->labelDownload->setText(postgresInvitationText(QCoreApplication::applicationDirPath()));
     if (action->writeAllRows)
-        ui.rbWriteAllRows->setChecked(true);
+        ui->rbWriteAllRows->setChecked(true);
     else
-        ui.rbWriteSelectedRows->setChecked(true);
-    ui.pbTestVar->setText(action->testCol);
-    ui.leEqualValue->setText(action->testValue);
+        ui->rbWriteSelectedRows->setChecked(true);
+    ui->pbTestVar->setText(action->testCol);
+    ui->leEqualValue->setText(action->testValue);
     rememberedCommitSize = 1000;
     // The bounds first, so that a stored size below the form's own minimum
     // shows as stored.
-    ui.spCommitSize->setMinimum(action->rowSetBufferSize);
-    ui.spCommitSize->setSingleStep(action->rowSetBufferSize);
+    ui->spCommitSize->setMinimum(action->rowSetBufferSize);
+    ui->spCommitSize->setSingleStep(action->rowSetBufferSize);
     if (action->commitInterval != 0) {
-        ui.rbTransaction->setChecked(true);
-        ui.spCommitSize->setEnabled(true);
-        ui.spCommitSize->setValue(action->commitInterval);
+        ui->rbTransaction->setChecked(true);
+        ui->spCommitSize->setEnabled(true);
+        ui->spCommitSize->setValue(action->commitInterval);
     } else {
-        ui.rbAutoCommit->setChecked(true);
-        ui.spCommitSize->setEnabled(false);
+        ui->rbAutoCommit->setChecked(true);
+        ui->spCommitSize->setEnabled(false);
     }
-    ui.cmbError->setCurrentIndex(action->errorMode);
+    ui->cmbError->setCurrentIndex(action->errorMode);
     applyStatusRule();
     loading = false;
 }
 
-Interface_actionUpsertPostgre::~Interface_actionUpsertPostgre() = default;
+Interface_actionUpsertPostgre::~Interface_actionUpsertPostgre()
+{
+    delete ui;
+}
 
 void Interface_actionUpsertPostgre::applyOperationRule(int m)
 {
     action->operation = m;
     if (isTextOperation(m)) {
-        ui.rbAutoCommit->setChecked(true);
-        ui.rbTransaction->setEnabled(false);
+        ui->rbAutoCommit->setChecked(true);
+        ui->rbTransaction->setEnabled(false);
         // The group size is of no use without grouping; left live, a change
         // of it would switch grouping on behind the auto-commit choice.
-        ui.spCommitSize->setEnabled(false);
+        ui->spCommitSize->setEnabled(false);
         action->commitInterval = 0;
     } else {
-        ui.rbTransaction->setEnabled(true);
+        ui->rbTransaction->setEnabled(true);
     }
     if (m >= 0 && m <= 9) {
         const bool keys = m >= 4;
         const bool columns = m <= 7;
-        ui.lblPK->setVisible(keys);
-        ui.pbPrimaryKeys->setVisible(keys);
-        ui.gbInsert->setVisible(columns);
+        ui->lblPK->setVisible(keys);
+        ui->pbPrimaryKeys->setVisible(keys);
+        ui->gbInsert->setVisible(columns);
         const FamilyTexts& texts = familyTexts[familyOfOperation[m]];
-        ui.labelBulk->setText(QString::fromUtf8(texts.bulk));
-        ui.rbAutoCommit->setText(QString::fromUtf8(texts.autoCommit));
-        ui.rbTransaction->setText(QString::fromUtf8(texts.transaction));
+        ui->labelBulk->setText(QString::fromUtf8(texts.bulk));
+        ui->rbAutoCommit->setText(QString::fromUtf8(texts.autoCommit));
+        ui->rbTransaction->setText(QString::fromUtf8(texts.transaction));
     }
     applyStatusRule();
 }
@@ -124,11 +131,11 @@ void Interface_actionUpsertPostgre::applyOperationRule(int m)
 void Interface_actionUpsertPostgre::applyStatusRule()
 {
     const bool withStatus = action->commitInterval == 0;
-    ui.labelStatus->setEnabled(withStatus);
-    ui.leStatusColName->setEnabled(withStatus);
+    ui->labelStatus->setEnabled(withStatus);
+    ui->leStatusColName->setEnabled(withStatus);
     const bool wasLoading = loading;
     loading = true;
-    ui.leStatusColName->setText(withStatus ? action->statusName : QStringLiteral("No status available"));
+    ui->leStatusColName->setText(withStatus ? action->statusName : QStringLiteral("No status available"));
     loading = wasLoading;
 }
 
@@ -142,18 +149,18 @@ bool Interface_actionUpsertPostgre::storeText(QString* field, const QString& tex
 
 void Interface_actionUpsertPostgre::commitDisplayedProperties()
 {
-    on_leHost_textChanged(ui.leHost->text());
-    on_lePort_textChanged(ui.lePort->text());
-    on_leDBName_textChanged(ui.leDBName->text());
-    on_leLogin_textChanged(ui.leLogin->text());
-    on_lePassword_textChanged(ui.lePassword->text());
-    on_leTable_textChanged(ui.leTable->text());
-    on_spBufferRowSize_valueChanged(ui.spBufferRowSize->value());
-    if (ui.rbTransaction->isChecked())
-        action->commitInterval = ui.spCommitSize->value();
-    on_leEqualValue_textChanged(ui.leEqualValue->text());
+    on_leHost_textChanged(ui->leHost->text());
+    on_lePort_textChanged(ui->lePort->text());
+    on_leDBName_textChanged(ui->leDBName->text());
+    on_leLogin_textChanged(ui->leLogin->text());
+    on_lePassword_textChanged(ui->lePassword->text());
+    on_leTable_textChanged(ui->leTable->text());
+    on_spBufferRowSize_valueChanged(ui->spBufferRowSize->value());
+    if (ui->rbTransaction->isChecked())
+        action->commitInterval = ui->spCommitSize->value();
+    on_leEqualValue_textChanged(ui->leEqualValue->text());
     if (action->commitInterval == 0)
-        on_leStatusColName_textChanged(ui.leStatusColName->text());
+        on_leStatusColName_textChanged(ui->leStatusColName->text());
 }
 
 void Interface_actionUpsertPostgre::on_leHost_textChanged(const QString& text)
@@ -184,7 +191,7 @@ void Interface_actionUpsertPostgre::on_lePassword_textChanged(const QString& tex
 {
     if (loading)
         return;
-    applyPasswordEcho(ui.lePassword);
+    applyPasswordEcho(ui->lePassword);
     if (storeText(&action->password, text))
         MainUI::documentWasModified();
 }
@@ -211,7 +218,7 @@ void Interface_actionUpsertPostgre::on_pbPrimaryKeys_clicked()
     if (!ok)
         return;
     action->keyCols = names;
-    ui.pbPrimaryKeys->setText(stringFromStringList(names, 50));
+    ui->pbPrimaryKeys->setText(stringFromStringList(names, 50));
 }
 
 void Interface_actionUpsertPostgre::on_rbInsertAll_clicked()
@@ -234,7 +241,7 @@ void Interface_actionUpsertPostgre::on_pbColumnsToUpdate_clicked()
     if (!ok)
         return;
     action->updateCols = names;
-    ui.pbColumnsToUpdate->setText(stringFromStringList(names, 50));
+    ui->pbColumnsToUpdate->setText(stringFromStringList(names, 50));
 }
 
 void Interface_actionUpsertPostgre::on_cmbError_currentIndexChanged(int index)
@@ -264,7 +271,7 @@ void Interface_actionUpsertPostgre::on_pbTestVar_clicked()
     if (!ok)
         return;
     action->testCol = name;
-    ui.pbTestVar->setText(name);
+    ui->pbTestVar->setText(name);
     MainUI::documentWasModified();
 }
 
@@ -287,16 +294,16 @@ void Interface_actionUpsertPostgre::on_spBufferRowSize_valueChanged(int value)
     action->rowSetBufferSize = value;
     {
         // The group size follows here, in one change with the block size.
-        const QSignalBlocker blocker(ui.spCommitSize);
-        if (ui.spCommitSize->value() < value) {
-            ui.spCommitSize->setValue(value);
+        const QSignalBlocker blocker(ui->spCommitSize);
+        if (ui->spCommitSize->value() < value) {
+            ui->spCommitSize->setValue(value);
             rememberedCommitSize = value;
         }
-        ui.spCommitSize->setMinimum(value);
-        ui.spCommitSize->setSingleStep(value);
+        ui->spCommitSize->setMinimum(value);
+        ui->spCommitSize->setSingleStep(value);
     }
-    if (ui.spCommitSize->isEnabled() && action->commitInterval != 0)
-        action->commitInterval = ui.spCommitSize->value();
+    if (ui->spCommitSize->isEnabled() && action->commitInterval != 0)
+        action->commitInterval = ui->spCommitSize->value();
     applyStatusRule();
     MainUI::documentWasModified();
 }
@@ -304,20 +311,20 @@ void Interface_actionUpsertPostgre::on_spBufferRowSize_valueChanged(int value)
 void Interface_actionUpsertPostgre::on_rbAutoCommit_clicked()
 {
     action->commitInterval = 0;
-    ui.spCommitSize->setEnabled(false);
+    ui->spCommitSize->setEnabled(false);
     applyStatusRule();
     MainUI::documentWasModified();
 }
 
 void Interface_actionUpsertPostgre::on_rbTransaction_clicked()
 {
-    ui.spCommitSize->setEnabled(true);
+    ui->spCommitSize->setEnabled(true);
     {
-        const QSignalBlocker blocker(ui.spCommitSize);
-        ui.spCommitSize->setValue(rememberedCommitSize);
+        const QSignalBlocker blocker(ui->spCommitSize);
+        ui->spCommitSize->setValue(rememberedCommitSize);
     }
     // The spin box keeps the size within its bounds (at least one block).
-    rememberedCommitSize = ui.spCommitSize->value();
+    rememberedCommitSize = ui->spCommitSize->value();
     action->commitInterval = rememberedCommitSize;
     applyStatusRule();
     MainUI::documentWasModified();
@@ -325,7 +332,7 @@ void Interface_actionUpsertPostgre::on_rbTransaction_clicked()
 
 void Interface_actionUpsertPostgre::on_spCommitSize_valueChanged(int value)
 {
-    if (loading || value == action->commitInterval || !ui.spCommitSize->isEnabled())
+    if (loading || value == action->commitInterval || !ui->spCommitSize->isEnabled())
         return;
     action->commitInterval = value;
     rememberedCommitSize = value;

@@ -5,9 +5,11 @@
 
 #include "host/update_class_widget.h"
 
-#include "ui_interface_actionupsertpostgre.h"
-
 class PostgresWriter;
+
+namespace Ui {
+class Interface_actionUpsertPostgre;
+}
 
 class Interface_actionUpsertPostgre : public UpdateClassWidget {
     Q_OBJECT
@@ -50,7 +52,7 @@ private:
     void applyStatusRule();
     bool storeText(QString* field, const QString& text);
 
-    Ui::Interface_actionUpsertPostgre ui;
+    Ui::Interface_actionUpsertPostgre* ui;
     PostgresWriter* action;
     bool loading = true;
     // The last group size chosen, restored when grouping is chosen again.

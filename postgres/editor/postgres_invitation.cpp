@@ -3,12 +3,11 @@
 
 #include "postgres/libpq_engine.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
-QString postgresInvitationText()
+QString postgresInvitationText(const QString& folder)
 {
-    const QString library = QCoreApplication::applicationDirPath() + QLatin1Char('/') + libpqFileName();
+    const QString library = folder + QLatin1Char('/') + libpqFileName();
     const bool present = QFileInfo::exists(library);
     return QStringLiteral("<html><b>Please, <a href=\"download\"><span style=\"text-decoration: underline; "
                           "color:#0000ff;\">click here</span></a> to download &amp; ") +

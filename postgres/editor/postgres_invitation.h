@@ -4,6 +4,6 @@
 
 #include <QString>
 
-// "update" when the client library is in the application folder, "install"
-// otherwise, inside the label's rich text.
-QString postgresInvitationText();
+// "update" when the client library is in the folder (the application
+// folder), "install" otherwise, inside the label's rich text.
+QString postgresInvitationText(const QString& folder);

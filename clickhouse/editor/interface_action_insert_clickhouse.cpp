@@ -8,6 +8,7 @@
 
 #include "host/editor_support.h"
 #include "host/main_ui.h"
+#include "widgets/k_plain_text_edit.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ Interface_ActionInsertClickHouse::Interface_ActionInsertClickHouse(QWidget* pare
     ui->cbAllowStrangeChars->setChecked(action->allowStrangeChars);
     ui->cbRunSQL->setChecked(action->runSQLClose);
     ui->pteSQLClose->setPlainText(action->SQLClose);
-    // connect(ui->pteSQLClose, &KPlainTextEdit::editingFinished, this,
-    //         &Interface_ActionInsertClickHouse::on_SQLCloseEditingFinished);
+    connect(ui->pteSQLClose, &KPlainTextEdit::editingFinished, this,
+            &Interface_ActionInsertClickHouse::on_SQLCloseEditingFinished);
     loading = false;
 }
 

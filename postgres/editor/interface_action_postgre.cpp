@@ -9,6 +9,8 @@
 #include "postgres/postgres_reader.h"
 
 #include "host/main_ui.h"
+#include "widgets/k_plain_text_edit.h"
+#include "widgets/sql_highlighter.h"
 
 #include <QCoreApplication>
 
@@ -27,7 +29,7 @@ Interface_ActionPostgre::Interface_ActionPostgre(QWidget* parent, PostgresReader
 {
     loading = true;
     ui->setupUi(this);
-    // highlighter = new SqlHighlighter(ui->pteQuery->document());
+    highlighter = new SqlHighlighter(ui->pteQuery->document());
     ui->pteQuery->setPlainText(action->sql);
     ui->leHost->setText(action->host);
     ui->lePort->setText(action->port);
@@ -46,13 +48,13 @@ Interface_ActionPostgre::Interface_ActionPostgre(QWidget* parent, PostgresReader
     ui->cbUR->setChecked(action->stopUR);
     applyModeRule();
     applyBinaryRule();
-    // connect(ui->pteQuery, &KPlainTextEdit::editingFinished, this, &Interface_ActionPostgre::on_queryEditingFinished);
+    connect(ui->pteQuery, &KPlainTextEdit::editingFinished, this, &Interface_ActionPostgre::on_queryEditingFinished);
     loading = false;
 }
 
 Interface_ActionPostgre::~Interface_ActionPostgre()
 {
-    // delete highlighter;
+    delete highlighter;
     delete ui;
 }
 

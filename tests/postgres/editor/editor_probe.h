@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 #include <QWidget>
@@ -87,7 +88,8 @@ inline QString screenshotFolder()
 }
 
 // Writes <name>_<tab>.png for every tab of the editor's tabWidget, at the
-// editor's own size.
+// editor's own size, and <name>_<tab>_whole.png of a tab's scrolled content
+// that does not fit.
 inline void writeScreenshots(QWidget* editor, const QString& name)
 {
     const QSize size = editor->size();
@@ -100,6 +102,14 @@ inline void writeScreenshots(QWidget* editor, const QString& name)
         EXPECT_EQ(editor->size(), size);
         const QString file = QStringLiteral("%1/%2_%3.png").arg(screenshotFolder(), name, tabs->widget(i)->objectName());
         EXPECT_TRUE(editor->grab().save(file)) << file.toStdString();
+        for (QScrollArea* area : tabs->widget(i)->findChildren<QScrollArea*>()) {
+            QWidget* content = area->widget();
+            if (content && content->height() > area->viewport()->height()) {
+                const QString whole = QStringLiteral("%1/%2_%3_whole.png")
+                                          .arg(screenshotFolder(), name, tabs->widget(i)->objectName());
+                EXPECT_TRUE(content->grab().save(whole)) << whole.toStdString();
+            }
+        }
     }
     tabs->setCurrentIndex(0);
 }

@@ -37,7 +37,8 @@ struct Editor {
         parameters.passwordsInClear = true;
         widget.reset(static_cast<Interface_ActionPostgre*>(action.createEditor(nullptr)));
         widget->show();
-        QApplication::processEvents();
+        QApplication::setActiveWindow(widget.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(widget.get()));
     }
     template <typename T>
     T* get(const char* name) { return child<T>(widget.get(), name); }
@@ -197,6 +198,25 @@ TEST(PostgresReaderEditor, SqlIsStoredWhenCommittedAndOnlyWhenChanged)
     EXPECT_EQ(e.action.sql, QStringLiteral("SELECT 1 + 1"));
     EXPECT_EQ(sent.properties(), 1);
     EXPECT_EQ(sent.modified(), 0);
+}
+
+TEST(PostgresReaderEditor, SqlIsStoredWhenItsEditorLosesTheFocus)
+{
+    Editor e;
+    auto* query = e.get<QPlainTextEdit>("pteQuery");
+    Notifications sent;
+    type(query, " FROM t");
+    EXPECT_TRUE(query->hasFocus());
+    EXPECT_EQ(e.action.sql, QStringLiteral("SELECT 1"));
+    EXPECT_EQ(sent.properties(), 0);
+    e.get<QComboBox>("cmbMode")->setFocus();
+    EXPECT_EQ(e.action.sql, QStringLiteral("SELECT 1 FROM t"));
+    EXPECT_EQ(sent.properties(), 1);
+    EXPECT_EQ(sent.modified(), 0);
+    // Leaving again without a change says nothing.
+    query->setFocus();
+    e.get<QComboBox>("cmbMode")->setFocus();
+    EXPECT_EQ(sent.properties(), 1);
 }
 
 TEST(PostgresReaderEditor, DynamicModeShowsTheColumnButtonAndKeepsReturnNullRow)

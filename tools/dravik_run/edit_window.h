@@ -58,11 +58,3 @@ private:
     QLabel* stateLabel = nullptr;
     QString lastSaved;
 };
-
-// Runs the window for dravik-run --edit until it is closed; returns the exit
-// status (2 when the input's header cannot be read).
-int editDocument(const QString& documentPath, const Document& document, const QVector<ActionItem*>& actions,
-                 GlobalParameters* parameters, const QString& inputPath);
-
-// Whether the arguments ask for the editor (it needs a graphical application).
-bool wantsEditor(int argc, char** argv);

@@ -4,7 +4,7 @@
 #include "csv_reader.h"
 #include "csv_writer.h"
 #include "document.h"
-#include "edit_window.h"
+#include "edit_command.h"
 #include "options.h"
 #include "run_loop.h"
 #include "run_monitor.h"

@@ -1,0 +1,100 @@
+// Folders, names and texts of the two client-component installations.
+#include "components_plan.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+void readSettings(ComponentsPlan* plan, const char* checksumKey)
+{
+    QSettings settings(QStringLiteral("Dravik"), QStringLiteral("DravikOracle"));
+    plan->server = settings.value(QStringLiteral("componentsServer")).toString().trimmed();
+    while (plan->server.endsWith(QLatin1Char('/')))
+        plan->server.chop(1);
+    plan->pinnedKey = QLatin1String(checksumKey);
+    plan->pinnedSha256 = settings.value(plan->pinnedKey).toString().trimmed();
+    plan->settingsFile = settings.fileName();
+}
+
+void setPrograms(ComponentsPlan* plan)
+{
+    const QString app = QCoreApplication::applicationDirPath();
+    plan->curlProgram = app + QStringLiteral("/../curl/curl");
+    // The system's unzip, never one found through PATH.
+    plan->unzipProgram = QStandardPaths::findExecutable(QStringLiteral("unzip"), {QStringLiteral("/usr/bin"),
+                                                                                  QStringLiteral("/bin")});
+    if (plan->unzipProgram.isEmpty())
+        plan->unzipProgram = QStringLiteral("/usr/bin/unzip");
+}
+
+} // namespace
+
+ComponentsPlan oracleComponentsPlan()
+{
+    ComponentsPlan plan;
+    plan.kind = ComponentsPlan::Oracle;
+    plan.product = QStringLiteral("OCI");
+    plan.folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../oracle")).absolutePath();
+    plan.createFolder = true;
+    plan.probeFiles = QStringList{QStringLiteral("/libclntsh.so"), QStringLiteral("/libclntshcore.so"),
+                                  QStringLiteral("/libociei.so")};
+    plan.archiveName = QStringLiteral("oci.zip");
+    plan.downloadPath = QStringLiteral("/ODBC/ODBC_drivers_Oracle/OCI/oracle_oci_x64.zip");
+    plan.downloadTitle = QStringLiteral("Downloading OCI Components");
+    plan.unzipTitle = QStringLiteral("Unzipping OCI Components");
+    plan.installTitle = QStringLiteral("Installing OCI Components");
+    readSettings(&plan, "oracleComponentsSha256");
+    setPrograms(&plan);
+    return plan;
+}
+
+ComponentsPlan postgresComponentsPlan()
+{
+    ComponentsPlan plan;
+    plan.kind = ComponentsPlan::PostgreSql;
+    plan.product = QStringLiteral("PostgreSQL");
+    plan.folder = QCoreApplication::applicationDirPath();
+    plan.probeFiles = QStringList{QStringLiteral("/libpq.so.5")};
+    plan.archiveName = QStringLiteral("PostgreSQL.zip");
+    plan.downloadPath = QStringLiteral("/ODBC/ODBC_drivers_PostgreSQL/libpq/PostgreSQL_x64.zip");
+    plan.downloadTitle = QStringLiteral("Downloading PostgreSQL Components");
+    plan.unzipTitle = QStringLiteral("Unzipping PostgreSQL Components");
+    plan.installTitle = QStringLiteral("Installing PostgreSQL Components");
+    readSettings(&plan, "postgresComponentsSha256");
+    setPrograms(&plan);
+    return plan;
+}
+
+bool componentsPresent(const ComponentsPlan& plan)
+{
+    for (const QString& probe : plan.probeFiles)
+        if (!QFileInfo::exists(plan.folder + probe))
+            return false;
+    return true;
+}
+
+QString invitationText(const ComponentsPlan& plan)
+{
+    QString text = QStringLiteral("<html><b>Please, <a href=\"download\"><span style=\"text-decoration: underline; "
+                                  "color:#0000ff;\">click here</span></a> to download &amp; ");
+    text += componentsPresent(plan) ? QStringLiteral("update") : QStringLiteral("install");
+    if (plan.kind == ComponentsPlan::Oracle)
+        text += QStringLiteral(" the Additional Components<br/>required to run the Oracle OCI connection.</b>");
+    else
+        text += QStringLiteral(" the Additional<br/>Components required to run the PostgreSQL connection.</b><br/>");
+    return text;
+}
+
+QString oracleInvitationText()
+{
+    return invitationText(oracleComponentsPlan());
+}
+
+QString postgresInvitationText()
+{
+    return invitationText(postgresComponentsPlan());
+}

@@ -1,0 +1,46 @@
+// What the installer of the Oracle or PostgreSQL client components works
+// with: folders, probe files, archive, download address, programs, waits and
+// texts; and the invitation texts of the editors.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct ComponentsPlan {
+    enum Kind { Oracle, PostgreSql };
+    Kind kind = Oracle;
+    QString product;        // "OCI" or "PostgreSQL", as the messages name it
+    QString folder;         // the components folder, absolute
+    bool createFolder = false;
+    QStringList probeFiles; // "/name" in the folder; all must exist
+    QString archiveName;    // in the folder
+    QString downloadPath;   // on the download server
+    QString server;         // scheme and host (and port) of the download server; may be empty
+    QString pinnedSha256;   // when set, the archive must also have this checksum
+    QString pinnedKey;      // the setting that holds it
+    QString settingsFile;   // where server and checksum are set, for the messages
+    QString curlProgram;
+    QString unzipProgram;
+    QString downloadTitle, unzipTitle, installTitle;
+    int startTimeoutMs = 30000;
+    int downloadTimeoutMs = 600000;
+    int unzipTimeoutMs = -1; // no limit
+
+    QString url() const { return server + downloadPath; }
+};
+
+// The plans as the editors use them: folders beside the application, server
+// and pinned checksums from the settings (organisation "Dravik", application
+// "DravikOracle", keys "componentsServer", "oracleComponentsSha256" and
+// "postgresComponentsSha256").
+ComponentsPlan oracleComponentsPlan();
+ComponentsPlan postgresComponentsPlan();
+
+// True when every probe file is in the folder.
+bool componentsPresent(const ComponentsPlan& plan);
+
+// The editors' invitation label: "update" when the components are present,
+// "install" otherwise.
+QString invitationText(const ComponentsPlan& plan);
+QString oracleInvitationText();
+QString postgresInvitationText();

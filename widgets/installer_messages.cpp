@@ -1,0 +1,28 @@
+// Information boxes of the installer, or the hook that takes their place.
+#include "installer_messages.h"
+
+#include <QMessageBox>
+
+namespace {
+
+InstallerMessageHook& hook()
+{
+    static InstallerMessageHook h;
+    return h;
+}
+
+} // namespace
+
+void setInstallerMessageHook(InstallerMessageHook h)
+{
+    hook() = std::move(h);
+}
+
+void showInstallerMessage(QWidget* parent, const QString& title, const QString& text)
+{
+    if (hook()) {
+        hook()(parent, title, text);
+        return;
+    }
+    QMessageBox::information(parent, title, text, QMessageBox::Ok);
+}

@@ -4,15 +4,14 @@
 
 #include "ui_interface_actionpostgre.h"
 
-#include "postgres_invitation.h"
-
 #include "postgres/postgres_reader.h"
 
 #include "host/main_ui.h"
+#include "widgets/components_installer.h"
+#include "widgets/components_plan.h"
 #include "widgets/k_plain_text_edit.h"
 #include "widgets/sql_highlighter.h"
 
-#include <QCoreApplication>
 
 namespace {
 
@@ -44,7 +43,7 @@ Interface_ActionPostgre::Interface_ActionPostgre(QWidget* parent, PostgresReader
     ui->cbNumIsFloat->setChecked(action->numIsFloat);
     ui->cbMoneyIsFloat->setChecked(action->moneyIsFloat);
     ui->cbNullRow->setChecked(action->returnNullRow);
-    ui->labelDownload->setText(postgresInvitationText(QCoreApplication::applicationDirPath()));
+    ui->labelDownload->setText(postgresInvitationText());
     ui->cbUR->setChecked(action->stopUR);
     applyModeRule();
     applyBinaryRule();
@@ -197,5 +196,5 @@ void Interface_ActionPostgre::on_cbNullRow_clicked(bool checked)
 
 void Interface_ActionPostgre::on_labelDownload_linkActivated(const QString&)
 {
-    // installPostgresComponents(this);
+    installPostgresComponents(this);
 }

@@ -4,14 +4,13 @@
 
 #include "ui_interface_actionupsertpostgre.h"
 
-#include "postgres_invitation.h"
-
 #include "postgres/postgres_writer.h"
 
 #include "host/editor_support.h"
 #include "host/main_ui.h"
+#include "widgets/components_installer.h"
+#include "widgets/components_plan.h"
 
-#include <QCoreApplication>
 
 #include <QSignalBlocker>
 
@@ -71,7 +70,7 @@ Interface_actionUpsertPostgre::Interface_actionUpsertPostgre(QWidget* parent, Po
         ui->rbInsertUD->setChecked(true);
     ui->pbColumnsToUpdate->setText(stringFromStringList(action->updateCols, 50));
     ui->cbAllowStrangeChars->setChecked(action->allowStrangeChars);
-    ui->labelDownload->setText(postgresInvitationText(QCoreApplication::applicationDirPath()));
+    ui->labelDownload->setText(postgresInvitationText());
     if (action->writeAllRows)
         ui->rbWriteAllRows->setChecked(true);
     else
@@ -347,5 +346,5 @@ void Interface_actionUpsertPostgre::on_cbAllowStrangeChars_clicked(bool checked)
 
 void Interface_actionUpsertPostgre::on_labelDownload_linkActivated(const QString&)
 {
-    // installPostgresComponents(this);
+    installPostgresComponents(this);
 }

@@ -3,12 +3,12 @@
 #include "editor_probe.h"
 
 #include "postgres/editor/interface_action_postgre.h"
-#include "postgres/editor/postgres_invitation.h"
-#include "postgres/libpq_engine.h"
 #include "postgres/postgres_reader.h"
 
 #include "host/global_parameters.h"
 #include "support/action_documents.h"
+#include "widgets/components_plan.h"
+#include "widgets/installer_messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -276,18 +276,42 @@ TEST(PostgresReaderEditor, PasswordShowsInClearOnlyAsAnExpression)
 TEST(PostgresReaderEditor, InvitationOffersUpdateWhenTheClientIsPresent)
 {
     QTemporaryDir folder;
-    const QString without = postgresInvitationText(folder.path());
-    EXPECT_TRUE(without.contains(QStringLiteral("download &amp; install the Additional<br/>Components required to "
-                                                "run the PostgreSQL connection.</b><br/>")))
-        << without.toStdString();
-    EXPECT_TRUE(without.startsWith(QStringLiteral("<html><b>Please, <a href=\"download\"><span style=\"text-decoration: "
-                                                  "underline; color:#0000ff;\">click here</span></a> to download &amp; ")));
-    QFile library(folder.filePath(libpqFileName()));
-    ASSERT_TRUE(library.open(QIODevice::WriteOnly));
-    library.close();
-    EXPECT_TRUE(postgresInvitationText(folder.path()).contains(QStringLiteral("download &amp; update the Additional")));
+    ComponentsPlan plan = postgresComponentsPlan();
+    plan.folder = folder.path();
+    const QString without = invitationText(plan);
+    EXPECT_EQ(without, QStringLiteral("<html><b>Please, <a href=\"download\"><span style=\"text-decoration: underline; "
+                                      "color:#0000ff;\">click here</span></a> to download &amp; install the "
+                                      "Additional<br/>Components required to run the PostgreSQL connection.</b><br/>"));
+    for (const QString& probe : plan.probeFiles) {
+        QFile library(folder.path() + probe);
+        ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(invitationText(plan).contains(QStringLiteral("download &amp; update the Additional")));
     Editor e;
-    EXPECT_EQ(e.get<QLabel>("labelDownload")->text(), postgresInvitationText(QApplication::applicationDirPath()));
+    EXPECT_EQ(e.get<QLabel>("labelDownload")->text(), postgresInvitationText());
+}
+
+TEST(PostgresReaderEditor, ActivatingTheInvitationRunsTheInstaller)
+{
+    struct Shown {
+        QWidget* parent;
+        QString title;
+        QString text;
+    };
+    QVector<Shown> shown;
+    setInstallerMessageHook([&shown](QWidget* parent, const QString& title, const QString& text) {
+        shown.append({parent, title, text});
+    });
+    Editor e;
+    auto* label = e.get<QLabel>("labelDownload");
+    // Whatever the link says.
+    QMetaObject::invokeMethod(label, "linkActivated", Q_ARG(QString, QStringLiteral("elsewhere")));
+    setInstallerMessageHook(nullptr);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].parent, e.widget.get());
+    EXPECT_EQ(shown[0].title, QStringLiteral("Downloading PostgreSQL Components"));
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("ERROR: PostgreSQL Components are not installed.")))
+        << shown[0].text.toStdString();
 }
 
 TEST(PostgresReaderEditor, Pictures)

@@ -43,7 +43,7 @@ QString script(int lines)
 
 struct Times {
     double load = 0;   // ms: setPlainText, colouring included
-    double typing = 0; // ms: one character typed in the middle
+    double typing = 0; // ms: one character typed in the middle, on average
 };
 
 Times measure(const QString& text, bool highlighted)
@@ -56,10 +56,14 @@ Times measure(const QString& text, bool highlighted)
     Times t;
     t.load = timer.nsecsElapsed() / 1e6;
 
+    // Typing in the middle: one keystroke to warm up, then the mean of a
+    // hundred.
     QTextCursor cursor(edit.document()->findBlockByNumber(edit.document()->blockCount() / 2));
-    timer.restart();
     cursor.insertText(QStringLiteral("x"));
-    t.typing = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    for (int i = 0; i < 100; ++i)
+        cursor.insertText(QStringLiteral("x"));
+    t.typing = timer.nsecsElapsed() / 1e6 / 100;
     delete highlighter;
     return t;
 }

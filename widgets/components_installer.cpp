@@ -127,12 +127,12 @@ private:
     {
         return QStringLiteral("ERROR: %1 Components are not installed.\n\n").arg(plan.product);
     }
-    void manualMessage()
+    void manualMessage(const QString& reason = QString())
     {
         showInstallerMessage(editor, plan.downloadTitle,
                              notInstalled() + QStringLiteral("Please unzip manually the zip file downloaded from:\n  ")
                                  + plan.url() + QStringLiteral("\ninside the directory:\n  ")
-                                 + QDir(plan.folder).absolutePath());
+                                 + QDir(plan.folder).absolutePath() + reason);
     }
     // An archive that is not to be unpacked does not stay.
     void refuse(const QString& title, const QString& why)
@@ -260,8 +260,15 @@ void Installation::run()
     }
     // An unzip that failed may have left truncated files: nothing of it is
     // moved. The archive stays for a manual installation.
-    if (unzipped != StepEnd::Done || !probesIn(unpackedPath) || !moveUnpackedInto(unpackedPath, plan.folder, &why)
-        || !componentsPresent(plan)) {
+    if (unzipped != StepEnd::Done || !probesIn(unpackedPath)) {
+        manualMessage();
+        return;
+    }
+    if (!moveUnpackedInto(unpackedPath, plan.folder, &why)) {
+        manualMessage(QStringLiteral("\n\nThe unpacked files could not be put in place: %1.").arg(why));
+        return;
+    }
+    if (!componentsPresent(plan)) {
         manualMessage();
         return;
     }

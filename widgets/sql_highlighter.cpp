@@ -9,8 +9,6 @@
 #include <QTextDocument>
 #include <QtDebug>
 
-#include <cstring>
-
 namespace {
 
 QTextCharFormat foregroundFormat(const QColor& color)
@@ -28,45 +26,6 @@ QString colorKey(const char* category)
 QString listKey(const char* category)
 {
     return QLatin1String(category) + QLatin1String("/list");
-}
-
-// The entry in lower case when it is ASCII text without pattern characters,
-// else empty.
-QString plainLowerCase(const QString& entry)
-{
-    QString out;
-    out.reserve(entry.size());
-    for (const QChar c : entry) {
-        const ushort u = c.unicode();
-        if (u >= 0x80 || std::strchr("\\^$.*+?()[]{}|", char(u)))
-            return QString();
-        out.append(c.toLower());
-    }
-    return out;
-}
-
-void addLetter(quint64* letters, ushort u)
-{
-    letters[u >> 6] |= quint64(1) << (u & 63);
-}
-
-// The text in lower case and the set of its characters, when it is all
-// ASCII; else false.
-bool asciiLowerCase(const QString& text, QString* out, quint64* letters)
-{
-    letters[0] = letters[1] = 0;
-    out->resize(text.size());
-    QChar* to = out->data();
-    for (const QChar c : text) {
-        ushort u = c.unicode();
-        if (u >= 0x80)
-            return false;
-        if (u >= 'A' && u <= 'Z')
-            u += 32;
-        addLetter(letters, u);
-        *to++ = QChar(u);
-    }
-    return true;
 }
 
 } // namespace
@@ -105,6 +64,7 @@ SqlHighlighter::SqlHighlighter(QTextDocument* parent)
     commentStartExpression = QRegExp(QStringLiteral("/\\*"));
     commentEndExpression = QRegExp(QStringLiteral("\\*/"));
 
+    filter.finish();
     writeBack();
 }
 
@@ -140,24 +100,23 @@ QVariantList SqlHighlighter::storedList(const char* category, const QVariantList
 // A pattern that does not parse is left out, so that the other rules still
 // colour the text.
 void SqlHighlighter::appendRule(const QString& pattern, Qt::CaseSensitivity cs, const QTextCharFormat& format,
-                                const QString& literal)
+                                const QString& entry)
 {
-    HighlightingRule rule{QRegExp(pattern, cs, QRegExp::RegExp), format, literal, {0, 0}};
-    for (const QChar c : literal)
-        addLetter(rule.letters, c.unicode());
+    HighlightingRule rule{QRegExp(pattern, cs, QRegExp::RegExp), format};
     if (!rule.pattern.isValid()) {
         qWarning("SQL highlighter: the pattern '%s' is not valid and is left out (%s)", qPrintable(pattern),
                  qPrintable(rule.pattern.errorString()));
         return;
     }
     rules.append(rule);
+    filter.addRule(entry);
 }
 
 void SqlHighlighter::appendWordRules(const QVariantList& list, const QTextCharFormat& format)
 {
     for (const QVariant& entry : list) {
         const QString text = entry.toString();
-        appendRule(QStringLiteral("\\b%1\\b").arg(text), Qt::CaseInsensitive, format, plainLowerCase(text));
+        appendRule(QStringLiteral("\\b%1\\b").arg(text), Qt::CaseInsensitive, format, text);
     }
 }
 
@@ -181,14 +140,11 @@ void SqlHighlighter::writeBack()
 
 void SqlHighlighter::highlightBlock(const QString& text)
 {
-    // Most word rules can be ruled out by a plain search of the lower-case
-    // line, far cheaper than the pattern search.
-    const bool lowered = asciiLowerCase(text, &lowerLine, lineLetters);
-    for (HighlightingRule& rule : rules) {
-        if (lowered && !rule.literal.isEmpty()
-            && ((rule.letters[0] & ~lineLetters[0]) || (rule.letters[1] & ~lineLetters[1])
-                || !lowerLine.contains(rule.literal)))
+    filter.setLine(text);
+    for (int r = 0; r < rules.size(); ++r) {
+        if (!filter.mayMatch(r))
             continue;
+        HighlightingRule& rule = rules[r];
         int index = rule.pattern.indexIn(text);
         while (index >= 0) {
             const int length = rule.pattern.matchedLength();

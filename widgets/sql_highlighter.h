@@ -3,6 +3,8 @@
 // the user's settings ("sql.syntax").
 #pragma once
 
+#include "sql_rule_filter.h"
+
 #include <QRegExp>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
@@ -25,16 +27,12 @@ private:
     struct HighlightingRule {
         QRegExp pattern;
         QTextCharFormat format;
-        // For a word entry of plain ASCII text: the entry in lower case. A
-        // line that does not hold it cannot match, and is not searched.
-        QString literal;
-        quint64 letters[2]; // the ASCII characters of literal, one bit each
     };
 
     QColor storedColor(const char* category, Qt::GlobalColor fallback) const;
     QVariantList storedList(const char* category, const QVariantList& fallback) const;
     void appendRule(const QString& pattern, Qt::CaseSensitivity cs, const QTextCharFormat& format,
-                    const QString& literal = QString());
+                    const QString& entry = QString());
     void appendWordRules(const QVariantList& list, const QTextCharFormat& format);
     void writeBack();
 
@@ -54,6 +52,5 @@ private:
     QTextCharFormat quotationFormat;
     QTextCharFormat singleLineCommentFormat;
     QTextCharFormat multiLineCommentFormat;
-    QString lowerLine; // the block in lower case, kept to spare an allocation per block
-    quint64 lineLetters[2] = {0, 0};
+    SqlRuleFilter filter; // spares most pattern searches of the word rules
 };

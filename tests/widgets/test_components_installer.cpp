@@ -370,6 +370,24 @@ TEST_F(ComponentsInstallerTest, UnzipThatFailsHalfwayChangesNoLibrary)
     EXPECT_EQ(snapshot(root.path()).keys().filter(QRegExp("^[^/]*/?$")), QStringList({"app/", "oracle/", "unzip"}));
 }
 
+TEST_F(ComponentsInstallerTest, FileInTheWayOfAFolderStopsBeforeAnythingMoves)
+{
+    writeFile(oracleFolder() + "/libclntsh.so", "client 1");
+    writeFile(oracleFolder() + "/network", "a file, not a folder");
+    const QByteArray archive = makeZip(work(kOracleClient));
+    publish(kOracleArchivePath, archive);
+    ASSERT_TRUE(server.start());
+    const ComponentsPlan plan = oraclePlan();
+    installComponents(plan, &editor);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], (Message{"Downloading OCI Components",
+                                    manualText(plan) + "\n\nThe unpacked files could not be put in place: '"
+                                        + oracleFolder() + "/network' is in the way of a folder."}));
+    EXPECT_EQ(snapshot(oracleFolder()), Files({{"libclntsh.so", "client 1"},
+                                               {"network", "a file, not a folder"},
+                                               {"oci.zip", archive}}));
+}
+
 TEST_F(ComponentsInstallerTest, ServerComesFromTheSettingsAndMustBeAPlainAddress)
 {
     ComponentsPlan plan = oracleComponentsPlan();

@@ -1,7 +1,7 @@
 // The "ClickHouse" reader's editor as a user sees and drives it: what it
 // shows of the action, what each change stores and which notification
 // follows.
-#include "editor_probe.h"
+#include "support/editor_probe.h"
 
 #include "clickhouse/clickhouse_reader.h"
 #include "clickhouse/editor/interface_action_select_clickhouse.h"

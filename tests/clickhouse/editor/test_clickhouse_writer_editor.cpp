@@ -1,6 +1,6 @@
 // The "upsertClickHouse" writer's editor as a user sees and drives it: what
 // it shows, what each change stores and which notification follows.
-#include "editor_probe.h"
+#include "support/editor_probe.h"
 
 #include "clickhouse/clickhouse_writer.h"
 #include "clickhouse/editor/interface_action_insert_clickhouse.h"

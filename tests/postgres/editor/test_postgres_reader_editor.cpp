@@ -1,6 +1,6 @@
 // The "Postgres" reader's editor as a user sees and drives it: what it shows
 // of the action, what each change stores and which notification follows.
-#include "editor_probe.h"
+#include "support/editor_probe.h"
 
 #include "postgres/editor/interface_action_postgre.h"
 #include "postgres/postgres_reader.h"

@@ -1,7 +1,7 @@
 // The "upsertPostgre" writer's editor as a user sees and drives it: what it
 // shows, what each change stores, the notifications, and how operation,
 // block size, grouping and status column hang together.
-#include "editor_probe.h"
+#include "support/editor_probe.h"
 
 #include "postgres/editor/interface_action_upsert_postgre.h"
 #include "postgres/postgres_writer.h"

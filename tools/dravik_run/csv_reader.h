@@ -26,7 +26,10 @@
 
 class CsvReader : public RowSource {
 public:
-    explicit CsvReader(GlobalParameters* parameters);
+    // readSize: the first buffer's size, and how much more is read at once
+    // (small ones let tests cut records at every place).
+    explicit CsvReader(GlobalParameters* parameters, size_t readSize = kDefaultReadSize);
+    static constexpr size_t kDefaultReadSize = 256 * 1024;
 
     bool open(const QString& path, QString* error) { return input.open(path, error); }
     InputChannel& channel() { return input; }
@@ -71,6 +74,7 @@ private:
 
     GlobalParameters* parameters;
     InputChannel input;
+    size_t readSize;
     std::vector<char> buffer;
     size_t pos = 0;         // next byte to parse
     size_t end = 0;         // end of the bytes read

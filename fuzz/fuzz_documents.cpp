@@ -26,6 +26,22 @@ QString saved(ActionItem* action)
     return text;
 }
 
+// Whether the SQL element's text opens or closes with a line break, blanks
+// aside.
+bool sqlMeetsALineBreak(const QString& text)
+{
+    const int open = text.indexOf(QLatin1String("<SQL>"));
+    const int close = text.lastIndexOf(QLatin1String("</SQL>"));
+    if (open < 0 || close < open)
+        return false;
+    QString sql = text.mid(open + 5, close - open - 5);
+    while (!sql.isEmpty() && (sql.front() == QLatin1Char(' ') || sql.front() == QLatin1Char('\t')))
+        sql.remove(0, 1);
+    while (!sql.isEmpty() && (sql.back() == QLatin1Char(' ') || sql.back() == QLatin1Char('\t')))
+        sql.chop(1);
+    return sql.startsWith(QLatin1Char('\n')) || sql.endsWith(QLatin1Char('\n'));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -68,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Known and left to the Oracle writer: it writes its SQL with literal
         // line breaks, so one that opens or closes the SQL reads back as
         // layout and is lost.
-        if (i == 1 && (text.contains(QLatin1String("<SQL>\n")) || text.contains(QLatin1String("\n</SQL>"))))
+        if (i == 1 && sqlMeetsALineBreak(text))
             continue;
         if (textAgain != text) {
             std::fprintf(stderr, "%s: the second save differs:\n%s\n%s\n", factory->getName(),

@@ -35,7 +35,7 @@ run_target() {
   mkdir -p "$work" "$artifacts"
   local dict=()
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
-  # -fork keeps going past nothing: the first finding ends the run.
+  # The first finding ends the target's run.
   if "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
       "${dict[@]}" -artifact_prefix="$artifacts" "$work" "fuzz/corpus/$t" >"$build/fuzz_$t.log" 2>&1; then
     echo "fuzz_$t: $(grep -m1 'stat::number_of_executed_units' "$build/fuzz_$t.log" | awk '{print $2}') runs, no finding"
@@ -48,18 +48,17 @@ run_target() {
 
 failed=0
 running=0
-pids=()
 for t in "${targets[@]}"; do
   run_target "$t" &
-  pids+=($!)
   running=$((running + 1))
   if [ "$running" -ge "$parallel" ]; then
-    wait -n || failed=1
+    wait -n || failed=$((failed + 1))
     running=$((running - 1))
   fi
 done
 while [ "$running" -gt 0 ]; do
-  wait -n || failed=1
+  wait -n || failed=$((failed + 1))
   running=$((running - 1))
 done
-exit $failed
+echo "fuzz: $(( ${#targets[@]} - failed )) passed, $failed failed"
+[ "$failed" -eq 0 ]

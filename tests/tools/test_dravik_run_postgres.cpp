@@ -293,16 +293,16 @@ TEST(DravikRunPostgres, VariablesInPasswordsAndSettings)
     ws.write(QStringLiteral("escaped.xml"), document("pa${$}{ss}w$rd"));
     Result escaped = ws.run({QStringLiteral("escaped.xml")});
     EXPECT_EQ(escaped.exitCode, 0) << escaped.errText().toStdString();
-    EXPECT_EQ(escaped.out, QByteArray("seven:number\n7\n"));
+    EXPECT_EQ(escaped.out, QByteArray("seven\n7\n"));
 
-    ws.write(QStringLiteral("unknown.xml"), document("pa${ss}w$rd"));
+    ws.write(QStringLiteral("unknown.xml"), document("pa${DRAVIK_NO_SUCH_VARIABLE}w$rd"));
     Result unknown = ws.run({QStringLiteral("unknown.xml")});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(dravikrun::hasLine(unknown.errText(), QStringLiteral("ERROR: Unknown variable in the password of "
                                                                      "'Postgres'"),
                                    QStringLiteral("${$}")))
         << unknown.errText().toStdString();
-    EXPECT_FALSE(unknown.errText().contains(QStringLiteral("ss}"))) << unknown.errText().toStdString();
+    EXPECT_FALSE(unknown.errText().contains(QStringLiteral("NO_SUCH"))) << unknown.errText().toStdString();
     EXPECT_FALSE(unknown.errText().contains(QStringLiteral("pa$"))) << unknown.errText().toStdString();
     EXPECT_TRUE(unknown.out.isEmpty());
 

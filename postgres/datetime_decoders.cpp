@@ -155,8 +155,8 @@ void timeTz(RowBuffer& buffer, char** slot, const char* value, int length)
     const int64_t micros = readBig(value, 8);
     const int64_t zone = readBig(value + 8, 4);
     // Nearest second (rounded without adding first: any value is allowed).
-    const int64_t whole = floorDiv(micros, 1000000);
-    const int64_t s = whole + (micros - whole * 1000000 >= 500000 ? 1 : 0);
+    const int64_t part = micros % 1000000;
+    const int64_t s = floorDiv(micros, 1000000) + ((part < 0 ? part + 1000000 : part) >= 500000 ? 1 : 0);
     const int64_t z = zone < 0 ? -zone : zone;
     char text[32];
     int n = putClock(text, int(s / 3600), int((s % 3600) / 60), int(s % 60));

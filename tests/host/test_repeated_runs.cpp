@@ -155,3 +155,34 @@ TEST(RepeatedRuns, FailingRuns)
         }
     }
 }
+
+// A run that an unknown variable fails, again and again.
+TEST(RepeatedRuns, UnknownVariables)
+{
+    REQUIRE_PG_SERVER();
+    REQUIRE_CLICKHOUSE_SERVER();
+    ActionHarness h;
+    h.setInput({integerColumn("id"), textColumn("t")}, someRows());
+    PostgresWriter writer(XMLNode::emptyNode(), &h.params);
+    connectToPostgres(writer);
+    writer.table = QStringLiteral("${DRAVIK_NO_SUCH_TABLE}");
+    PostgresReader reader(XMLNode::emptyNode(), &h.params);
+    connectToPostgres(reader);
+    reader.password = QStringLiteral("${DRAVIK_NO_SUCH_PASSWORD}");
+    reader.sql = QStringLiteral("select 1");
+    ClickHouseReader clickhouse(XMLNode::emptyNode(), &h.params);
+    clickhouse.url = chtest::serverUrl();
+    clickhouse.sql = QStringLiteral("SELECT ${DRAVIK_NO_SUCH_COLUMN} FORMAT TSVWithNames");
+    for (ActionItem* action : std::initializer_list<ActionItem*>{&writer, &reader, &clickhouse}) {
+        SCOPED_TRACE(action->getName());
+        for (int run = 0; run < kRuns; ++run) {
+            h.params.runStatus = GlobalParameters::Running;
+            action->hasError = false;
+            const RunResult r = h.run(action);
+            EXPECT_TRUE(r.hasError);
+            EXPECT_EQ(r.runStatus, GlobalParameters::Failed);
+            EXPECT_TRUE(r.logContains(QStringLiteral("Unknown variable"))) << r.log.value(0).text.toStdString();
+            EXPECT_TRUE(r.rows.isEmpty());
+        }
+    }
+}

@@ -10,7 +10,8 @@
 // largest row was seen.
 //
 // Bad input (an unclosed quote, a row with a different number of fields, a
-// value that does not fit its column, invalid UTF-8) is logged once at
+// value that does not fit its column, invalid UTF-8, a CR that is not part
+// of a CR LF outside quotes) is logged once at
 // level 1 naming the line, marks the run failed and ends the rows.
 #pragma once
 

@@ -10,7 +10,7 @@ ClickHouseThread::ClickHouseThread(ClickHouseReader* reader) : reader(reader)
     request.readOnly = reader->readOnly;
     request.authenMode = reader->authenMode;
     request.login = detach(reader->expandString(reader->login));
-    request.password = detach(reader->expandString(reader->password));
+    request.password = detach(reader->expandSecret(reader->password));
     request.sql = detach(reader->expandString(reader->sql));
     request.retry = reader->retry;
     request.debug = reader->debug;

@@ -102,7 +102,7 @@ char ClickHouseWriter::firstRow()
     formatters.clear();
     for (int index : columns)
         formatters.append(formatterForMeta(row->getMetaType(index).type));
-    curl.headerLines = curlHeaderLines(authenMode, expandString(login), expandString(password));
+    curl.headerLines = curlHeaderLines(authenMode, expandString(login), expandSecret(password));
     curl.extraArguments = curlParam.isEmpty() ? QStringList() : commandLineToSL(curlParam);
     curl.retry = retry;
 

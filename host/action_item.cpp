@@ -111,27 +111,60 @@ QStringList ActionItem::knownInputColumns(int pin) const
 
 QString ActionItem::expandString(const QString& text)
 {
+    return expand(text, false);
+}
+
+QString ActionItem::expandSecret(const QString& text)
+{
+    return expand(text, true);
+}
+
+QString ActionItem::expand(const QString& text, bool secret)
+{
     QString source = text.startsWith(QLatin1Char('>')) ? text.mid(1) : text;
     if (!source.contains(QLatin1String("${")))
         return source;
     static const QRegularExpression variable(QStringLiteral("\\$\\{([^}]*)\\}"));
     QString result;
     int last = 0;
+    QStringList unknown;
     QRegularExpressionMatchIterator it = variable.globalMatch(source);
     while (it.hasNext()) {
         QRegularExpressionMatch m = it.next();
         result += source.midRef(last, m.capturedStart() - last);
+        last = m.capturedEnd();
         const QString name = m.captured(1);
-        if (globalParameters && globalParameters->variables.contains(name)) {
+        if (name == QLatin1String("$")) {
+            result += QLatin1Char('$');
+        } else if (globalParameters && globalParameters->variables.contains(name)) {
             result += globalParameters->variables.value(name);
-        } else if (qEnvironmentVariableIsSet(name.toLocal8Bit().constData())) {
+        } else if (!name.isEmpty() && qEnvironmentVariableIsSet(name.toLocal8Bit().constData())) {
             result += qEnvironmentVariable(name.toLocal8Bit().constData());
         } else {
-            MainUI::addLog(1, QStringLiteral("Unknown variable '%1' in '%2'").arg(name, getName()));
+            // Left as written: a statement or name with a hole in it could
+            // mean something else.
+            result += m.capturedRef(0);
+            if (!unknown.contains(name))
+                unknown.append(name);
         }
-        last = m.capturedEnd();
     }
     result += source.midRef(last);
+    if (unknown.isEmpty())
+        return result;
+    if (secret)
+        MainUI::addLog(1, QStringLiteral("Unknown variable in the password of '%1'; write ${$} for a literal '$'.")
+                              .arg(getName()));
+    else
+        MainUI::addLog(1, QStringLiteral("Unknown variable %1 in '%2'; write ${$} for a literal '$'.")
+                              .arg(QLatin1Char('\'') + unknown.join(QStringLiteral("', '")) + QLatin1Char('\''),
+                                   getName()));
+    // Outside a run (an editor looking at a file name) nothing is failed.
+    if (!globalParameters) {
+        hasError = true;
+    } else if (globalParameters->runStatus == GlobalParameters::Running) {
+        globalParameters->runStatus = GlobalParameters::Failed;
+        hasError = true;
+    }
     return result;
 }
 

@@ -75,10 +75,14 @@ public:
     OneRow* getOutputRowForOutputPin(int pin);
     void setRowReadyForOutput(int pin);
     // Host variables ${NAME} replaced (run variables first, then the process
-    // environment); a text starting with ">" is an expression: the ">" is
-    // dropped and the rest expanded. An unknown variable logs one error and
-    // expands to nothing.
+    // environment); ${$} is a literal "$", so "${$}{NAME}" stays "${NAME}". A
+    // text starting with ">" is an expression: the ">" is dropped and the
+    // rest expanded. An unknown variable logs one error naming it, marks the
+    // run failed and stays as written.
     QString expandString(const QString& text);
+    // The same for a password or other secret: a message never quotes any
+    // part of the text.
+    QString expandSecret(const QString& text);
     // expandString, then a relative path resolved against the document folder.
     QString expandFile(const QString& fileName);
     // Writes indent, "<", getName(), " version='" version "'" and leaves the
@@ -97,6 +101,7 @@ protected:
     ActionItem(XMLNode node, GlobalParameters* parameters);
 
 private:
+    QString expand(const QString& text, bool secret);
     QVector<RowSource*> inputs;
     QVector<OneRow*> outputs;
     QVector<bool> rowReady;

@@ -1,6 +1,7 @@
 #include "xml_node.h"
 
 #include <QFile>
+#include <QTextCodec>
 #include <QXmlStreamReader>
 
 #include <memory>
@@ -12,6 +13,10 @@ struct XMLNode::Element {
     QVector<QPair<QString, QString>> attributes;
     std::vector<const Element*> children;
     QString rawText; // null while no character data was seen
+    // Whether the text opens / closes with a line break written as such (a
+    // break written as a character reference is data, never layout).
+    bool opensWithLiteralBreak = false;
+    bool closesWithLiteralBreak = false;
     qint64 line = 0;
     // Only the root owns nodes: a flat list keeps destruction iterative
     // however deep the document nests.
@@ -25,14 +30,52 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
+bool isBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// Whether the source of a text token starts with a line break (after blanks,
+// inside a CDATA section too), not with a reference to one.
+bool startsWithLiteralBreak(QStringRef raw)
+{
+    int i = 0;
+    while (i < raw.size() && isBlank(raw.at(i)))
+        ++i;
+    if (raw.mid(i).startsWith(QLatin1String("<![CDATA["))) {
+        i += 9;
+        while (i < raw.size() && isBlank(raw.at(i)))
+            ++i;
+    }
+    return i < raw.size() && isBreak(raw.at(i));
+}
+
+bool endsWithLiteralBreak(QStringRef raw)
+{
+    int end = raw.size();
+    while (end > 0 && isBlank(raw.at(end - 1)))
+        --end;
+    if (raw.left(end).endsWith(QLatin1String("]]>"))) {
+        end -= 3;
+        while (end > 0 && isBlank(raw.at(end - 1)))
+            --end;
+    }
+    return end > 0 && isBreak(raw.at(end - 1));
+}
+
 // Reads the whole document; returns the root or null with *error set.
-QSharedPointer<XMLNode::Element> readDocument(QXmlStreamReader& reader, QString* error)
+// source: the text the reader reads, to tell line breaks from references.
+QSharedPointer<XMLNode::Element> readDocument(QXmlStreamReader& reader, const QString& source, QString* error)
 {
     reader.setNamespaceProcessing(false);
     QSharedPointer<XMLNode::Element> root;
     std::vector<XMLNode::Element*> open;
+    qint64 offset = 0; // in source, after the last token
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        const qint64 tokenStart = offset;
+        offset = reader.characterOffset();
+        switch (token) {
         case QXmlStreamReader::StartElement: {
             XMLNode::Element* e;
             if (!root) {
@@ -58,10 +101,17 @@ QSharedPointer<XMLNode::Element> readDocument(QXmlStreamReader& reader, QString*
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::EntityReference:
             if (!open.empty()) {
-                QString& text = open.back()->rawText;
-                if (text.isNull())
-                    text = QLatin1String("");
-                text += reader.text();
+                XMLNode::Element* e = open.back();
+                QStringRef raw = source.midRef(int(tokenStart), int(offset - tokenStart));
+                // The reader has already taken the "<" that ends plain text.
+                if (!reader.isCDATA() && raw.endsWith(QLatin1Char('<')))
+                    raw.chop(1);
+                if (e->rawText.isNull()) {
+                    e->rawText = QLatin1String("");
+                    e->opensWithLiteralBreak = startsWithLiteralBreak(raw);
+                }
+                e->closesWithLiteralBreak = endsWithLiteralBreak(raw);
+                e->rawText += reader.text();
             }
             break;
         default:
@@ -86,7 +136,7 @@ QSharedPointer<XMLNode::Element> readDocument(QXmlStreamReader& reader, QString*
 XMLNode XMLNode::parseString(const QString& text, QString* error)
 {
     QXmlStreamReader reader(text);
-    QSharedPointer<Element> root = readDocument(reader, error);
+    QSharedPointer<Element> root = readDocument(reader, text, error);
     if (!root)
         return XMLNode();
     const Element* e = root.data();
@@ -101,8 +151,20 @@ XMLNode XMLNode::parseFile(const QString& path, QString* error)
             *error = QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString());
         return XMLNode();
     }
-    QXmlStreamReader reader(&file);
-    QSharedPointer<Element> root = readDocument(reader, error);
+    // Decoded here as the reader would (byte order mark, else the declared
+    // encoding, else UTF-8), so that its offsets point into the text.
+    const QByteArray bytes = file.readAll();
+    QTextCodec* codec = QTextCodec::codecForUtfText(bytes, nullptr);
+    if (!codec) {
+        QXmlStreamReader declaration(bytes);
+        if (declaration.readNext() == QXmlStreamReader::StartDocument && !declaration.documentEncoding().isEmpty())
+            codec = QTextCodec::codecForName(declaration.documentEncoding().toLatin1());
+    }
+    if (!codec)
+        codec = QTextCodec::codecForName("UTF-8");
+    const QString text = codec->toUnicode(bytes);
+    QXmlStreamReader reader(text);
+    QSharedPointer<Element> root = readDocument(reader, text, error);
     if (!root) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, *error);
@@ -201,11 +263,11 @@ QString XMLNode::getText() const
     int begin = 0;
     while (begin < n && isBlank(raw.at(begin)))
         ++begin;
-    begin = (begin < n && raw.at(begin) == QLatin1Char('\n')) ? begin + 1 : 0;
+    begin = (element->opensWithLiteralBreak && begin < n && raw.at(begin) == QLatin1Char('\n')) ? begin + 1 : 0;
     int end = n;
     while (end > 0 && isBlank(raw.at(end - 1)))
         --end;
-    end = (end > 0 && raw.at(end - 1) == QLatin1Char('\n')) ? end - 1 : n;
+    end = (element->closesWithLiteralBreak && end > 0 && raw.at(end - 1) == QLatin1Char('\n')) ? end - 1 : n;
     if (end < begin) // one line break both opens and closes the text
         end = begin;
     if (begin == 0 && end == n)

@@ -7,7 +7,9 @@
 //   not part of the text: actions write child texts as ">\n" text "\n<", and
 //   hand-indented documents read back the same way. Only blanks before the
 //   opening break and after the closing break go; all other blanks and breaks
-//   are kept, so ">\n" text "\n<" gives back the text exactly.
+//   are kept, so ">\n" text "\n<" gives back the text exactly. A break
+//   written as a character reference ("&#xA;", as saves write the breaks of
+//   a value) is always part of the text.
 // - getRawText gives the same character data untrimmed (string list entries).
 // - Nodes share their tree; copies are cheap.
 #pragma once

@@ -9,6 +9,15 @@ namespace pgdecode {
 
 namespace {
 
+// A value shorter than its type's size (no server sends one) is NULL.
+inline bool shortValue(char** slot, int length, int size, char* nullCell)
+{
+    if (length >= size)
+        return false;
+    *slot = nullCell;
+    return true;
+}
+
 inline uint64_t readBig(const char* value, int bytes)
 {
     uint64_t v = 0;
@@ -153,29 +162,39 @@ int ipv6Text(const unsigned char* a, char* text)
 
 } // namespace
 
-void int2Number(RowBuffer& buffer, char** slot, const char* value, int)
+void int2Number(RowBuffer& buffer, char** slot, const char* value, int length)
 {
+    if (shortValue(slot, length, 2, cells::nullNumber()))
+        return;
     numberCell(buffer, slot, double(int16_t(uint16_t(readBig(value, 2)))));
 }
 
-void int4Number(RowBuffer& buffer, char** slot, const char* value, int)
+void int4Number(RowBuffer& buffer, char** slot, const char* value, int length)
 {
+    if (shortValue(slot, length, 4, cells::nullNumber()))
+        return;
     numberCell(buffer, slot, double(int32_t(uint32_t(readBig(value, 4)))));
 }
 
-void int8Number(RowBuffer& buffer, char** slot, const char* value, int)
+void int8Number(RowBuffer& buffer, char** slot, const char* value, int length)
 {
+    if (shortValue(slot, length, 8, cells::nullNumber()))
+        return;
     numberCell(buffer, slot, double(int64_t(readBig(value, 8))));
 }
 
-void int8Text(RowBuffer& buffer, char** slot, const char* value, int)
+void int8Text(RowBuffer& buffer, char** slot, const char* value, int length)
 {
+    if (shortValue(slot, length, 8, cells::nullText()))
+        return;
     char text[24];
     asciiCell(buffer, slot, text, signedDecimal(int64_t(readBig(value, 8)), text));
 }
 
-void uint4Integer(RowBuffer& buffer, char** slot, const char* value, int)
+void uint4Integer(RowBuffer& buffer, char** slot, const char* value, int length)
 {
+    if (shortValue(slot, length, 4, cells::nullInteger()))
+        return;
     char* p = buffer.alloc(4);
     if (!p) {
         *slot = cells::nullInteger();
@@ -186,16 +205,20 @@ void uint4Integer(RowBuffer& buffer, char** slot, const char* value, int)
     *slot = p;
 }
 
-void float4Number(RowBuffer& buffer, char** slot, const char* value, int)
+void float4Number(RowBuffer& buffer, char** slot, const char* value, int length)
 {
+    if (shortValue(slot, length, 4, cells::nullNumber()))
+        return;
     const uint32_t bits = uint32_t(readBig(value, 4));
     float f;
     std::memcpy(&f, &bits, 4);
     numberCell(buffer, slot, double(f));
 }
 
-void float8Number(RowBuffer& buffer, char** slot, const char* value, int)
+void float8Number(RowBuffer& buffer, char** slot, const char* value, int length)
 {
+    if (shortValue(slot, length, 8, cells::nullNumber()))
+        return;
     const uint64_t bits = readBig(value, 8);
     double d;
     std::memcpy(&d, &bits, 8);

@@ -14,6 +14,15 @@ namespace {
 constexpr int64_t kUnix2000 = 946684800; // 2000-01-01 as Unix time
 constexpr int64_t kDays1970To2000 = 10957;
 
+// A value shorter than its type's size (no server sends one) is NULL.
+inline bool shortValue(char** slot, int length, int size, char* nullCell)
+{
+    if (length >= size)
+        return false;
+    *slot = nullCell;
+    return true;
+}
+
 inline int64_t readBig(const char* value, int bytes)
 {
     uint64_t v = 0;
@@ -117,8 +126,10 @@ void infinityCell(RowBuffer& buffer, char** slot, bool positive)
 
 } // namespace
 
-void date(RowBuffer& buffer, char** slot, const char* value, int)
+void date(RowBuffer& buffer, char** slot, const char* value, int length)
 {
+    if (shortValue(slot, length, 4, cells::nullText()))
+        return;
     const int64_t days = readBig(value, 4);
     if (days == INT32_MAX || days == INT32_MIN) {
         infinityCell(buffer, slot, days == INT32_MAX);
@@ -128,19 +139,24 @@ void date(RowBuffer& buffer, char** slot, const char* value, int)
     asciiCell(buffer, slot, text, dateTimeText(text, civilFromDays(days + kDays1970To2000), 0, 0, 0, false));
 }
 
-void time(RowBuffer& buffer, char** slot, const char* value, int)
+void time(RowBuffer& buffer, char** slot, const char* value, int length)
 {
+    if (shortValue(slot, length, 8, cells::nullText()))
+        return;
     const int64_t s = readBig(value, 8) / 1000000;
     char text[16];
     asciiCell(buffer, slot, text, putClock(text, int(s / 3600), int((s % 3600) / 60), int(s % 60)));
 }
 
-void timeTz(RowBuffer& buffer, char** slot, const char* value, int)
+void timeTz(RowBuffer& buffer, char** slot, const char* value, int length)
 {
+    if (shortValue(slot, length, 12, cells::nullText()))
+        return;
     const int64_t micros = readBig(value, 8);
     const int64_t zone = readBig(value + 8, 4);
-    // Nearest second.
-    const int64_t s = floorDiv(micros + 500000, 1000000);
+    // Nearest second (rounded without adding first: any value is allowed).
+    const int64_t part = micros % 1000000;
+    const int64_t s = floorDiv(micros, 1000000) + ((part < 0 ? part + 1000000 : part) >= 500000 ? 1 : 0);
     const int64_t z = zone < 0 ? -zone : zone;
     char text[32];
     int n = putClock(text, int(s / 3600), int((s % 3600) / 60), int(s % 60));
@@ -150,8 +166,10 @@ void timeTz(RowBuffer& buffer, char** slot, const char* value, int)
     asciiCell(buffer, slot, text, n);
 }
 
-void timestampUtc(RowBuffer& buffer, char** slot, const char* value, int)
+void timestampUtc(RowBuffer& buffer, char** slot, const char* value, int length)
 {
+    if (shortValue(slot, length, 8, cells::nullText()))
+        return;
     const int64_t micros = readBig(value, 8);
     if (micros == INT64_MAX || micros == INT64_MIN) {
         infinityCell(buffer, slot, micros == INT64_MAX);
@@ -168,8 +186,10 @@ void timestampUtc(RowBuffer& buffer, char** slot, const char* value, int)
                            int(rest % 60), true));
 }
 
-void timestampLocal(RowBuffer& buffer, char** slot, const char* value, int)
+void timestampLocal(RowBuffer& buffer, char** slot, const char* value, int length)
 {
+    if (shortValue(slot, length, 8, cells::nullText()))
+        return;
     const int64_t micros = readBig(value, 8);
     if (micros == INT64_MAX || micros == INT64_MIN) {
         infinityCell(buffer, slot, micros == INT64_MAX);

@@ -46,6 +46,10 @@ bool readNumeric(const char* value, int length, Numeric* n)
         n->digits = (length - 8) / 2;
     if (n->scale < 0)
         n->scale = 0;
+    // Base-10000 digits only: anything else is no numeric a server sends.
+    for (int k = 0; k < n->digits; ++k)
+        if (unsigned(read16(n->digitBytes + 2 * k)) > 9999)
+            return false;
     return true;
 }
 

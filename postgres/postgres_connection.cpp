@@ -24,7 +24,8 @@ QByteArray settingBytes(ActionItem* action, const QString& value, bool trim)
 
 bool connect(ActionItem* action, const PostgresLogin& login, bool reader, PGconn** conn)
 {
-    const QByteArray password = settingBytes(action, login.password, reader);
+    const QByteArray password = reader ? action->expandSecret(login.password).toUtf8().trimmed()
+                                       : action->expandSecret(login.password).toUtf8();
     const QByteArray user = settingBytes(action, login.login, reader);
     const QByteArray db = settingBytes(action, login.db, reader);
     const QByteArray options = reader ? settingBytes(action, login.options, true) : QByteArray();

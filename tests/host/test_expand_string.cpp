@@ -60,13 +60,81 @@ TEST(ExpandString, VariablesFromTheRunThenTheEnvironment)
     }
 }
 
-TEST(ExpandString, UnknownVariableLogsOneErrorAndExpandsToNothing)
+// An unknown variable fails the run and stays as written, so a statement or
+// name never runs with a hole in it.
+TEST(ExpandString, UnknownVariableFailsTheRun)
 {
-    PlainAction action(nullptr);
+    GlobalParameters gp;
+    gp.runStatus = GlobalParameters::Running;
+    PlainAction action(&gp);
     Log log;
-    EXPECT_EQ(action.expandString("x${DRAVIK_SURELY_UNSET_VARIABLE}y"), QString("xy"));
+    EXPECT_EQ(action.expandString("SELECT ${DRAVIK_SURELY_UNSET} 1 ${NOPE} ${DRAVIK_SURELY_UNSET}"),
+              QString("SELECT ${DRAVIK_SURELY_UNSET} 1 ${NOPE} ${DRAVIK_SURELY_UNSET}"));
     ASSERT_EQ(log.errors.size(), 1);
-    EXPECT_TRUE(log.errors[0].contains("DRAVIK_SURELY_UNSET_VARIABLE"));
+    EXPECT_EQ(log.errors[0], QString("Unknown variable 'DRAVIK_SURELY_UNSET', 'NOPE' in 'plain'; "
+                                     "write ${$} for a literal '$'."));
+    EXPECT_EQ(gp.runStatus, GlobalParameters::Failed);
+    EXPECT_TRUE(action.hasError);
+
+    // An empty name is unknown too.
+    PlainAction other(nullptr);
+    EXPECT_EQ(other.expandString("a${}b"), QString("a${}b"));
+    EXPECT_TRUE(other.hasError);
+}
+
+// Outside a run (an editor expanding a file name) nothing is marked failed.
+TEST(ExpandString, UnknownVariableOutsideARunOnlyLogs)
+{
+    GlobalParameters gp;
+    PlainAction action(&gp);
+    Log log;
+    action.expandFile("${DRAVIK_SURELY_UNSET}/x");
+    EXPECT_EQ(log.errors.size(), 1);
+    EXPECT_EQ(gp.runStatus, GlobalParameters::Idle);
+    EXPECT_FALSE(action.hasError);
+}
+
+// ${$} is a literal "$": any text, "${" included, can be written.
+TEST(ExpandString, DollarEscape)
+{
+    GlobalParameters gp;
+    gp.runStatus = GlobalParameters::Running;
+    gp.variables["X"] = "v";
+    PlainAction action(&gp);
+    struct Case {
+        QString in, out;
+    } cases[] = {
+        {"${$}", "$"},
+        {"${$}{X}", "${X}"},
+        {"$${X}", "$v"},
+        {"${$}${X}", "$v"},
+        {"a$$b", "a$$b"},
+        {"p${$}{w${$}rd}", "p${w$rd}"},
+        {">${$}{X}", "${X}"},
+    };
+    for (const Case& c : cases) {
+        Log log;
+        EXPECT_EQ(action.expandSecret(c.in), c.out) << c.in.toStdString();
+        EXPECT_EQ(action.expandString(c.in), c.out) << c.in.toStdString();
+        EXPECT_TRUE(log.errors.isEmpty());
+    }
+    EXPECT_EQ(gp.runStatus, GlobalParameters::Running);
+}
+
+// A password's text never shows in a message, not even the part that looks
+// like a variable.
+TEST(ExpandSecret, MessageNamesNoPartOfThePassword)
+{
+    GlobalParameters gp;
+    gp.runStatus = GlobalParameters::Running;
+    PlainAction action(&gp);
+    Log log;
+    EXPECT_EQ(action.expandSecret("hunter${2sEcReT}x"), QString("hunter${2sEcReT}x"));
+    ASSERT_EQ(log.errors.size(), 1);
+    EXPECT_EQ(log.errors[0], QString("Unknown variable in the password of 'plain'; write ${$} for a literal '$'."));
+    EXPECT_FALSE(log.errors[0].contains("sEcReT"));
+    EXPECT_FALSE(log.errors[0].contains("hunter"));
+    EXPECT_EQ(gp.runStatus, GlobalParameters::Failed);
 }
 
 TEST(ExpandFile, RelativePathsResolveAgainstTheDocumentFolder)

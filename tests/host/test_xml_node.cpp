@@ -106,8 +106,12 @@ TEST(XMLNode, TextTrimmingRule)
         {"\r\n x \r\n", " x "},
         {"\n<![CDATA[<b>&\n]]>&amp;\n", "<b>&\n&"},
         {"x<b/>y<c>inner</c>z", "xyz"},
-        {"&#xA;x&#xA;", "x"},
-        {"&#xA;&#xA;x", "\nx"},
+        // Saves write line breaks of the data as references: those are kept.
+        {"&#xA;x&#xA;", "\nx\n"},
+        {"&#xA;&#xA;x", "\n\nx"},
+        {"\n&#xA;x&#xD;&#xA;\n", "\nx\r\n"},
+        {"  &#xA;x", "  \nx"},
+        {"<![CDATA[\nx\n]]>", "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
@@ -249,7 +253,8 @@ TEST(XMLNode, ParseFileReadsDeclaredEncodingAndReportsPath)
     const QString path = dir.filePath("doc.xml");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<?xml version='1.0' encoding='ISO-8859-1'?>\n<doc name='caf\xE9'>\n\xE9t\xE9\n</doc>\n");
+    file.write("<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<doc name='caf\xE9'>\r\n\xE9t\xE9\r\n"
+               "<sql>\xE9&#xA;</sql></doc>\n");
     file.close();
 
     QString error;
@@ -257,6 +262,7 @@ TEST(XMLNode, ParseFileReadsDeclaredEncodingAndReportsPath)
     ASSERT_FALSE(root.isEmpty()) << error.toStdString();
     EXPECT_EQ(root.getAttribute("name"), QString::fromUtf8("caf\xC3\xA9"));
     EXPECT_EQ(root.getText(), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(root.getChildNode("sql").getText(), QString::fromUtf8("\xC3\xA9\n"));
 
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("<doc>\n  <open>\n</doc>\n");

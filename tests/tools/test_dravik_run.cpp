@@ -6,6 +6,9 @@
 #include "host/global_parameters.h"
 #include "host/xml_node.h"
 
+#include <QFileInfo>
+#include <unistd.h>
+
 using dravikrun::Result;
 using dravikrun::Workspace;
 
@@ -73,6 +76,39 @@ TEST(DravikRun, UnusableArgumentsExitWithTwo)
         EXPECT_FALSE(r.errText().contains(QStringLiteral("rows out"))) << "the document ran";
         EXPECT_EQ(ws.read(QStringLiteral("in.csv")), QByteArray("a\n1\n"));
     }
+}
+
+// The output may not be the input under any name: a hard link, a symbolic
+// link, or the file standard input reads.
+TEST(DravikRun, OutputThatIsTheInputIsRefused)
+{
+    Workspace ws;
+    ws.write(doc, dravikrun::emptyDocument());
+    const QByteArray csv("a\n1\n");
+    ws.write(QStringLiteral("in.csv"), csv);
+    ASSERT_EQ(::link(QFile::encodeName(ws.path(QStringLiteral("in.csv"))).constData(),
+                     QFile::encodeName(ws.path(QStringLiteral("hard.csv"))).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(ws.path(QStringLiteral("in.csv")), ws.path(QStringLiteral("soft.csv"))));
+    for (const char* name : {"hard.csv", "soft.csv"}) {
+        SCOPED_TRACE(name);
+        Result r = ws.run(args({"-i", "in.csv", "-o", name, "doc.xml"}));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.errText().contains(QStringLiteral("is the input file"))) << r.errText().toStdString();
+        EXPECT_EQ(ws.read(QStringLiteral("in.csv")), csv);
+    }
+
+    QProcess process;
+    process.setWorkingDirectory(ws.path(QString()));
+    process.setStandardInputFile(ws.path(QStringLiteral("in.csv")));
+    process.start(dravikrun::programPath(), args({"-i", "-", "-o", "hard.csv", "doc.xml"}));
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_EQ(ws.read(QStringLiteral("in.csv")), csv);
+
+    // Another file with the same content is no reason to refuse.
+    ws.write(QStringLiteral("copy.csv"), csv);
+    EXPECT_EQ(ws.run(args({"-i", "in.csv", "-o", "copy.csv", "doc.xml"})).exitCode, 0);
 }
 
 // Documents that cannot be used: exit 2 naming the file, line or element.
@@ -236,6 +272,27 @@ TEST(DravikRun, SaveProtectsClearPasswords)
     EXPECT_FALSE(element.getAttribute("password").isEmpty());
     GlobalParameters parameters;
     EXPECT_EQ(readStoredPassword(element, "password", &parameters), QStringLiteral("s3cr&t"));
+}
+
+// Saved documents hold password records: a new one is for its owner only,
+// whatever the umask; one that exists keeps its mode.
+TEST(DravikRun, SaveCreatesPrivateFiles)
+{
+    Workspace ws;
+    ws.write(doc, "<doc>\n<Postgres version='4.02' password='pw' ep='0'/>\n</doc>\n");
+    Result created = ws.run(args({"--save", "new.xml", "doc.xml"}));
+    EXPECT_EQ(created.exitCode, 0) << created.errText().toStdString();
+    EXPECT_EQ(QFileInfo(ws.path(QStringLiteral("new.xml"))).permissions() & 0x0777,
+              QFile::ReadUser | QFile::WriteUser);
+
+    ws.write(QStringLiteral("shared.xml"), "<doc/>");
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                      | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(ws.path(QStringLiteral("shared.xml")), shared));
+    Result replaced = ws.run(args({"--save", "shared.xml", "doc.xml"}));
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.errText().toStdString();
+    EXPECT_EQ(QFileInfo(ws.path(QStringLiteral("shared.xml"))).permissions(), shared);
+    EXPECT_TRUE(ws.read(QStringLiteral("shared.xml")).contains("<Postgres"));
 }
 
 // The examples of the README: the copy gives its input back, and every

@@ -121,6 +121,12 @@ TEST(DravikRunCsv, MalformedInputNamesTheLine)
         {"overlong UTF-8", QByteArray("t\n\xc0\xaf\n"), "not valid UTF-8", QByteArray("t\n")},
         {"empty input", QByteArray(), "in.csv, line 1: the input is empty", QByteArray()},
         {"bad header", QByteArray("a,\"b\n"), "in.csv, line 1: a quoted field is not closed", QByteArray()},
+        {"header not UTF-8", QByteArray("a,\xff\n1,2\n"), "in.csv, line 1: header field 2 is not valid UTF-8",
+         QByteArray()},
+        {"CR-only line ends", QByteArray("name\r1\r2\r"), "in.csv, line 1: a carriage return (CR) without a line feed",
+         QByteArray()},
+        {"bare CR in a row", QByteArray("a,b\r\n1,x\ry\r\n"), "in.csv, line 2: a carriage return", QByteArray("a,b\n")},
+        {"bare CR after a quote", QByteArray("a\n\"x\"\ry\n"), "in.csv, line 2: a carriage return", QByteArray("a\n")},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.name);

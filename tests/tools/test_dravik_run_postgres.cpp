@@ -271,3 +271,48 @@ TEST(DravikRunPostgres, SecondSignalEndsAtOnce)
     pgtest::server().psql("select count(pg_cancel_backend(pid)) from pg_stat_activity where query like '%" + marker
                           + "%' and pid <> pg_backend_pid()");
 }
+
+// A password may hold "${" when written with the ${$} escape; an unknown
+// variable in it fails the run without showing any part of it, and one in
+// another setting is named.
+TEST(DravikRunPostgres, VariablesInPasswordsAndSettings)
+{
+    REQUIRE_PG_SERVER();
+    const pgtest::Server& s = pgtest::server();
+    const QString role = tableName("dollar");
+    const QString admin = s.value("PG_ADMIN_USER");
+    const QString adminPassword = s.value("PG_ADMIN_PASSWORD");
+    s.psqlAs(admin, adminPassword, s.db(), "create role " + role + " login password 'pa${ss}w$rd'");
+    const auto document = [&](const char* password) {
+        return QStringLiteral("<document>\n<Postgres version='4.02' host='%1' port='%2' db='%3' login='%4' "
+                              "password='%5' ep='0'>\n<sql>select 7 as seven</sql>\n</Postgres>\n</document>\n")
+            .arg(s.host(), s.port(), s.db(), role, QString::fromUtf8(password))
+            .toUtf8();
+    };
+    Workspace ws;
+    ws.write(QStringLiteral("escaped.xml"), document("pa${$}{ss}w$rd"));
+    Result escaped = ws.run({QStringLiteral("escaped.xml")});
+    EXPECT_EQ(escaped.exitCode, 0) << escaped.errText().toStdString();
+    EXPECT_EQ(escaped.out, QByteArray("seven\n7\n"));
+
+    ws.write(QStringLiteral("unknown.xml"), document("pa${DRAVIK_NO_SUCH_VARIABLE}w$rd"));
+    Result unknown = ws.run({QStringLiteral("unknown.xml")});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(dravikrun::hasLine(unknown.errText(), QStringLiteral("ERROR: Unknown variable in the password of "
+                                                                     "'Postgres'"),
+                                   QStringLiteral("${$}")))
+        << unknown.errText().toStdString();
+    EXPECT_FALSE(unknown.errText().contains(QStringLiteral("NO_SUCH"))) << unknown.errText().toStdString();
+    EXPECT_FALSE(unknown.errText().contains(QStringLiteral("pa$"))) << unknown.errText().toStdString();
+    EXPECT_TRUE(unknown.out.isEmpty());
+
+    ws.write(QStringLiteral("table.xml"), "<document>\n" + writerElement("${DRAVIK_NO_SUCH_TABLE}") + "</document>\n");
+    ws.write(QStringLiteral("in.csv"), "id:number\n1\n");
+    Result table = ws.run({QStringLiteral("-i"), QStringLiteral("in.csv"), QStringLiteral("table.xml")});
+    EXPECT_EQ(table.exitCode, 1);
+    EXPECT_TRUE(dravikrun::hasLine(table.errText(), QStringLiteral("ERROR: Unknown variable 'DRAVIK_NO_SUCH_TABLE' in "
+                                                                   "'upsertPostgre'"),
+                                   QString()))
+        << table.errText().toStdString();
+    s.psqlAs(admin, adminPassword, s.db(), "drop role " + role);
+}

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr size_t kReadSize = 256 * 1024;
 constexpr size_t kShownValue = 40; // characters of a bad value quoted in a message
 
 // Bytes that end a run of unquoted field text.
@@ -90,7 +89,10 @@ long decodeText(const char* src, size_t n, char* dest)
 
 } // namespace
 
-CsvReader::CsvReader(GlobalParameters* parameters) : parameters(parameters), buffer(kReadSize) {}
+CsvReader::CsvReader(GlobalParameters* parameters, size_t readSize)
+    : parameters(parameters), readSize(readSize < 4 ? 4 : readSize), buffer(this->readSize)
+{
+}
 
 void CsvReader::fail(qint64 atLine, const QString& text)
 {
@@ -137,7 +139,7 @@ bool CsvReader::refill()
         recordStart = 0;
         pos = end = keep;
     }
-    if (buffer.size() - end < kReadSize / 2)
+    if (buffer.size() - end < (readSize + 1) / 2)
         buffer.resize(buffer.size() * 2);
     const size_t before = end;
     for (;;) {
@@ -212,6 +214,11 @@ CsvReader::Record CsvReader::parseRecord(bool final)
         fail(line, QStringLiteral("text after the closing quote of a field"));
         return Record::Error;
     };
+    const auto bareCR = [this]() {
+        fail(line, QStringLiteral("a carriage return (CR) without a line feed outside quotes; "
+                                  "lines must end with LF or CR LF"));
+        return Record::Error;
+    };
     for (;;) {
         switch (within) {
         case Within::FieldStart:
@@ -281,7 +288,7 @@ CsvReader::Record CsvReader::parseRecord(bool final)
                 return row(p + 1);
             }
             if (b[p + 1] != '\n')
-                return afterQuote();
+                return bareCR();
             ++line;
             return row(p + 2);
         }
@@ -309,8 +316,9 @@ CsvReader::Record CsvReader::parseRecord(bool final)
                 fail(line, QStringLiteral("a quote inside a field that is not quoted"));
                 return Record::Error;
             }
-            // CR: ends the record before LF, is text otherwise; a CR that
-            // ends the input is dropped.
+            // CR: ends the record before LF; a CR that ends the input is
+            // dropped. Anywhere else outside quotes it is refused: files with
+            // CR-only line ends would otherwise read as one line.
             if (p + 1 == end) {
                 if (!final)
                     return needMore(p);
@@ -322,8 +330,7 @@ CsvReader::Record CsvReader::parseRecord(bool final)
                 ++line;
                 return row(p + 2);
             }
-            ++p;
-            break;
+            return bareCR();
         }
         }
     }
@@ -361,9 +368,12 @@ bool CsvReader::takeHeader()
             fail(1, QStringLiteral("the input is empty; a header line is needed"));
         return false;
     }
+    // The shape is set only once every name was read: a refused header
+    // leaves no columns behind to be written out.
     const int n = int(fields.size());
-    row.setNumberOfColumns(n);
-    kinds.resize(n);
+    OneRow header;
+    header.setNumberOfColumns(n);
+    QVector<cells::Kind> headerKinds(n);
     std::vector<char> units;
     static const QString numberSuffix = QStringLiteral(":number");
     static const QString integerSuffix = QStringLiteral(":integer");
@@ -385,10 +395,12 @@ bool CsvReader::takeHeader()
             meta = cells::kIntegerMeta;
             name.chop(integerSuffix.size());
         }
-        row.setColName(i, name);
-        row.setMetaType(i, MetaInfo(meta, -1));
-        kinds[i] = cells::kindOfMeta(meta);
+        header.setColName(i, name);
+        header.setMetaType(i, MetaInfo(meta, -1));
+        headerKinds[i] = cells::kindOfMeta(meta);
     }
+    row.copyFrom(&header);
+    kinds = headerKinds;
     return true;
 }
 
@@ -414,7 +426,7 @@ bool CsvReader::buildCells()
                 failColumn(int(i), QStringLiteral("the text is not valid UTF-8"));
                 return false;
             }
-            if (uint32_t(count) >= cells::kMaxHeaderValue) {
+            if (count >= long(cells::kMaxHeaderValue)) {
                 failColumn(int(i), QStringLiteral("the text is too long for a cell"));
                 return false;
             }

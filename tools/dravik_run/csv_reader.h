@@ -10,7 +10,8 @@
 // largest row was seen.
 //
 // Bad input (an unclosed quote, a row with a different number of fields, a
-// value that does not fit its column, invalid UTF-8) is logged once at
+// value that does not fit its column, invalid UTF-8, a CR that is not part
+// of a CR LF outside quotes) is logged once at
 // level 1 naming the line, marks the run failed and ends the rows.
 #pragma once
 
@@ -26,7 +27,10 @@
 
 class CsvReader : public RowSource {
 public:
-    explicit CsvReader(GlobalParameters* parameters);
+    // readSize: the first buffer's size, and how much more is read at once
+    // (small ones let tests cut records at every place).
+    explicit CsvReader(GlobalParameters* parameters, size_t readSize = kDefaultReadSize);
+    static constexpr size_t kDefaultReadSize = 256 * 1024;
 
     bool open(const QString& path, QString* error) { return input.open(path, error); }
     InputChannel& channel() { return input; }
@@ -71,6 +75,7 @@ private:
 
     GlobalParameters* parameters;
     InputChannel input;
+    size_t readSize;
     std::vector<char> buffer;
     size_t pos = 0;         // next byte to parse
     size_t end = 0;         // end of the bytes read

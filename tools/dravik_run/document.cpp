@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,11 +52,22 @@ bool loadDocument(const QString& path, Document* document, QString* error)
 bool saveDocument(const QString& path, const Document& document, const QVector<ActionItem*>& actions,
                   QString* error)
 {
+    // Documents hold password records that this program can reverse: a new
+    // one is readable by its owner only, as files that keep credentials are;
+    // one that exists keeps its mode (the file is written beside it under
+    // another name, so the mask also covers that copy until it takes the
+    // mode of the one it replaces).
+    const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const mode_t mask = ::umask(077);
+    const bool opened = file.open(QIODevice::WriteOnly);
+    ::umask(mask);
+    if (!opened) {
         *error = QStringLiteral("cannot create \"%1\": %2").arg(path, file.errorString());
         return false;
     }
+    if (!existed)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     {
         QTextStream out(&file);
         out.setCodec("UTF-8");

@@ -15,12 +15,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <csignal>
 #include <malloc.h>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,15 +31,20 @@ enum ExitCode { Done = 0, RunFailed = 1, Unusable = 2, Stopped = 130 };
 
 const char kPluginFile[] = "libDravikOracle.so";
 
-// Whether two names lead to one existing file (writing it would empty it
-// before it is read).
-bool sameFile(const QString& a, const QString& b)
+// Whether the output names the input (writing it would empty it before it
+// is read): the same file by device and inode, whatever links or names lead
+// to it; "-" as input is standard input.
+bool sameFile(const QString& input, const QString& output)
 {
-    if (a == QLatin1String("-") || b == QLatin1String("-"))
+    if (output == QLatin1String("-"))
         return false;
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
+    struct stat in;
+    struct stat out;
+    const bool inputKnown = input == QLatin1String("-") ? ::fstat(0, &in) == 0
+                                                        : ::stat(QFile::encodeName(input).constData(), &in) == 0;
+    if (!inputKnown || ::stat(QFile::encodeName(output).constData(), &out) != 0)
+        return false;
+    return S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 int unusable(const QString& text)

@@ -1,7 +1,7 @@
 #include "clickhouse_reader.h"
 
 #include "clickhouse_defaults.h"
-#include "curl_engine.h"
+#include "transport/curl_engine.h"
 
 #include "common/stored_password.h"
 #include "host/editor_support.h"

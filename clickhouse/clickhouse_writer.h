@@ -4,7 +4,7 @@
 // Two batch buffers of bufferSize MB each: one is sent while the other fills.
 #pragma once
 
-#include "curl_program.h"
+#include "transport/curl_program.h"
 #include "tsv_formatters.h"
 #include "writer_batch_buffer.h"
 #include "writer_batch_sender.h"

@@ -1,6 +1,6 @@
 #include "clickhouse_writer.h"
 
-#include "url_encode.h"
+#include "transport/url_encode.h"
 
 #include "common/cells.h"
 #include "common/column_names.h"

@@ -3,7 +3,7 @@
 // writer's buffer, which must stay untouched until wait() returns.
 #pragma once
 
-#include "curl_program.h"
+#include "transport/curl_program.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "fake_curl.h"
 
 #include "clickhouse/clickhouse_writer.h"
-#include "clickhouse/curl_program.h"
+#include "clickhouse/transport/curl_program.h"
 #include "host/main_ui.h"
 #include "support/action_harness.h"
 

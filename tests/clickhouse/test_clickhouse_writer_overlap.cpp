@@ -77,11 +77,14 @@ TEST_F(WriterOverlap, FailedBatchIsReportedWhenTheNextOneIsDue)
     EXPECT_EQ(curl.body(2), curl.body(1)) << "the retry sends the whole body";
     const int first = lines(curl.body(1));
     EXPECT_TRUE(curl.body(1).startsWith("INSERT INTO tbl (\"id\",\"t\") FORMAT TabSeparated\n0\t" + kLongText.toUtf8()));
-    // Rows formatted into the next batch while the first was on its way
-    // were passed on as "OK" and stay so.
-    EXPECT_GT(res.rows.size(), first);
+    // The rows of the failed batch, those formatted into the next one while
+    // it was on its way and the row that did not fit any more: none reached
+    // the server, all are passed on, in order, as "ERROR".
+    EXPECT_GT(res.rows.size(), first + 1);
     EXPECT_LT(res.rows.size(), 3000);
-    EXPECT_EQ(statuses(res), oks(res.rows.size()));
+    EXPECT_EQ(statuses(res).count("ERROR"), res.rows.size());
+    for (int i = 0; i < res.rows.size(); ++i)
+        ASSERT_EQ(res.rows[i][0], integer(uint32_t(i)));
 }
 
 TEST_F(WriterOverlap, BatchesGoOutInOrderWholeAndOnceEach)
@@ -100,7 +103,11 @@ TEST_F(WriterOverlap, BatchesGoOutInOrderWholeAndOnceEach)
             ASSERT_EQ(body[i], QByteArray::number(next++) + '\t' + kLongText.toUtf8());
     }
     EXPECT_EQ(next, 3500);
-    EXPECT_EQ(statuses(res), oks(3500));
+    EXPECT_EQ(statuses(res).size(), 3500);
+    EXPECT_EQ(statuses(res).count("OK"), 3500);
+    EXPECT_TRUE(res.trap.isEmpty()) << res.trap.toStdString();
+    for (int i = 0; i < res.rows.size(); ++i)
+        ASSERT_EQ(res.rows[i][0], integer(uint32_t(i))) << "input order " << res.rows[i][0].integer << " " << res.calls;
 }
 
 TEST_F(WriterOverlap, BatchBeforeATooLargeRowStillGoesOutWhole)
@@ -113,7 +120,9 @@ TEST_F(WriterOverlap, BatchBeforeATooLargeRowStillGoesOutWhole)
     EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
     ASSERT_EQ(curl.requests(), 1);
     EXPECT_EQ(lines(curl.body(1)), 500);
-    EXPECT_EQ(res.rows.size(), 500);
+    ASSERT_EQ(res.rows.size(), 501);
+    EXPECT_EQ(statuses(res).mid(0, 500), oks(500));
+    EXPECT_EQ(statuses(res).last(), "ERROR");
 }
 
 TEST_F(WriterOverlap, StopEndsARunningSendAtOnce)
@@ -130,6 +139,7 @@ TEST_F(WriterOverlap, StopEndsARunningSendAtOnce)
     EXPECT_EQ(res.runStatus, GlobalParameters::Stopped);
     EXPECT_TRUE(res.logTexts(1).isEmpty()) << "a stop is no failure: " << res.logTexts(1).join('|').toStdString();
     EXPECT_EQ(curl.requests(), 1);
+    EXPECT_FALSE(statuses(res).contains("OK")) << "no batch was taken";
 }
 
 TEST(CurlProgramPipe, LargeBodyArrivesByteForByte)
@@ -143,7 +153,7 @@ TEST(CurlProgramPipe, LargeBodyArrivesByteForByte)
         body[i] = char((uint32_t(i) * 7919u) >> 3);
     CurlProgram p;
     p.program = curl.program();
-    EXPECT_FALSE(p.run(&action, {"-gs", "http://x/?query=", "--data-binary", "@-"}, true, "head\n", body.constData(),
+    EXPECT_FALSE(p.run(&action, "http://x/?query=", {"-gs", "--data-binary", "@-"}, true, "head\n", body.constData(),
                        body.size()));
     ASSERT_EQ(curl.requests(), 1);
     EXPECT_TRUE(curl.body(1) == "head\n" + body);
@@ -158,11 +168,11 @@ TEST(CurlProgramPipe, CancelledProgramMakesNoFurtherRequest)
     CurlProgram p;
     p.program = curl.program();
     p.cancel();
-    EXPECT_TRUE(p.run(&action, {"-gs", "http://x/?query="}, false));
+    EXPECT_TRUE(p.run(&action, "http://x/?query=", {"-gs"}, false));
     EXPECT_EQ(curl.requests(), 0);
     EXPECT_EQ(params.runStatus, GlobalParameters::Running) << "a cancel is not a failure";
     p.reset();
-    EXPECT_FALSE(p.run(&action, {"-gs", "http://x/?query="}, false));
+    EXPECT_FALSE(p.run(&action, "http://x/?query=", {"-gs"}, false));
     EXPECT_EQ(curl.requests(), 1);
 }
 

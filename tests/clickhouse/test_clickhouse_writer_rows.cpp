@@ -63,13 +63,13 @@ TEST_F(WriterRows, OneBatchHoldsTheStatementAndEveryLine)
                             "1\tA\\tb\t1.5\n"
                             "\\N\t\\N\t-0.1\n"
                             "3\t\t\\N\n");
-    const QStringList args = curl.arguments(1);
-    ASSERT_EQ(args.size(), 6);
-    EXPECT_EQ(args.mid(0, 5), (QStringList{"-gs", kUrl + "/?query=", "--data-binary", "@-", "-H"}));
-    EXPECT_TRUE(args[5].startsWith("@"));
-    EXPECT_FALSE(QFile::exists(args[5].mid(1))) << "the header file is removed after the request";
+    // The address and the header lines come from a configuration that only
+    // the child can read, by a descriptor: no file is left behind.
+    EXPECT_EQ(curl.arguments(1), (QStringList{"-gs", "--data-binary", "@-", "-K", "/dev/fd/3"}));
+    EXPECT_EQ(curl.url(1), kUrl + "/?query=");
     EXPECT_EQ(curl.headers(1), "X-ClickHouse-User: u\nX-ClickHouse-Key: secret\n");
-    EXPECT_EQ(curl.headerFileMode(1), "600");
+    EXPECT_EQ(curl.config(1, "proto"), QStringList{"=http,https"});
+    EXPECT_EQ(curl.config(1, "proto-redir"), QStringList{"=http,https"});
     EXPECT_EQ(res.columnNames, (QStringList{"id", "name", "v", "ClickHouse_Status_1"}));
     EXPECT_EQ(statuses(res), (QStringList{"OK", "OK", "OK"}));
     EXPECT_EQ(res.rows[0][1], text("A\tb"));
@@ -117,7 +117,7 @@ TEST_F(WriterRows, BasicAuthenticationAndExtraArguments)
     ASSERT_EQ(curl.requests(), 1);
     EXPECT_EQ(curl.headers(1), "Authorization: Basic " + QByteArray("l\xC3\xA9:p:w").toBase64() + "\n");
     const QStringList args = curl.arguments(1);
-    EXPECT_EQ(args.mid(6), (QStringList{"--max-time", "30", "-H", "X-Extra: a b"}));
+    EXPECT_EQ(args.mid(5), (QStringList{"--max-time", "30", "-H", "X-Extra: a b"}));
     EXPECT_FALSE(args.join(' ').contains("p:w"));
 }
 
@@ -186,10 +186,9 @@ TEST_F(WriterRows, ClosingStatementUsesTheTrimmedTableName)
     const RunResult res = h.run(w.get());
     EXPECT_TRUE(res.log.isEmpty());
     ASSERT_EQ(curl.requests(), 2);
-    EXPECT_EQ(curl.body(1), "INSERT INTO  db.t  (\"a\"\"b\") FORMAT TabSeparated\nv\n");
-    const QStringList args = curl.arguments(2);
-    EXPECT_EQ(args.mid(0, 5),
-              (QStringList{"-gs", kUrl + "/?query=OPTIMIZE%20TABLE%20db.t%20%3B", "--data-binary", "", "-H"}));
+    EXPECT_EQ(curl.body(1), "INSERT INTO  db.t  (\"a\\\"b\") FORMAT TabSeparated\nv\n");
+    EXPECT_EQ(curl.arguments(2), (QStringList{"-gs", "--data-binary", "", "-K", "/dev/fd/3"}));
+    EXPECT_EQ(curl.url(2), kUrl + "/?query=OPTIMIZE%20TABLE%20db.t%20%3B");
     EXPECT_EQ(curl.body(2), "");
 }
 
@@ -223,8 +222,24 @@ TEST_F(WriterRows, SetUpFailuresStopWithTheirMessage)
          plain, "ERROR: column 'c' not found.\n"},
         {"empty table name", [](ClickHouseWriter& w) { w.table = "${EMPTY}"; }, plain,
          "An error occurred while initializing the Action upsertPostGre:\nThe TableName is empty."},
-        {"buffer too small for one row", [](ClickHouseWriter& w) { w.bufferSize = 0; }, plain,
-         "ERROR: buffer too small"},
+        {"buffer size of none", [](ClickHouseWriter& w) { w.bufferSize = 0; }, plain,
+         "ERROR: bufferSize must be between 1 and 511 (MB), not 0."},
+        {"buffer size beyond the bound", [](ClickHouseWriter& w) { w.bufferSize = 100000; }, plain,
+         "ERROR: bufferSize must be between 1 and 511 (MB), not 100000."},
+        {"an address of another protocol", [](ClickHouseWriter& w) { w.url = "file:///etc/passwd#"; }, plain,
+         "ERROR: only http:// and https:// server addresses are allowed, not 'file:'."},
+        {"an input column named twice", [](ClickHouseWriter&) {}, {textColumn("a"), textColumn("a")},
+         "ERROR: column 'a' is named twice: each column can be written once only.\n"},
+        {"a chosen column named twice",
+         [](ClickHouseWriter& w) {
+             w.writeAllColumns = false;
+             w.updateCols = QStringList{"b", "a", "b"};
+         },
+         plain, "ERROR: column 'b' is named twice: each column can be written once only.\n"},
+        {"a table setting that is more than a table",
+         [](ClickHouseWriter& w) { w.table = "t (a) SELECT * FROM loot --"; }, plain,
+         "ERROR: the table 't (a) SELECT * FROM loot --' is not a table name (a name or database.name, each part "
+         "plain or quoted)."},
     };
     h.params.variables.insert("EMPTY", "");
     for (const Case& c : cases) {
@@ -251,7 +266,7 @@ TEST_F(WriterRows, ConnectionErrorsAreRetriedServerErrorsAreNot)
                                             "cURL ERROR: Error POST request"}));
     EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
     EXPECT_EQ(curl.body(3), curl.body(1)) << "every attempt sends the whole body";
-    EXPECT_EQ(statuses(res), QStringList{"OK"});
+    EXPECT_EQ(statuses(res), QStringList{"ERROR"}) << "the server never took the row";
 
     w = writer();
     w->retry = 0;
@@ -259,11 +274,21 @@ TEST_F(WriterRows, ConnectionErrorsAreRetriedServerErrorsAreNot)
     EXPECT_EQ(curl.requests(), 4);
     EXPECT_EQ(res.logTexts(1), (QStringList{"cURL ERROR code 7", "cURL ERROR: Error POST request"}));
 
+    // No reply after the request went out (a proxy dropped it): it may have
+    // been stored, so it is not sent again.
+    curl.setExitCode(52);
+    w = writer();
+    w->retry = 5;
+    res = h.run(w.get());
+    EXPECT_EQ(curl.requests(), 5);
+    EXPECT_EQ(res.logTexts(1), (QStringList{"cURL ERROR code 52", "cURL ERROR: Error POST request"}));
+    EXPECT_EQ(statuses(res), QStringList{"ERROR"});
+
     curl.setExitCode(0);
     curl.setOutput("Code: 60, e.displayText() = DB::Exception: Table default.tbl doesn't exist.\n");
     w = writer();
     res = h.run(w.get());
-    EXPECT_EQ(curl.requests(), 5);
+    EXPECT_EQ(curl.requests(), 6);
     EXPECT_EQ(res.logTexts(1),
               QStringList{"ERROR: Code: 60, e.displayText() = DB::Exception: Table default.tbl doesn't exist.\n"});
     EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
@@ -302,7 +327,7 @@ TEST(CurlProgram, ProgramStillRunningIsKilledAndReported)
     p.finishTimeoutMs = 300;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(p.run(&action, {"-gs", "http://x/?query="}, true, "head\n", "body", 4));
+    EXPECT_TRUE(p.run(&action, "http://x/?query=", {"-gs"}, true, "head\n", "body", 4));
     EXPECT_LT(timer.elapsed(), 10000);
     MainUI::setLogSink(nullptr);
     EXPECT_EQ(log, QStringList{"cURL ERROR: the curl program did not finish within 300 ms"});
@@ -321,7 +346,7 @@ TEST(CurlProgram, StoppedRunIsNotRetried)
     CurlProgram p;
     p.program = curl.program();
     p.retry = 5;
-    EXPECT_TRUE(p.run(&action, {"-gs", "http://x/?query="}, false));
+    EXPECT_TRUE(p.run(&action, "http://x/?query=", {"-gs"}, false));
     MainUI::setLogSink(nullptr);
     EXPECT_EQ(curl.requests(), 1);
     EXPECT_EQ(log, QStringList{"cURL ERROR code 6"});

@@ -135,6 +135,27 @@ TEST_F(WriterRows, PasswordNeverOnTheCommandLine)
     ASSERT_EQ(curl.requests(), 2);
     EXPECT_FALSE(curl.arguments(2).join(' ').contains("FromVariable7"));
     EXPECT_TRUE(curl.headers(2).contains("X-ClickHouse-Key: FromVariable7\n"));
+
+    // Nor a password written into the address.
+    w = writer();
+    w->url = "http://user:InTheUrl9@127.0.0.1:1";
+    h.run(w.get());
+    ASSERT_EQ(curl.requests(), 3);
+    EXPECT_FALSE(curl.arguments(3).join(' ').contains("InTheUrl9"));
+    EXPECT_EQ(curl.url(3), "http://user:InTheUrl9@127.0.0.1:1/?query=");
+}
+
+TEST_F(WriterRows, ColumnListOfOneExpressionIsExpandedAndSplit)
+{
+    threeColumns({{integer(1), text("x"), number(2)}});
+    h.params.variables.insert("C", "v,id");
+    auto w = writer();
+    w->writeAllColumns = false;
+    w->updateCols = QStringList{">${C}"};
+    const RunResult res = h.run(w.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    ASSERT_EQ(curl.requests(), 1);
+    EXPECT_EQ(curl.body(1), "INSERT INTO tbl (\"v\",\"id\") FORMAT TabSeparated\n2\t1\n");
 }
 
 TEST_F(WriterRows, RowSelectionSkipsRowsAndSendsOnlySelectedOnes)

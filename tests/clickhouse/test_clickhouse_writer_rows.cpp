@@ -9,7 +9,10 @@
 #include "support/action_harness.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -143,6 +146,38 @@ TEST_F(WriterRows, PasswordNeverOnTheCommandLine)
     ASSERT_EQ(curl.requests(), 3);
     EXPECT_FALSE(curl.arguments(3).join(' ').contains("InTheUrl9"));
     EXPECT_EQ(curl.url(3), "http://user:InTheUrl9@127.0.0.1:1/?query=");
+}
+
+// Bytes of memory the batch buffers hold now (their memory files).
+qint64 batchMemory()
+{
+    qint64 total = 0;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System)) {
+        const QByteArray path = "/proc/self/fd/" + name.toLatin1();
+        char target[256];
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+        if (n <= 0 || !QByteArray(target, int(n)).contains("memfd:dravik-batch"))
+            continue;
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0)
+            total += qint64(st.st_blocks) * 512;
+    }
+    return total;
+}
+
+TEST_F(WriterRows, LargestBufferTakesMemoryAsTheRowsNeedIt)
+{
+    threeColumns({{integer(1), text("x"), number(2)}});
+    auto w = writer();
+    w->bufferSize = 511;
+    qint64 held = -1;
+    RunOptions options;
+    options.afterCall = [&](const RunResult&) { held = std::max(held, batchMemory()); };
+    const RunResult res = h.run(w.get(), options);
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    EXPECT_EQ(statuses(res), QStringList{"OK"});
+    EXPECT_GT(held, 0);
+    EXPECT_LE(held, 4 << 20) << "two batch buffers of 511 MB for one row";
 }
 
 TEST_F(WriterRows, ColumnListOfOneExpressionIsExpandedAndSplit)

@@ -142,6 +142,20 @@ TEST_F(WriterOverlap, StopEndsARunningSendAtOnce)
     EXPECT_FALSE(statuses(res).contains("OK")) << "no batch was taken";
 }
 
+TEST_F(WriterOverlap, StopBeforeTheFirstCallSendsNothing)
+{
+    longRows(10);
+    auto w = writer();
+    h.params.runStatus = GlobalParameters::Running;
+    ASSERT_EQ(w->init(), 0);
+    w->setComputeFunction();
+    w->wakeAll();
+    EXPECT_EQ(callComputeFunction(w.get()), 1);
+    EXPECT_FALSE(w->takeRowReady(0));
+    w->close();
+    EXPECT_EQ(curl.requests(), 0);
+}
+
 TEST(CurlProgramPipe, LargeBodyArrivesByteForByte)
 {
     FakeCurl curl;

@@ -1,5 +1,6 @@
 #include "writer_held_rows.h"
 
+#include <cstddef>
 #include <cstring>
 
 // RowBuffer memory is unaligned: nodes are read and written through memcpy.
@@ -17,10 +18,8 @@ bool HeldRows::add(const BufferWriter& writer, const char* const* cells, int sta
     writer.writeInBufferDefault(p + sizeof(Node), cells);
     Node* added = reinterpret_cast<Node*>(p);
     if (last) {
-        Node link;
-        std::memcpy(&link, last, sizeof link);
-        link.next = added;
-        std::memcpy(last, &link, sizeof link);
+        // Only the link of the node before changes.
+        std::memcpy(reinterpret_cast<char*>(last) + offsetof(Node, next), &added, sizeof added);
     } else {
         head = added;
         cursor = added;

@@ -32,6 +32,7 @@ public:
                      "cat > \"$d/body.$n\"\n"
                      "[ -f \"$d/sleep\" ] && sleep \"$(cat \"$d/sleep\")\"\n"
                      "[ -f \"$d/out\" ] && cat \"$d/out\"\n"
+                     "[ -f \"$d/exit.$n\" ] && exit $(cat \"$d/exit.$n\")\n"
                      "exit $(cat \"$d/exit\" 2>/dev/null || echo 0)\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -40,6 +41,8 @@ public:
     QString program() const { return dir.filePath(QStringLiteral("curl")); }
     void setOutput(const QByteArray& text) { write(QStringLiteral("out"), text); }
     void setExitCode(int code) { write(QStringLiteral("exit"), QByteArray::number(code)); }
+    // The exit code of request n only.
+    void setExitCode(int n, int code) { write(QStringLiteral("exit.%1").arg(n), QByteArray::number(code)); }
     void setSleep(int seconds) { write(QStringLiteral("sleep"), QByteArray::number(seconds)); }
 
     int requests() const { return read(QStringLiteral("count")).trimmed().toInt(); }

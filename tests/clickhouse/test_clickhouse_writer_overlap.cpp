@@ -9,6 +9,7 @@
 #include "support/action_harness.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -140,6 +141,40 @@ TEST_F(WriterOverlap, StopEndsARunningSendAtOnce)
     EXPECT_TRUE(res.logTexts(1).isEmpty()) << "a stop is no failure: " << res.logTexts(1).join('|').toStdString();
     EXPECT_EQ(curl.requests(), 1);
     EXPECT_FALSE(statuses(res).contains("OK")) << "no batch was taken";
+}
+
+TEST_F(WriterOverlap, RowsComeOutInInputOrderWithTheirBatchesStatus)
+{
+    // Every third row is left out; the third batch fails after the request
+    // went out.
+    QVector<Row> rows;
+    for (int i = 0; i < 6000; ++i)
+        rows.append({integer(uint32_t(i)), text(i % 3 == 2 ? QString("n") : QString("y")), text(kLongText)});
+    h.setInput({integerColumn("id"), textColumn("keep"), textColumn("t")}, rows);
+    curl.setExitCode(3, 52);
+    auto w = writer();
+    w->writeAllRows = false;
+    w->testCol = "keep";
+    w->testValue = "y";
+    const RunResult res = h.run(w.get());
+    EXPECT_EQ(res.logTexts(1), (QStringList{"cURL ERROR code 52", "cURL ERROR: Error POST request"}));
+    ASSERT_EQ(curl.requests(), 3);
+    EXPECT_TRUE(res.trap.isEmpty()) << res.trap.toStdString();
+    // The ids that went out with the first two batches.
+    QSet<uint32_t> sent;
+    for (int n = 1; n <= 2; ++n)
+        for (const QByteArray& line : curl.body(n).split('\n').mid(1))
+            if (!line.isEmpty())
+                sent.insert(line.split('\t')[0].toUInt());
+    const int c = res.column("ClickHouse_Status_1");
+    ASSERT_GT(res.rows.size(), 2000);
+    for (int i = 0; i < res.rows.size(); ++i) {
+        const Row& row = res.rows[i];
+        ASSERT_EQ(row[0], integer(uint32_t(i))) << "input order";
+        ASSERT_EQ(row[2], text(kLongText));
+        const QString expected = i % 3 == 2 ? "SKIPPED" : sent.contains(uint32_t(i)) ? "OK" : "ERROR";
+        ASSERT_EQ(row[c].text, expected) << i;
+    }
 }
 
 TEST_F(WriterOverlap, StopBeforeTheFirstCallSendsNothing)

@@ -74,6 +74,7 @@ private:
     bool formatRow(OneRow* row);
     char batchFull(OneRow* row);
     char endOfInput();
+    char finishEnding();
     char stopRun();
     bool finishFlight(bool kill);
     char endWithHeldRows(OneRow* current, bool killFlight);
@@ -112,6 +113,7 @@ private:
     int emitCount = 0;
     int emitIndex = 0;
     bool doneAfterEmit = false; // the run ends once the queue is passed on
+    bool ending = false;        // the input ended; the last batch is on its way
     std::atomic<bool> stopAsked{false};
     QString scratch;
 };

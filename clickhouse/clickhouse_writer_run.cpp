@@ -64,6 +64,7 @@ int ClickHouseWriter::close()
     flightHeld = -1;
     emitCount = emitIndex = 0;
     doneAfterEmit = false;
+    ending = false;
     rowWriter.close();
     return 0;
 }
@@ -195,6 +196,7 @@ bool ClickHouseWriter::setUp(OneRow* row)
     flightHeld = -1;
     emitCount = emitIndex = 0;
     doneAfterEmit = false;
+    ending = false;
     return false;
 }
 
@@ -252,6 +254,8 @@ char ClickHouseWriter::nextRow()
     }
     if (stopping())
         return stopRun();
+    if (ending)
+        return finishEnding();
     for (;;) {
         OneRow* row = getNextRowFromInPin(0);
         if (!row)
@@ -440,32 +444,28 @@ char ClickHouseWriter::endWithHeldRows(OneRow* current, bool killFlight)
     return emitHeld();
 }
 
+// The last batch goes out after the one before, whose rows are passed on
+// meanwhile.
 char ClickHouseWriter::endOfInput()
 {
     if (!finishFlight(false))
         return endWithHeldRows(nullptr, false);
-    HeldRows& h = held[fillHeld];
-    if (batchLines > 0) {
-        // The last batch: nothing is left to format meanwhile.
-        WriterBatchBuffer& full = buffers[filling];
-        if (full.file() >= 0 && !full.seal(size_t(batchPos - batch))) {
-            failRun(this, QStringLiteral("ERROR: cannot prepare the batch: %1")
-                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
-            return endWithHeldRows(nullptr, false);
-        }
-        const CurlOutcome outcome = curl.perform(globalParameters, insertUrl, insertArguments(), true,
-                                                 statementHeader, batch, batchPos - batch, full.file());
-        CurlProgram::report(this, outcome);
-        h.batchStatus = outcome.failed ? cells::StatusError : cells::StatusOk;
-        batchLines = 0;
-        if (outcome.failed) {
-            queueEmit(fillHeld);
-            doneAfterEmit = true;
-            return emitHeld();
-        }
-    }
-    queueEmit(fillHeld);
-    runClosingStatement();
+    if (batchLines > 0 && !startSend())
+        return endWithHeldRows(nullptr, false);
+    ending = true;
+    const char r = emitHeld();
+    return r == kGoOn ? finishEnding() : r;
+}
+
+// The last batch has been answered for: its rows, and rows left out after
+// it, are passed on; then the closing statement runs when all went well.
+char ClickHouseWriter::finishEnding()
+{
+    const bool sent = finishFlight(false);
+    if (held[fillHeld].count() > 0)
+        queueEmit(fillHeld);
+    if (sent)
+        runClosingStatement();
     doneAfterEmit = true;
     return emitHeld();
 }

@@ -1,13 +1,12 @@
 #include "curl_program.h"
 
+#include "retry_policy.h"
+
 #include "common/run_failure.h"
 #include "host/main_ui.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-
-#include "retry_policy.h"
 
 #include <cerrno>
 #include <cstdlib>

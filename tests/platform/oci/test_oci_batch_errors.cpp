@@ -164,9 +164,10 @@ TEST(OciBatchErrors, WholeFailureIsAnErrorNotRowErrors)
     EXPECT_EQ(s.error(), "ORA-00942: table or view does not exist");
 }
 
-TEST(OciBatchErrors, ValuesBeyondTheDeclaredSizeAreRejected)
+TEST(OciBatchErrors, ValuesOracleWouldRefuseAreRefused)
 {
-    Session s("CREATE TABLE c (name VARCHAR2(5), tag RAW(2), amount NUMBER(4,2), n NVARCHAR2(3), free TEXT);");
+    Session s("CREATE TABLE c (name VARCHAR2(5), tag RAW(2), amount NUMBER(4,2), n NVARCHAR2(3), free TEXT,"
+              " born DATE, ratio BINARY_DOUBLE);");
     ASSERT_TRUE(s.open());
     struct Case { const char* sql; const char* error; };
     const Case cases[] = {
@@ -182,6 +183,16 @@ TEST(OciBatchErrors, ValuesBeyondTheDeclaredSizeAreRejected)
         {"INSERT INTO c (amount) VALUES (99.99)", nullptr},
         {"INSERT INTO c (amount) VALUES (100)", "ORA-01438: value larger than specified precision allowed for this column"},
         {"INSERT INTO c (free) VALUES ('any length at all')", nullptr},
+        {"INSERT INTO c (tag) VALUES ('0aFF')", nullptr},
+        {"INSERT INTO c (tag) VALUES ('0A0B0C')",
+         "ORA-12899: value too large for column \"c\".\"tag\" (actual: 3, maximum: 2)"},
+        {"INSERT INTO c (tag) VALUES ('0G')", "ORA-01465: invalid hex number"},
+        {"INSERT INTO c (amount) VALUES ('12.5')", nullptr},
+        {"INSERT INTO c (amount) VALUES ('12,5')", "ORA-01722: invalid number"},
+        {"INSERT INTO c (ratio) VALUES ('x')", "ORA-01722: invalid number"},
+        {"INSERT INTO c (born) VALUES ('2023-12-31 23:59:59')", nullptr},
+        {"INSERT INTO c (born) VALUES ('31.12.2023')", "ORA-01861: literal does not match format string"},
+        {"INSERT INTO c (born) VALUES (20231231)", "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
         {"UPDATE c SET name = 'toolong' WHERE name = 'abcde'",
          "ORA-12899: value too large for column \"c\".\"name\" (actual: 7, maximum: 5)"},
     };
@@ -194,6 +205,10 @@ TEST(OciBatchErrors, ValuesBeyondTheDeclaredSizeAreRejected)
             EXPECT_EQ(rc, OCI_SUCCESS) << c.sql << ": " << s.error().toStdString();
         }
     }
+    // Hexadecimal text into RAW is stored as its bytes.
+    ASSERT_EQ(oci().OCITransCommit(s.svc, s.err, OCI_DEFAULT), OCI_SUCCESS);
+    EXPECT_EQ(s.shell("SELECT typeof(tag), hex(tag) FROM c WHERE tag IS NOT NULL"), "blob|0102\nblob|0AFF");
+    EXPECT_EQ(s.shell("SELECT typeof(amount), amount FROM c WHERE amount > 50"), "real|99.99");
     // A table made through the library gets the same checks.
     ASSERT_EQ(s.run("CREATE TABLE later (v VARCHAR2(2))"), OCI_SUCCESS);
     EXPECT_EQ(s.run("INSERT INTO later VALUES ('abc')"), OCI_ERROR);

@@ -132,6 +132,7 @@ sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t xtrame
     }
     registerHandle(h);
     *hndlpp = h;
+    env->hasError = false;
     return OCI_SUCCESS;
 }
 

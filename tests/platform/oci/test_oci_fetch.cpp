@@ -242,24 +242,56 @@ TEST(OciFetch, FetchBeforeExecuteAndAfterTheCursorWasCancelled)
     EXPECT_EQ(s.stmtAttr(OCI_ATTR_ROWS_FETCHED), 0u);
 }
 
-TEST(OciFetch, Utf8EnvironmentGetsUtf8Text)
+TEST(OciFetch, Utf8EnvironmentWorksInUtf8Bytes)
 {
     Session s(kTable);
+    const Oci& o = oci();
     OCIEnv* env = nullptr;
-    ASSERT_EQ(oci().OCIEnvNlsCreate(&env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr, OCI_AL32UTF8ID,
-                                    OCI_AL32UTF8ID), OCI_SUCCESS);
+    ASSERT_EQ(o.OCIEnvNlsCreate(&env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr, OCI_AL32UTF8ID,
+                                OCI_AL32UTF8ID), OCI_SUCCESS);
     OCIError* err = nullptr;
     OCIServer* srv = nullptr;
-    oci().OCIHandleAlloc(env, reinterpret_cast<void**>(&err), OCI_HTYPE_ERROR, 0, nullptr);
-    oci().OCIHandleAlloc(env, reinterpret_cast<void**>(&srv), OCI_HTYPE_SERVER, 0, nullptr);
+    OCISvcCtx* svc = nullptr;
+    OCISession* usr = nullptr;
+    OCIStmt* stmt = nullptr;
+    o.OCIHandleAlloc(env, reinterpret_cast<void**>(&err), OCI_HTYPE_ERROR, 0, nullptr);
+    o.OCIHandleAlloc(env, reinterpret_cast<void**>(&srv), OCI_HTYPE_SERVER, 0, nullptr);
+    o.OCIHandleAlloc(env, reinterpret_cast<void**>(&svc), OCI_HTYPE_SVCCTX, 0, nullptr);
+    o.OCIHandleAlloc(env, reinterpret_cast<void**>(&usr), OCI_HTYPE_SESSION, 0, nullptr);
+    o.OCIHandleAlloc(env, reinterpret_cast<void**>(&stmt), OCI_HTYPE_STMT, 0, nullptr);
+    auto text = [](const QByteArray& b) { return reinterpret_cast<const OraText*>(b.constData()); };
+
     QByteArray missing = s.dir.filePath("none.db").toUtf8();
-    EXPECT_EQ(oci().OCIServerAttach(srv, err, reinterpret_cast<const OraText*>(missing.constData()),
-                                    missing.size(), OCI_DEFAULT), OCI_ERROR);
+    EXPECT_EQ(o.OCIServerAttach(srv, err, text(missing), missing.size(), OCI_DEFAULT), OCI_ERROR);
     char buffer[200] = {};
     sb4 code = 0;
-    oci().OCIErrorGet(err, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer), sizeof buffer, OCI_HTYPE_ERROR);
+    o.OCIErrorGet(err, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer), sizeof buffer, OCI_HTYPE_ERROR);
     EXPECT_STREQ(buffer, "ORA-12154: TNS:could not resolve the connect identifier specified\n");
-    oci().OCIHandleFree(env, OCI_HTYPE_ENV);
+
+    QByteArray file = s.file.toUtf8(), user = "scott", password = "tiger";
+    ASSERT_EQ(o.OCIServerAttach(srv, err, text(file), file.size(), OCI_DEFAULT), OCI_SUCCESS);
+    o.OCIAttrSet(svc, OCI_HTYPE_SVCCTX, srv, 0, OCI_ATTR_SERVER, err);
+    o.OCIAttrSet(usr, OCI_HTYPE_SESSION, user.data(), user.size(), OCI_ATTR_USERNAME, err);
+    o.OCIAttrSet(usr, OCI_HTYPE_SESSION, password.data(), password.size(), OCI_ATTR_PASSWORD, err);
+    ASSERT_EQ(o.OCISessionBegin(svc, err, usr, OCI_CRED_RDBMS, OCI_DEFAULT), OCI_SUCCESS);
+    QByteArray sql = "SELECT label FROM v WHERE id = 1";
+    ASSERT_EQ(o.OCIStmtPrepare(stmt, err, text(sql), sql.size(), OCI_NTV_SYNTAX, OCI_DEFAULT), OCI_SUCCESS);
+    ASSERT_EQ(o.OCIStmtExecute(svc, stmt, err, 0, 0, nullptr, nullptr, OCI_DEFAULT), OCI_SUCCESS);
+    void* param = nullptr;
+    ASSERT_EQ(o.OCIParamGet(stmt, OCI_HTYPE_STMT, err, &param, 1), OCI_SUCCESS);
+    OraText* name = nullptr;
+    ub4 nameBytes = 0;
+    o.OCIAttrGet(param, OCI_DTYPE_PARAM, &name, &nameBytes, OCI_ATTR_NAME, err);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(name), nameBytes), "label");
+    char value[40] = {};
+    ub2 length = 0, rc = 0;
+    OCIDefine* def = nullptr;
+    ASSERT_EQ(o.OCIDefineByPos(stmt, &def, err, 1, value, sizeof value, SQLT_STR, nullptr, &length, &rc, 0),
+              OCI_SUCCESS);
+    EXPECT_EQ(o.OCIStmtFetch2(stmt, err, 1, OCI_FETCH_NEXT, 0, OCI_DEFAULT), OCI_SUCCESS);
+    EXPECT_EQ(length, 10);
+    EXPECT_STREQ(value, "h\xC3\xA9llo\xF0\x9F\x98\x80");
+    o.OCIHandleFree(env, OCI_HTYPE_ENV);
 }
 
 TEST(OciFetch, DefineBeyondTheSelectListFailsTheFetch)

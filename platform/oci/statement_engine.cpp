@@ -5,7 +5,6 @@
 #include "bind_values.h"
 #include "call_support.h"
 #include "column_checks.h"
-#include "column_describe.h"
 #include "text_codec.h"
 
 #include <sqlite3.h>

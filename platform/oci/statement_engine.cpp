@@ -4,7 +4,7 @@
 
 #include "bind_values.h"
 #include "call_support.h"
-#include "column_checks.h"
+#include "bind_targets.h"
 #include "text_codec.h"
 
 #include <sqlite3.h>
@@ -113,27 +113,31 @@ sword compile(Stmt* s, const std::shared_ptr<Database>& d, ErrorHandle* e)
         s->compiled = nullptr;
         return fail(e, 933);
     }
+    s->targets = findBindTargets(d->db, s->sql);
     return OCI_SUCCESS;
 }
 
-// Binds row `row` of every bind array; 0 or an ORA error number.
-int bindRow(Stmt* s, ub4 row, bool requireAll)
+// Binds row `row` of every bind array; an error with code 0 when all went well.
+OraError bindRow(Stmt* s, ub4 row, bool requireAll)
 {
     const int count = sqlite3_bind_parameter_count(s->compiled);
     for (auto& entry : s->binds)
         if (static_cast<int>(entry.first) > count)
-            return 1036;
+            return oraError(1036);
     if (requireAll)
         for (int p = 1; p <= count; ++p)
             if (!s->binds.count(static_cast<ub4>(p)))
-                return 1008;
+                return oraError(1008);
     static thread_local std::string scratch;
+    std::string detail;
     for (auto& entry : s->binds) {
-        int code = bindRowValue(*entry.second, row, s->env->utf16, s->compiled, scratch);
+        auto target = s->targets.find(entry.first);
+        int code = bindRowValue(*entry.second, row, s->env->utf16, s->compiled,
+                                target == s->targets.end() ? nullptr : &target->second, scratch, detail);
         if (code)
-            return code;
+            return oraError(code, detail);
     }
-    return 0;
+    return OraError();
 }
 
 // Steps a DML statement to its end; SQLITE_DONE or the failing result code.
@@ -171,13 +175,9 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
     e->batch.clear();
     for (ub4 i = 0; i < (ddl ? 1u : iters); ++i) {
         const ub4 row = rowoff + i;
-        OraError error;
-        bool failed = false;
-        int code = bindRow(s, row, true);
-        if (code) {
-            error = oraError(code);
-            failed = true;
-        } else {
+        OraError error = bindRow(s, row, true);
+        bool failed = error.code != 0;
+        if (!failed) {
             int rc = runToEnd(s->compiled);
             if (rc == SQLITE_DONE) {
                 s->rowCount += static_cast<ub8>(sqlite3_changes(db));
@@ -193,8 +193,6 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
             return fail(e, error);
         e->batch.push_back(BatchError{error, row});
     }
-    if (ddl)
-        installColumnChecks(db);
     s->executed = true;
     s->finished = true;
     s->dmlErrors = static_cast<ub4>(e->batch.size());
@@ -274,8 +272,9 @@ sword executeStatement(SvcCtx* svc, Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowo
             return fail(e, 24333);
         return executeDml(s, e, iters, rowoff, mode);
     }
-    if (int code = bindRow(s, rowoff, true))
-        return fail(e, code);
+    OraError bindError = bindRow(s, rowoff, true);
+    if (bindError.code)
+        return fail(e, bindError);
     s->executed = true;
     if (iters > 0) {
         sword f = fetchRows(s, e, iters);

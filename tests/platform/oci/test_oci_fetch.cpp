@@ -141,15 +141,20 @@ TEST(OciFetch, NullWithoutIndicator)
 TEST(OciFetch, NumbersAsTextTheWayOracleWritesThem)
 {
     Session s("CREATE TABLE n (k INTEGER, x NUMBER);"
-              "INSERT INTO n VALUES (1, 3), (2, 1.5), (3, 0.5), (4, -0.25), (5, 1e20), (6, 1e-5), (7, 123456789012);");
+              "INSERT INTO n VALUES (1, 3), (2, 1.5), (3, 0.5), (4, -0.25), (5, 1e20), (6, 1e-5), (7, 123456789012),"
+              " (8, 12345.678), (9, -0.001), (10, 0.0), (11, 1.23456e-8), (12, 0.1 + 0.2), (13, 1.0 / 3), (14, -1e-45),"
+              " (15, 123456789012345.6);");
     ASSERT_TRUE(s.open());
     ASSERT_EQ(s.run("SELECT x FROM n ORDER BY k", OCI_DEFAULT, 0), OCI_SUCCESS);
-    Column x(7, 100);
+    const char* expected[] = {"3",      "1.5",     ".5",      "-.25",           "100000000000000000000",
+                              ".00001", "123456789012", "12345.678", "-.001", "0", ".0000000123456", ".3",
+                              ".333333333333333", "-1.0E-45", "123456789012346"};
+    const ub4 count = std::size(expected);
+    Column x(count, 100);
     ASSERT_EQ(x.define(s, 1, SQLT_STR), OCI_SUCCESS);
-    ASSERT_EQ(fetch(s, 7), OCI_SUCCESS);
-    const char* expected[] = {"3", "1.5", ".5", "-.25", "100000000000000000000", ".00001", "123456789012"};
-    for (ub4 i = 0; i < 7; ++i)
-        EXPECT_EQ(x.text(i), expected[i]);
+    ASSERT_EQ(fetch(s, count), OCI_SUCCESS);
+    for (ub4 i = 0; i < count; ++i)
+        EXPECT_EQ(x.text(i), expected[i]) << i;
 }
 
 TEST(OciFetch, ArraysUntilTheEndOfData)

@@ -52,14 +52,15 @@ int numericValue(sqlite3_stmt* st, int column, double& out)
     }
 }
 
+// The caller's arrays need not be aligned: every element is copied in.
 void setCodes(const Define& d, ub4 row, sb2 indicator, ub2 length, ub2 code)
 {
     if (d.indicators)
-        d.indicators[row] = indicator;
+        std::memcpy(reinterpret_cast<char*>(d.indicators) + row * sizeof(sb2), &indicator, sizeof indicator);
     if (d.lengths)
-        d.lengths[row] = length;
+        std::memcpy(reinterpret_cast<char*>(d.lengths) + row * sizeof(ub2), &length, sizeof length);
     if (d.returnCodes)
-        d.returnCodes[row] = code;
+        std::memcpy(reinterpret_cast<char*>(d.returnCodes) + row * sizeof(ub2), &code, sizeof code);
 }
 
 int hexValue(char c)

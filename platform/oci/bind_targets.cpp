@@ -10,7 +10,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace ocistandin {
@@ -206,6 +208,47 @@ bool parseNumber(const std::string& text, double& out)
     return end != p && !*end && errno != ERANGE;
 }
 
+// v rounded to `scale` decimals as a decimal NUMBER does it: on the shortest
+// decimal form of v (1.005 gives 1.01), half away from zero.
+double roundToScale(double v, int scale)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.14e", v);
+    if (std::strtod(text, nullptr) != v)
+        std::snprintf(text, sizeof text, "%.16e", v);
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    std::string digits;
+    for (; *p && *p != 'e'; ++p)
+        if (*p != '.')
+            digits += *p;
+    const int exponent = std::atoi(p + 1); // |v| = d.ddd x 10^exponent
+    int shift = exponent + 1;              // |v| = 0.dddd x 10^shift
+    const int keep = shift + scale;        // digits before the rounding place
+    if (keep >= static_cast<int>(digits.size()))
+        return v;
+    if (keep < 0)
+        return 0.0;
+    std::string kept = digits.substr(0, static_cast<size_t>(keep));
+    if (digits[static_cast<size_t>(keep)] >= '5') {
+        int i = keep - 1;
+        while (i >= 0 && kept[static_cast<size_t>(i)] == '9')
+            kept[static_cast<size_t>(i--)] = '0';
+        if (i >= 0) {
+            ++kept[static_cast<size_t>(i)];
+        } else {
+            kept.insert(kept.begin(), '1');
+            ++shift;
+        }
+    }
+    if (kept.empty())
+        return 0.0;
+    std::string out = std::string(negative ? "-0." : "0.") + kept + "e" + std::to_string(shift);
+    return std::strtod(out.c_str(), nullptr);
+}
+
 } // namespace
 
 std::map<ub4, BindTarget> findBindTargets(sqlite3* db, const std::string& sql)
@@ -264,8 +307,9 @@ std::map<ub4, BindTarget> findBindTargets(sqlite3* db, const std::string& sql)
     return out;
 }
 
-int checkBoundText(const BindTarget& t, const std::string& text, std::string& detail)
+int checkBoundText(const BindTarget& t, const std::string& text, std::string& detail, double& number, bool& asNumber)
 {
+    asNumber = false;
     switch (t.type) {
     case SQLT_CHR:
     case SQLT_AFC: {
@@ -288,7 +332,10 @@ int checkBoundText(const BindTarget& t, const std::string& text, std::string& de
         double v = 0;
         if (!parseNumber(text, v))
             return 1722;
-        return checkBoundNumber(t, v);
+        // Whole numbers keep their digits as text; others are rounded to the scale.
+        asNumber = t.type == SQLT_NUM && t.scale != -127 && text.find_first_of(".eE") != std::string::npos;
+        number = v;
+        return checkBoundNumber(t, number);
     }
     case SQLT_DAT:
     case SQLT_TIMESTAMP:
@@ -302,12 +349,20 @@ int checkBoundText(const BindTarget& t, const std::string& text, std::string& de
     }
 }
 
-int checkBoundNumber(const BindTarget& t, double value)
+int checkBoundNumber(const BindTarget& t, double& value)
 {
     switch (t.type) {
     case SQLT_NUM:
-        if (t.precision > 0 && t.scale != -127 && std::isfinite(value)
-            && std::fabs(value) >= std::pow(10.0, t.precision - t.scale))
+        if (t.scale == -127 || !std::isfinite(value))
+            return 0;
+        // NUMBER(p,s) keeps s decimals.
+        if (t.scale >= 0) {
+            value = roundToScale(value, t.scale);
+        } else {
+            double factor = std::pow(10.0, -t.scale);
+            value = std::round(value / factor) * factor;
+        }
+        if (t.precision > 0 && std::fabs(value) >= std::pow(10.0, t.precision - t.scale))
             return 1438;
         return 0;
     case SQLT_DAT:

@@ -156,9 +156,14 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, const Bin
             return sqlite3_bind_blob(st, index, scratch.data(), static_cast<int>(scratch.size()), SQLITE_TRANSIENT)
                     == SQLITE_OK ? 0 : 1460;
         }
-        if (target)
-            if (int code = checkBoundText(*target, scratch, detail))
+        if (target) {
+            double number = 0;
+            bool asNumber = false;
+            if (int code = checkBoundText(*target, scratch, detail, number, asNumber))
                 return code;
+            if (asNumber)
+                return sqlite3_bind_double(st, index, number) == SQLITE_OK ? 0 : 1460;
+        }
         return sqlite3_bind_text(st, index, scratch.data(), static_cast<int>(scratch.size()), SQLITE_TRANSIENT)
                 == SQLITE_OK ? 0 : 1460;
     }
@@ -177,9 +182,13 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, const Bin
         sqlite3_int64 v = 0;
         if (!readSigned(in, size, v))
             return 1460;
-        if (target)
-            if (int code = checkBoundNumber(*target, static_cast<double>(v)))
+        if (target) {
+            double d = static_cast<double>(v);
+            if (int code = checkBoundNumber(*target, d))
                 return code;
+            if (target->type == SQLT_NUM && target->scale < 0 && target->scale != -127)
+                return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : 1460;
+        }
         return sqlite3_bind_int64(st, index, v) == SQLITE_OK ? 0 : 1460;
     }
     case SQLT_UIN: {
@@ -187,10 +196,13 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, const Bin
         bool overflow = false;
         if (!readUnsigned(in, size, v, overflow))
             return 1460;
-        if (target)
-            if (int code = checkBoundNumber(*target, overflow ? static_cast<double>(static_cast<uint64_t>(v))
-                                                               : static_cast<double>(v)))
+        if (target) {
+            double d = overflow ? static_cast<double>(static_cast<uint64_t>(v)) : static_cast<double>(v);
+            if (int code = checkBoundNumber(*target, d))
                 return code;
+            if (target->type == SQLT_NUM && target->scale < 0 && target->scale != -127)
+                return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : 1460;
+        }
         if (overflow) {
             uint64_t u = static_cast<uint64_t>(v);
             return sqlite3_bind_double(st, index, static_cast<double>(u)) == SQLITE_OK ? 0 : 1460;

@@ -248,3 +248,30 @@ TEST(OciBatchErrors, TooLongValuesAreRowErrors)
     EXPECT_EQ(errors[0].offset, 1u);
     EXPECT_EQ(errors[0].text, "ORA-12899: value too large for column \"u\".\"name\" (actual: 5, maximum: 4)");
 }
+
+TEST(OciBatchErrors, BoundNumbersAreRoundedToTheScale)
+{
+    Session s("CREATE TABLE r (k INTEGER, cents NUMBER(4,2), whole NUMBER(5), hundreds NUMBER(6,-2), free NUMBER);");
+    ASSERT_TRUE(s.open());
+    struct Case { const char* column; const char* text; double number; const char* stored; };
+    const Case cases[] = {
+        {"cents", nullptr, 1.005, "1.01"},    {"cents", nullptr, -1.005, "-1.01"}, {"cents", nullptr, 99.994, "99.99"},
+        {"cents", "2.345", 0, "2.35"},         {"whole", nullptr, 2.5, "3"},         {"whole", "7", 0, "7"},
+        {"hundreds", nullptr, 1250, "1300"}, {"free", nullptr, 1.23456789, "1.23456789"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        ++k;
+        const QString sql = QString("INSERT INTO r (k, %1) VALUES (%2, :1)").arg(c.column).arg(k);
+        ASSERT_EQ(executeWith(s, sql, c.text, c.number), OCI_SUCCESS) << c.column << ": " << s.error().toStdString();
+    }
+    EXPECT_EQ(executeWith(s, "INSERT INTO r (cents) VALUES (:1)", nullptr, 99.995), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-01438: value larger than specified precision allowed for this column");
+    ASSERT_EQ(oci().OCITransCommit(s.svc, s.err, OCI_DEFAULT), OCI_SUCCESS);
+    k = 0;
+    for (const Case& c : cases) {
+        ++k;
+        EXPECT_EQ(s.shell(QString("SELECT %1 FROM r WHERE k = %2").arg(c.column).arg(k)).toStdString(), c.stored)
+            << c.column;
+    }
+}

@@ -357,7 +357,9 @@ int checkBoundNumber(const BindTarget& t, double& value)
             return 0;
         // NUMBER(p,s) keeps s decimals.
         if (t.scale >= 0) {
-            value = roundToScale(value, t.scale);
+            // Whole numbers have nothing to round.
+            if (value != std::floor(value))
+                value = roundToScale(value, t.scale);
         } else {
             double factor = std::pow(10.0, -t.scale);
             value = std::round(value / factor) * factor;

@@ -2,6 +2,7 @@
 // with every byte read through ByteReader.
 #include "bind_values.h"
 
+#include "bind_targets.h"
 #include "byte_reader.h"
 #include "date_text.h"
 #include "text_codec.h"
@@ -51,6 +52,27 @@ bool readUnsigned(ByteReader& in, size_t size, sqlite3_int64& out, bool& overflo
     }
 }
 
+// Hexadecimal text into its bytes, in place (an odd count of digits gets a
+// leading 0); false for a character that is no hexadecimal digit.
+bool hexToBytes(std::string& text)
+{
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    if (text.size() % 2)
+        text.insert(text.begin(), '0');
+    std::string bytes;
+    bytes.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int hi = digit(text[i]), lo = digit(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes += static_cast<char>(hi * 16 + lo);
+    }
+    text.swap(bytes);
+    return true;
+}
+
 } // namespace
 
 int checkBindType(ub2 dty, sb8 valueSize)
@@ -80,7 +102,8 @@ int checkBindType(ub2 dty, sb8 valueSize)
     }
 }
 
-int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, std::string& scratch)
+int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, const BindTarget* target,
+                 std::string& scratch, std::string& detail)
 {
     const int index = static_cast<int>(b.position);
     const size_t size = static_cast<size_t>(b.valueSize);
@@ -124,6 +147,23 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, std::stri
         // A zero-length character value is NULL.
         if (scratch.empty())
             return sqlite3_bind_null(st, index) == SQLITE_OK ? 0 : 1460;
+        if (target && target->type == SQLT_BIN) {
+            // Text written to RAW is hexadecimal and stored as its bytes.
+            if (!hexToBytes(scratch))
+                return 1465;
+            if (int code = checkBoundBytes(*target, scratch.size(), detail))
+                return code;
+            return sqlite3_bind_blob(st, index, scratch.data(), static_cast<int>(scratch.size()), SQLITE_TRANSIENT)
+                    == SQLITE_OK ? 0 : 1460;
+        }
+        if (target) {
+            double number = 0;
+            bool asNumber = false;
+            if (int code = checkBoundText(*target, scratch, detail, number, asNumber))
+                return code;
+            if (asNumber)
+                return sqlite3_bind_double(st, index, number) == SQLITE_OK ? 0 : 1460;
+        }
         return sqlite3_bind_text(st, index, scratch.data(), static_cast<int>(scratch.size()), SQLITE_TRANSIENT)
                 == SQLITE_OK ? 0 : 1460;
     }
@@ -133,12 +173,22 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, std::stri
         in.take(length, p);
         if (length == 0)
             return sqlite3_bind_null(st, index) == SQLITE_OK ? 0 : 1460;
+        if (target)
+            if (int code = checkBoundBytes(*target, length, detail))
+                return code;
         return sqlite3_bind_blob(st, index, p, static_cast<int>(length), SQLITE_TRANSIENT) == SQLITE_OK ? 0 : 1460;
     }
     case SQLT_INT: {
         sqlite3_int64 v = 0;
         if (!readSigned(in, size, v))
             return 1460;
+        if (target) {
+            double d = static_cast<double>(v);
+            if (int code = checkBoundNumber(*target, d))
+                return code;
+            if (target->type == SQLT_NUM && target->scale < 0 && target->scale != -127)
+                return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : 1460;
+        }
         return sqlite3_bind_int64(st, index, v) == SQLITE_OK ? 0 : 1460;
     }
     case SQLT_UIN: {
@@ -146,6 +196,13 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, std::stri
         bool overflow = false;
         if (!readUnsigned(in, size, v, overflow))
             return 1460;
+        if (target) {
+            double d = overflow ? static_cast<double>(static_cast<uint64_t>(v)) : static_cast<double>(v);
+            if (int code = checkBoundNumber(*target, d))
+                return code;
+            if (target->type == SQLT_NUM && target->scale < 0 && target->scale != -127)
+                return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : 1460;
+        }
         if (overflow) {
             uint64_t u = static_cast<uint64_t>(v);
             return sqlite3_bind_double(st, index, static_cast<double>(u)) == SQLITE_OK ? 0 : 1460;
@@ -164,6 +221,9 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, std::stri
         } else if (!in.read(&d, 8)) {
             return 1460;
         }
+        if (target)
+            if (int code = checkBoundNumber(*target, d))
+                return code;
         return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : 1460;
     }
     case SQLT_DAT: {

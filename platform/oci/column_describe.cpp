@@ -72,17 +72,18 @@ ColumnInfo describeDeclared(const char* declared, int firstValueType)
         t += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     while (!t.empty() && t.front() == ' ')
         t.erase(t.begin());
-    int a = -1, b = -1;
+    const int absent = -1000;
+    int a = absent, b = absent;
     bool charSemantics = false;
     sizes(t, 0, a, b, charSemantics);
 
     if (startsWith(t, "NUMBER") || startsWith(t, "NUMERIC") || startsWith(t, "DECIMAL")) {
-        if (a < 0)
+        if (a == absent)
             return make(SQLT_NUM, 22, 0, -127);
-        return make(SQLT_NUM, 22, a, b < 0 ? 0 : b);
+        return make(SQLT_NUM, 22, a, b == absent ? 0 : b);
     }
     if (startsWith(t, "FLOAT"))
-        return make(SQLT_NUM, 22, a < 0 ? 126 : a, -127);
+        return make(SQLT_NUM, 22, a == absent ? 126 : a, -127);
     if (startsWith(t, "INTEGER") || startsWith(t, "INT") || startsWith(t, "SMALLINT") || startsWith(t, "BIGINT"))
         return make(SQLT_NUM, 22, 38, 0);
     if (startsWith(t, "BINARY_DOUBLE") || startsWith(t, "DOUBLE") || startsWith(t, "REAL"))
@@ -90,12 +91,12 @@ ColumnInfo describeDeclared(const char* declared, int firstValueType)
     if (startsWith(t, "BINARY_FLOAT"))
         return make(SQLT_IBFLOAT, 4, 0, 0);
     if (startsWith(t, "VARCHAR2") || startsWith(t, "VARCHAR") || startsWith(t, "NVARCHAR2")) {
-        int n = a < 0 ? 4000 : a;
+        int n = a == absent ? 4000 : a;
         bool national = t[0] == 'N';
         return make(SQLT_CHR, (charSemantics || national) ? n * 4 : n, 0, 0);
     }
     if (startsWith(t, "CHAR") || startsWith(t, "NCHAR") || startsWith(t, "CHARACTER")) {
-        int n = a < 0 ? 1 : a;
+        int n = a == absent ? 1 : a;
         bool national = t[0] == 'N';
         return make(SQLT_AFC, (charSemantics || national) ? n * 4 : n, 0, 0);
     }
@@ -106,11 +107,11 @@ ColumnInfo describeDeclared(const char* declared, int firstValueType)
     if (startsWith(t, "BLOB"))
         return make(SQLT_BLOB, 4000, 0, 0);
     if (startsWith(t, "RAW"))
-        return make(SQLT_BIN, a < 0 ? 2000 : a, 0, 0);
+        return make(SQLT_BIN, a == absent ? 2000 : a, 0, 0);
     if (startsWith(t, "DATE") || startsWith(t, "DATETIME"))
         return make(SQLT_DAT, 7, 0, 0);
     if (startsWith(t, "TIMESTAMP")) {
-        int fraction = a < 0 ? 6 : a;
+        int fraction = a == absent ? 6 : a;
         if (t.find("LOCAL TIME ZONE") != std::string::npos)
             return make(SQLT_TIMESTAMP_LTZ, 11, 0, fraction);
         if (t.find("TIME ZONE") != std::string::npos)

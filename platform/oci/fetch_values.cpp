@@ -52,14 +52,15 @@ int numericValue(sqlite3_stmt* st, int column, double& out)
     }
 }
 
+// The caller's arrays need not be aligned: every element is copied in.
 void setCodes(const Define& d, ub4 row, sb2 indicator, ub2 length, ub2 code)
 {
     if (d.indicators)
-        d.indicators[row] = indicator;
+        std::memcpy(reinterpret_cast<char*>(d.indicators) + row * sizeof(sb2), &indicator, sizeof indicator);
     if (d.lengths)
-        d.lengths[row] = length;
+        std::memcpy(reinterpret_cast<char*>(d.lengths) + row * sizeof(ub2), &length, sizeof length);
     if (d.returnCodes)
-        d.returnCodes[row] = code;
+        std::memcpy(reinterpret_cast<char*>(d.returnCodes) + row * sizeof(ub2), &code, sizeof code);
 }
 
 int hexValue(char c)
@@ -78,9 +79,48 @@ void numberText(double v, char* out, size_t capacity)
         std::snprintf(out, capacity, "%s", std::isnan(v) ? "Nan" : v > 0 ? "Inf" : "-Inf");
         return;
     }
-    if (v == std::floor(v) && std::fabs(v) < 1e15) {
-        std::snprintf(out, capacity, "%.0f", v);
-        return;
+    // Most values have a short decimal form: the fewest decimals k for which
+    // n / 10^k gives v back, with at most 15 digits, written without printf.
+    static const double powers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double magnitude = std::fabs(v);
+    if (magnitude < 1e15 && capacity >= 24) {
+        for (int k = 0; k < 16; ++k) {
+            double scaled = magnitude * powers[k];
+            if (scaled >= 1e15)
+                break;
+            long long n = std::llround(scaled);
+            if (static_cast<double>(n) / powers[k] != magnitude)
+                continue;
+            char digits[24];
+            int count = 0;
+            do {
+                digits[count++] = static_cast<char>('0' + n % 10);
+                n /= 10;
+            } while (n);
+            char* p = out;
+            if (v < 0)
+                *p++ = '-';
+            // Oracle writes no zero before the point: .5, not 0.5.
+            for (int i = count - 1; i >= 0; --i) {
+                if (i == k - 1)
+                    *p++ = '.';
+                *p++ = digits[i];
+            }
+            if (k > count) {
+                // A value below 1 with zeros after the point: .00001.
+                p = out + (v < 0 ? 1 : 0);
+                char* q = p;
+                *q++ = '.';
+                for (int z = 0; z < k - count; ++z)
+                    *q++ = '0';
+                for (int i = count - 1; i >= 0; --i)
+                    *q++ = digits[i];
+                p = q;
+            }
+            *p = 0;
+            return;
+        }
     }
     // Fifteen significant digits, then Oracle's layout: no leading zero
     // before the point, plain digits unless the exponent is large.

@@ -83,6 +83,16 @@ struct SvcCtx : Handle
 
 struct Stmt;
 
+// The table column a bind position writes to (see bind_targets.h).
+struct BindTarget
+{
+    ub2 type = 0;        // Oracle type of the column
+    size_t maxBytes = 0; // VARCHAR2(n), CHAR(n), RAW(n): n; 0 when unlimited
+    size_t maxChars = 0; // NVARCHAR2(n), NCHAR(n): n
+    int precision = 0, scale = 0;
+    std::string label;   // "table"."column" for messages
+};
+
 struct Bind : Handle
 {
     Bind(Env* e, Stmt* s) : Handle(OCI_HTYPE_BIND, e), stmt(s) {}
@@ -146,6 +156,7 @@ struct Stmt : Handle
     bool columnsKnown = false;
     std::vector<ColumnInfo> columns;
     std::map<ub4, Bind*> binds;
+    std::map<ub4, BindTarget> targets; // columns the bind positions write to
     std::map<ub4, Define*> defines;
     std::unordered_set<Param*> params;
     ub4 rowsFetched = 0;

@@ -20,7 +20,7 @@ const char* standardText(int code)
     case 900: return "invalid SQL statement";
     case 904: return "%s: invalid identifier";
     case 911: return "invalid character";
-    case 932: return "inconsistent datatypes: %s";
+    case 932: return "inconsistent datatypes";
     case 933: return "SQL command not properly ended";
     case 942: return "table or view does not exist";
     case 955: return "name is already used by an existing object";

@@ -1,6 +1,5 @@
 // Environment, handle, connection, login, transaction and error functions.
 #include "call_support.h"
-#include "column_checks.h"
 #include "statement_engine.h"
 #include "sql_functions.h"
 #include "text_codec.h"
@@ -132,6 +131,7 @@ sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t xtrame
     }
     registerHandle(h);
     *hndlpp = h;
+    env->hasError = false;
     return OCI_SUCCESS;
 }
 
@@ -240,7 +240,6 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
         return fail(e, 1017);
     session->begun = true;
     session->database = server->database;
-    installColumnChecks(server->database->db);
     svc->session = session;
     return OCI_SUCCESS;
 }

@@ -1,12 +1,10 @@
 // Statements on SQLite with Oracle's execution model: deferred parse,
-// implicit transactions, array DML with batch errors, array fetch.
+// implicit transactions, array DML with batch errors.
 #include "statement_engine.h"
 
 #include "bind_values.h"
 #include "call_support.h"
-#include "column_checks.h"
-#include "column_describe.h"
-#include "fetch_values.h"
+#include "bind_targets.h"
 #include "text_codec.h"
 
 #include <sqlite3.h>
@@ -115,27 +113,31 @@ sword compile(Stmt* s, const std::shared_ptr<Database>& d, ErrorHandle* e)
         s->compiled = nullptr;
         return fail(e, 933);
     }
+    s->targets = findBindTargets(d->db, s->sql);
     return OCI_SUCCESS;
 }
 
-// Binds row `row` of every bind array; 0 or an ORA error number.
-int bindRow(Stmt* s, ub4 row, bool requireAll)
+// Binds row `row` of every bind array; an error with code 0 when all went well.
+OraError bindRow(Stmt* s, ub4 row, bool requireAll)
 {
     const int count = sqlite3_bind_parameter_count(s->compiled);
     for (auto& entry : s->binds)
         if (static_cast<int>(entry.first) > count)
-            return 1036;
+            return oraError(1036);
     if (requireAll)
         for (int p = 1; p <= count; ++p)
             if (!s->binds.count(static_cast<ub4>(p)))
-                return 1008;
+                return oraError(1008);
     static thread_local std::string scratch;
+    std::string detail;
     for (auto& entry : s->binds) {
-        int code = bindRowValue(*entry.second, row, s->env->utf16, s->compiled, scratch);
+        auto target = s->targets.find(entry.first);
+        int code = bindRowValue(*entry.second, row, s->env->utf16, s->compiled,
+                                target == s->targets.end() ? nullptr : &target->second, scratch, detail);
         if (code)
-            return code;
+            return oraError(code, detail);
     }
-    return 0;
+    return OraError();
 }
 
 // Steps a DML statement to its end; SQLITE_DONE or the failing result code.
@@ -173,13 +175,9 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
     e->batch.clear();
     for (ub4 i = 0; i < (ddl ? 1u : iters); ++i) {
         const ub4 row = rowoff + i;
-        OraError error;
-        bool failed = false;
-        int code = bindRow(s, row, true);
-        if (code) {
-            error = oraError(code);
-            failed = true;
-        } else {
+        OraError error = bindRow(s, row, true);
+        bool failed = error.code != 0;
+        if (!failed) {
             int rc = runToEnd(s->compiled);
             if (rc == SQLITE_DONE) {
                 s->rowCount += static_cast<ub8>(sqlite3_changes(db));
@@ -195,8 +193,6 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
             return fail(e, error);
         e->batch.push_back(BatchError{error, row});
     }
-    if (ddl)
-        installColumnChecks(db);
     s->executed = true;
     s->finished = true;
     s->dmlErrors = static_cast<ub4>(e->batch.size());
@@ -276,8 +272,9 @@ sword executeStatement(SvcCtx* svc, Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowo
             return fail(e, 24333);
         return executeDml(s, e, iters, rowoff, mode);
     }
-    if (int code = bindRow(s, rowoff, true))
-        return fail(e, code);
+    OraError bindError = bindRow(s, rowoff, true);
+    if (bindError.code)
+        return fail(e, bindError);
     s->executed = true;
     if (iters > 0) {
         sword f = fetchRows(s, e, iters);
@@ -287,117 +284,6 @@ sword executeStatement(SvcCtx* svc, Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowo
     if (mode & OCI_COMMIT_ON_SUCCESS)
         return commitIfOpen(d.get(), e);
     return OCI_SUCCESS;
-}
-
-bool ensureColumns(Stmt* s)
-{
-    if (s->columnsKnown)
-        return true;
-    if (!s->compiled)
-        return false;
-    const int n = sqlite3_column_count(s->compiled);
-    bool needRow = false;
-    for (int i = 0; i < n; ++i)
-        if (!sqlite3_column_decltype(s->compiled, i))
-            needRow = true;
-    // A computed column takes its type from the first row's value.
-    if (needRow && !s->rowPending && !s->finished && sqlite3_stmt_readonly(s->compiled)) {
-        int rc = sqlite3_step(s->compiled);
-        if (rc == SQLITE_ROW)
-            s->rowPending = true;
-        else if (rc == SQLITE_DONE)
-            s->finished = true;
-        else
-            sqlite3_reset(s->compiled);
-    }
-    s->columns.clear();
-    for (int i = 0; i < n; ++i) {
-        int firstType = s->rowPending ? sqlite3_column_type(s->compiled, i) : 0;
-        ColumnInfo c = describeDeclared(sqlite3_column_decltype(s->compiled, i), firstType);
-        const char* name = sqlite3_column_name(s->compiled, i);
-        c.name = name ? name : "";
-        const char* table = sqlite3_column_table_name(s->compiled, i);
-        const char* origin = sqlite3_column_origin_name(s->compiled, i);
-        int notNull = 0, primary = 0;
-        if (table && origin
-            && sqlite3_table_column_metadata(s->database->db, sqlite3_column_database_name(s->compiled, i), table,
-                                             origin, nullptr, nullptr, &notNull, &primary, nullptr) == SQLITE_OK)
-            c.nullable = (notNull || primary) ? 0 : 1;
-        s->columns.push_back(c);
-    }
-    s->columnsKnown = true;
-    return true;
-}
-
-sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
-{
-    if (!s->executed || !s->compiled)
-        return fail(e, 24338);
-    s->rowsFetched = 0;
-    if (sqlite3_column_count(s->compiled) == 0 || !sqlite3_stmt_readonly(s->compiled))
-        return fail(e, 24374);
-    if (nrows == 0) {
-        // Cancels the cursor.
-        sqlite3_reset(s->compiled);
-        s->rowPending = false;
-        s->finished = true;
-        return OCI_SUCCESS;
-    }
-    const bool utf16 = s->env->utf16;
-    const int columns = sqlite3_column_count(s->compiled);
-    if (!s->defines.empty() && static_cast<int>(s->defines.rbegin()->first) > columns)
-        return fail(e, 1007);
-    bool warning = false, nullWithoutIndicator = false;
-    for (ub4 row = 0; row < nrows; ++row) {
-        if (s->finished)
-            break;
-        if (!s->rowPending) {
-            int rc = sqlite3_step(s->compiled);
-            if (rc == SQLITE_DONE) {
-                s->finished = true;
-                break;
-            }
-            if (rc != SQLITE_ROW) {
-                OraError error = fromSqlite(s->database->db, rc);
-                sqlite3_reset(s->compiled);
-                s->finished = true;
-                s->rowCount += s->rowsFetched;
-                return fail(e, error);
-            }
-        }
-        s->rowPending = false;
-        for (auto& entry : s->defines) {
-            const int column = static_cast<int>(entry.first) - 1;
-            const Define& d = *entry.second;
-            int code = 0;
-            switch (fetchValue(d, row, utf16, s->compiled, column, code)) {
-            case FetchOutcome::Ok: break;
-            case FetchOutcome::Null:
-                if (!d.indicators) {
-                    nullWithoutIndicator = true;
-                    if (d.returnCodes)
-                        warning = true;
-                }
-                break;
-            case FetchOutcome::Truncated: warning = true; break;
-            case FetchOutcome::Failed:
-                // The row stays for the next fetch; this one ends before it.
-                s->rowPending = true;
-                s->rowCount += s->rowsFetched;
-                return fail(e, code);
-            }
-        }
-        ++s->rowsFetched;
-    }
-    s->rowCount += s->rowsFetched;
-    if (nullWithoutIndicator && !warning)
-        return fail(e, 1405);
-    if (s->rowsFetched < nrows) {
-        if (warning)
-            warn(e, 24345);
-        return OCI_NO_DATA;
-    }
-    return warning ? warn(e, 24345) : OCI_SUCCESS;
 }
 
 } // namespace ocistandin

@@ -141,6 +141,14 @@ size_t writeCallerText(const char* s, size_t n, bool utf16, void* buf, size_t ca
     size_t written = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(s);
     size_t i = 0;
+    if (utf16) {
+        // ASCII goes one byte to one code unit, without decoding.
+        while (i < n && p[i] < 0x80 && written + 2 <= room) {
+            const uint16_t unit = p[i++];
+            std::memcpy(out + written, &unit, 2);
+            written += 2;
+        }
+    }
     while (i < n) {
         size_t start = i;
         uint32_t cp = nextCodePoint(p, n, i);

@@ -164,39 +164,74 @@ TEST(OciBatchErrors, WholeFailureIsAnErrorNotRowErrors)
     EXPECT_EQ(s.error(), "ORA-00942: table or view does not exist");
 }
 
-TEST(OciBatchErrors, ValuesBeyondTheDeclaredSizeAreRejected)
+namespace {
+
+// Executes `sql` with :1 bound to text (UTF-16) or, when text is null, to the number.
+sword executeWith(Session& s, const QString& sql, const char* text, double number = 0)
 {
-    Session s("CREATE TABLE c (name VARCHAR2(5), tag RAW(2), amount NUMBER(4,2), n NVARCHAR2(3), free TEXT);");
+    if (s.prepare(sql) != OCI_SUCCESS)
+        return OCI_ERROR;
+    QString value = QString::fromUtf8(text ? text : "");
+    ub4 length = text ? static_cast<ub4>(value.size() * 2) : 8;
+    OCIBind* b = nullptr;
+    if (text)
+        oci().OCIBindByPos2(s.stmt, &b, s.err, 1, const_cast<ushort*>(value.utf16()), value.size() * 2 + 2, SQLT_CHR,
+                            nullptr, &length, nullptr, 0, nullptr, 0);
+    else
+        oci().OCIBindByPos2(s.stmt, &b, s.err, 1, &number, 8, SQLT_BDOUBLE, nullptr, &length, nullptr, 0, nullptr, 0);
+    return oci().OCIStmtExecute(s.svc, s.stmt, s.err, 1, 0, nullptr, nullptr, OCI_DEFAULT);
+}
+
+} // namespace
+
+TEST(OciBatchErrors, BoundValuesOracleWouldRefuseAreRefused)
+{
+    Session s("CREATE TABLE c (name VARCHAR2(5), tag RAW(2), amount NUMBER(4,2), n NVARCHAR2(3), free TEXT,"
+              " born DATE, ratio BINARY_DOUBLE);");
     ASSERT_TRUE(s.open());
-    struct Case { const char* sql; const char* error; };
+    struct Case { const char* column; const char* text; double number; const char* error; };
     const Case cases[] = {
-        {"INSERT INTO c (name) VALUES ('abcde')", nullptr},
-        {"INSERT INTO c (name) VALUES ('abcdef')",
-         "ORA-12899: value too large for column \"c\".\"name\" (actual: 6, maximum: 5)"},
-        {"INSERT INTO c (name) VALUES ('\xC3\xA9\xC3\xA9\xC3\xA9')",
-         "ORA-12899: value too large for column \"c\".\"name\" (actual: 6, maximum: 5)"},
-        {"INSERT INTO c (n) VALUES ('\xC3\xA9\xC3\xA9\xC3\xA9')", nullptr},
-        {"INSERT INTO c (tag) VALUES (x'0102')", nullptr},
-        {"INSERT INTO c (tag) VALUES (x'010203')",
-         "ORA-12899: value too large for column \"c\".\"tag\" (actual: 3, maximum: 2)"},
-        {"INSERT INTO c (amount) VALUES (99.99)", nullptr},
-        {"INSERT INTO c (amount) VALUES (100)", "ORA-01438: value larger than specified precision allowed for this column"},
-        {"INSERT INTO c (free) VALUES ('any length at all')", nullptr},
-        {"UPDATE c SET name = 'toolong' WHERE name = 'abcde'",
-         "ORA-12899: value too large for column \"c\".\"name\" (actual: 7, maximum: 5)"},
+        {"name", "abcde", 0, nullptr},
+        {"name", "abcdef", 0, "ORA-12899: value too large for column \"c\".\"name\" (actual: 6, maximum: 5)"},
+        {"name", "\xC3\xA9\xC3\xA9\xC3\xA9", 0, "ORA-12899: value too large for column \"c\".\"name\" (actual: 6, maximum: 5)"},
+        {"n", "\xC3\xA9\xC3\xA9\xC3\xA9", 0, nullptr},
+        {"n", "abcd", 0, "ORA-12899: value too large for column \"c\".\"n\" (actual: 4, maximum: 3)"},
+        {"tag", "0aFF", 0, nullptr},
+        {"tag", "0A0B0C", 0, "ORA-12899: value too large for column \"c\".\"tag\" (actual: 3, maximum: 2)"},
+        {"tag", "0G", 0, "ORA-01465: invalid hex number"},
+        {"amount", "12.5", 0, nullptr},
+        {"amount", nullptr, 99.99, nullptr},
+        {"amount", "12,5", 0, "ORA-01722: invalid number"},
+        {"amount", nullptr, 100, "ORA-01438: value larger than specified precision allowed for this column"},
+        {"amount", "100", 0, "ORA-01438: value larger than specified precision allowed for this column"},
+        {"ratio", "x", 0, "ORA-01722: invalid number"},
+        {"ratio", "inf", 0, "ORA-01722: invalid number"},
+        {"free", "any length at all", 0, nullptr},
+        {"born", "2023-12-31 23:59:59", 0, nullptr},
+        {"born", "31.12.2023", 0, "ORA-01861: literal does not match format string"},
+        {"born", nullptr, 20231231, "ORA-00932: inconsistent datatypes"},
     };
     for (const Case& c : cases) {
-        sword rc = s.run(QString::fromUtf8(c.sql));
+        const QString sql = QString("INSERT INTO c (%1) VALUES (:1)").arg(c.column);
+        sword rc = executeWith(s, sql, c.text, c.number);
+        const std::string what = std::string(c.column) + " " + (c.text ? c.text : "number");
         if (c.error) {
-            EXPECT_EQ(rc, OCI_ERROR) << c.sql;
-            EXPECT_EQ(s.error(), c.error) << c.sql;
+            EXPECT_EQ(rc, OCI_ERROR) << what;
+            EXPECT_EQ(s.error().toStdString(), c.error) << what;
         } else {
-            EXPECT_EQ(rc, OCI_SUCCESS) << c.sql << ": " << s.error().toStdString();
+            EXPECT_EQ(rc, OCI_SUCCESS) << what << ": " << s.error().toStdString();
         }
     }
-    // A table made through the library gets the same checks.
+    // The same checks for UPDATE ... SET, and for a table made through the library.
+    EXPECT_EQ(executeWith(s, "UPDATE c SET name = :1 WHERE name = 'abcde'", "toolong"), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-12899: value too large for column \"c\".\"name\" (actual: 7, maximum: 5)");
     ASSERT_EQ(s.run("CREATE TABLE later (v VARCHAR2(2))"), OCI_SUCCESS);
-    EXPECT_EQ(s.run("INSERT INTO later VALUES ('abc')"), OCI_ERROR);
+    EXPECT_EQ(executeWith(s, "INSERT INTO later VALUES (:1)", "abc"), OCI_ERROR);
+    // Hexadecimal text into RAW is stored as its bytes.
+    ASSERT_EQ(oci().OCITransCommit(s.svc, s.err, OCI_DEFAULT), OCI_SUCCESS);
+    EXPECT_EQ(s.shell("SELECT typeof(tag), hex(tag) FROM c WHERE tag IS NOT NULL"), "blob|0AFF");
+    EXPECT_EQ(s.shell("SELECT typeof(amount), amount FROM c WHERE amount IS NOT NULL ORDER BY amount"),
+              "real|12.5\nreal|99.99");
 }
 
 TEST(OciBatchErrors, TooLongValuesAreRowErrors)
@@ -212,4 +247,31 @@ TEST(OciBatchErrors, TooLongValuesAreRowErrors)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].offset, 1u);
     EXPECT_EQ(errors[0].text, "ORA-12899: value too large for column \"u\".\"name\" (actual: 5, maximum: 4)");
+}
+
+TEST(OciBatchErrors, BoundNumbersAreRoundedToTheScale)
+{
+    Session s("CREATE TABLE r (k INTEGER, cents NUMBER(4,2), whole NUMBER(5), hundreds NUMBER(6,-2), free NUMBER);");
+    ASSERT_TRUE(s.open());
+    struct Case { const char* column; const char* text; double number; const char* stored; };
+    const Case cases[] = {
+        {"cents", nullptr, 1.005, "1.01"},    {"cents", nullptr, -1.005, "-1.01"}, {"cents", nullptr, 99.994, "99.99"},
+        {"cents", "2.345", 0, "2.35"},         {"whole", nullptr, 2.5, "3"},         {"whole", "7", 0, "7"},
+        {"hundreds", nullptr, 1250, "1300"}, {"free", nullptr, 1.23456789, "1.23456789"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        ++k;
+        const QString sql = QString("INSERT INTO r (k, %1) VALUES (%2, :1)").arg(c.column).arg(k);
+        ASSERT_EQ(executeWith(s, sql, c.text, c.number), OCI_SUCCESS) << c.column << ": " << s.error().toStdString();
+    }
+    EXPECT_EQ(executeWith(s, "INSERT INTO r (cents) VALUES (:1)", nullptr, 99.995), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-01438: value larger than specified precision allowed for this column");
+    ASSERT_EQ(oci().OCITransCommit(s.svc, s.err, OCI_DEFAULT), OCI_SUCCESS);
+    k = 0;
+    for (const Case& c : cases) {
+        ++k;
+        EXPECT_EQ(s.shell(QString("SELECT %1 FROM r WHERE k = %2").arg(c.column).arg(k)).toStdString(), c.stored)
+            << c.column;
+    }
 }

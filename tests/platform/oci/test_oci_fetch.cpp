@@ -141,15 +141,20 @@ TEST(OciFetch, NullWithoutIndicator)
 TEST(OciFetch, NumbersAsTextTheWayOracleWritesThem)
 {
     Session s("CREATE TABLE n (k INTEGER, x NUMBER);"
-              "INSERT INTO n VALUES (1, 3), (2, 1.5), (3, 0.5), (4, -0.25), (5, 1e20), (6, 1e-5), (7, 123456789012);");
+              "INSERT INTO n VALUES (1, 3), (2, 1.5), (3, 0.5), (4, -0.25), (5, 1e20), (6, 1e-5), (7, 123456789012),"
+              " (8, 12345.678), (9, -0.001), (10, 0.0), (11, 1.23456e-8), (12, 0.1 + 0.2), (13, 1.0 / 3), (14, -1e-45),"
+              " (15, 123456789012345.6);");
     ASSERT_TRUE(s.open());
     ASSERT_EQ(s.run("SELECT x FROM n ORDER BY k", OCI_DEFAULT, 0), OCI_SUCCESS);
-    Column x(7, 100);
+    const char* expected[] = {"3",      "1.5",     ".5",      "-.25",           "100000000000000000000",
+                              ".00001", "123456789012", "12345.678", "-.001", "0", ".0000000123456", ".3",
+                              ".333333333333333", "-1.0E-45", "123456789012346"};
+    const ub4 count = std::size(expected);
+    Column x(count, 100);
     ASSERT_EQ(x.define(s, 1, SQLT_STR), OCI_SUCCESS);
-    ASSERT_EQ(fetch(s, 7), OCI_SUCCESS);
-    const char* expected[] = {"3", "1.5", ".5", "-.25", "100000000000000000000", ".00001", "123456789012"};
-    for (ub4 i = 0; i < 7; ++i)
-        EXPECT_EQ(x.text(i), expected[i]);
+    ASSERT_EQ(fetch(s, count), OCI_SUCCESS);
+    for (ub4 i = 0; i < count; ++i)
+        EXPECT_EQ(x.text(i), expected[i]) << i;
 }
 
 TEST(OciFetch, ArraysUntilTheEndOfData)
@@ -242,24 +247,56 @@ TEST(OciFetch, FetchBeforeExecuteAndAfterTheCursorWasCancelled)
     EXPECT_EQ(s.stmtAttr(OCI_ATTR_ROWS_FETCHED), 0u);
 }
 
-TEST(OciFetch, Utf8EnvironmentGetsUtf8Text)
+TEST(OciFetch, Utf8EnvironmentWorksInUtf8Bytes)
 {
     Session s(kTable);
+    const Oci& o = oci();
     OCIEnv* env = nullptr;
-    ASSERT_EQ(oci().OCIEnvNlsCreate(&env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr, OCI_AL32UTF8ID,
-                                    OCI_AL32UTF8ID), OCI_SUCCESS);
+    ASSERT_EQ(o.OCIEnvNlsCreate(&env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr, OCI_AL32UTF8ID,
+                                OCI_AL32UTF8ID), OCI_SUCCESS);
     OCIError* err = nullptr;
     OCIServer* srv = nullptr;
-    oci().OCIHandleAlloc(env, reinterpret_cast<void**>(&err), OCI_HTYPE_ERROR, 0, nullptr);
-    oci().OCIHandleAlloc(env, reinterpret_cast<void**>(&srv), OCI_HTYPE_SERVER, 0, nullptr);
+    OCISvcCtx* svc = nullptr;
+    OCISession* usr = nullptr;
+    OCIStmt* stmt = nullptr;
+    o.OCIHandleAlloc(env, reinterpret_cast<void**>(&err), OCI_HTYPE_ERROR, 0, nullptr);
+    o.OCIHandleAlloc(env, reinterpret_cast<void**>(&srv), OCI_HTYPE_SERVER, 0, nullptr);
+    o.OCIHandleAlloc(env, reinterpret_cast<void**>(&svc), OCI_HTYPE_SVCCTX, 0, nullptr);
+    o.OCIHandleAlloc(env, reinterpret_cast<void**>(&usr), OCI_HTYPE_SESSION, 0, nullptr);
+    o.OCIHandleAlloc(env, reinterpret_cast<void**>(&stmt), OCI_HTYPE_STMT, 0, nullptr);
+    auto text = [](const QByteArray& b) { return reinterpret_cast<const OraText*>(b.constData()); };
+
     QByteArray missing = s.dir.filePath("none.db").toUtf8();
-    EXPECT_EQ(oci().OCIServerAttach(srv, err, reinterpret_cast<const OraText*>(missing.constData()),
-                                    missing.size(), OCI_DEFAULT), OCI_ERROR);
+    EXPECT_EQ(o.OCIServerAttach(srv, err, text(missing), missing.size(), OCI_DEFAULT), OCI_ERROR);
     char buffer[200] = {};
     sb4 code = 0;
-    oci().OCIErrorGet(err, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer), sizeof buffer, OCI_HTYPE_ERROR);
+    o.OCIErrorGet(err, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer), sizeof buffer, OCI_HTYPE_ERROR);
     EXPECT_STREQ(buffer, "ORA-12154: TNS:could not resolve the connect identifier specified\n");
-    oci().OCIHandleFree(env, OCI_HTYPE_ENV);
+
+    QByteArray file = s.file.toUtf8(), user = "scott", password = "tiger";
+    ASSERT_EQ(o.OCIServerAttach(srv, err, text(file), file.size(), OCI_DEFAULT), OCI_SUCCESS);
+    o.OCIAttrSet(svc, OCI_HTYPE_SVCCTX, srv, 0, OCI_ATTR_SERVER, err);
+    o.OCIAttrSet(usr, OCI_HTYPE_SESSION, user.data(), user.size(), OCI_ATTR_USERNAME, err);
+    o.OCIAttrSet(usr, OCI_HTYPE_SESSION, password.data(), password.size(), OCI_ATTR_PASSWORD, err);
+    ASSERT_EQ(o.OCISessionBegin(svc, err, usr, OCI_CRED_RDBMS, OCI_DEFAULT), OCI_SUCCESS);
+    QByteArray sql = "SELECT label FROM v WHERE id = 1";
+    ASSERT_EQ(o.OCIStmtPrepare(stmt, err, text(sql), sql.size(), OCI_NTV_SYNTAX, OCI_DEFAULT), OCI_SUCCESS);
+    ASSERT_EQ(o.OCIStmtExecute(svc, stmt, err, 0, 0, nullptr, nullptr, OCI_DEFAULT), OCI_SUCCESS);
+    void* param = nullptr;
+    ASSERT_EQ(o.OCIParamGet(stmt, OCI_HTYPE_STMT, err, &param, 1), OCI_SUCCESS);
+    OraText* name = nullptr;
+    ub4 nameBytes = 0;
+    o.OCIAttrGet(param, OCI_DTYPE_PARAM, &name, &nameBytes, OCI_ATTR_NAME, err);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(name), nameBytes), "label");
+    char value[40] = {};
+    ub2 length = 0, rc = 0;
+    OCIDefine* def = nullptr;
+    ASSERT_EQ(o.OCIDefineByPos(stmt, &def, err, 1, value, sizeof value, SQLT_STR, nullptr, &length, &rc, 0),
+              OCI_SUCCESS);
+    EXPECT_EQ(o.OCIStmtFetch2(stmt, err, 1, OCI_FETCH_NEXT, 0, OCI_DEFAULT), OCI_SUCCESS);
+    EXPECT_EQ(length, 10);
+    EXPECT_STREQ(value, "h\xC3\xA9llo\xF0\x9F\x98\x80");
+    o.OCIHandleFree(env, OCI_HTYPE_ENV);
 }
 
 TEST(OciFetch, DefineBeyondTheSelectListFailsTheFetch)

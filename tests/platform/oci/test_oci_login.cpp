@@ -2,6 +2,8 @@
 // wrong logins, a good login, error texts in UTF-16 and live handles.
 #include "oci_client.h"
 
+#include <QFile>
+
 using namespace ocitest;
 
 TEST(OciLogin, LibraryExportsEveryEntry)

@@ -1,0 +1,389 @@
+// Finding the target columns of bind positions in simple INSERT and UPDATE
+// statements, and the checks Oracle makes on the values written there.
+#include "bind_targets.h"
+
+#include "column_describe.h"
+#include "date_text.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace ocistandin {
+
+namespace {
+
+struct Token
+{
+    enum Kind { Word, Quoted, Placeholder, Text, Symbol } kind;
+    std::string text; // words upper-cased, quoted names as written
+    std::string raw;  // words as written
+};
+
+std::vector<Token> tokenize(const std::string& sql)
+{
+    std::vector<Token> out;
+    size_t i = 0;
+    const size_t n = sql.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(sql[i]);
+        if (std::isspace(c)) {
+            ++i;
+        } else if (sql.compare(i, 2, "--") == 0) {
+            while (i < n && sql[i] != '\n')
+                ++i;
+        } else if (sql.compare(i, 2, "/*") == 0) {
+            size_t close = sql.find("*/", i + 2);
+            i = close == std::string::npos ? n : close + 2;
+        } else if (c == '"' || c == '\'') {
+            std::string text;
+            size_t j = i + 1;
+            for (; j < n; ++j) {
+                if (sql[j] == static_cast<char>(c)) {
+                    if (j + 1 < n && sql[j + 1] == static_cast<char>(c)) {
+                        text += sql[j++];
+                        continue;
+                    }
+                    break;
+                }
+                text += sql[j];
+            }
+            out.push_back({c == '"' ? Token::Quoted : Token::Text, text, text});
+            i = j + 1;
+        } else if (c == ':' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1]))) {
+            size_t j = i + 1;
+            while (j < n && std::isdigit(static_cast<unsigned char>(sql[j])))
+                ++j;
+            out.push_back({Token::Placeholder, sql.substr(i + 1, j - i - 1), std::string()});
+            i = j;
+        } else if (std::isalnum(c) || c == '_' || c >= 0x80) {
+            std::string word, raw;
+            while (i < n && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '$'
+                             || static_cast<unsigned char>(sql[i]) >= 0x80)) {
+                raw += sql[i];
+                word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+            }
+            out.push_back({Token::Word, word, raw});
+        } else {
+            out.push_back({Token::Symbol, std::string(1, static_cast<char>(c)), std::string()});
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool isSymbol(const std::vector<Token>& t, size_t i, char c)
+{
+    return i < t.size() && t[i].kind == Token::Symbol && t[i].text[0] == c;
+}
+
+bool isWord(const std::vector<Token>& t, size_t i, const char* w)
+{
+    return i < t.size() && t[i].kind == Token::Word && t[i].text == w;
+}
+
+// A table or column name at i (bare, quoted, or schema.name) as written;
+// moves i past it.
+bool name(const std::vector<Token>& t, size_t& i, std::string& out)
+{
+    if (i >= t.size() || (t[i].kind != Token::Word && t[i].kind != Token::Quoted))
+        return false;
+    out = t[i++].raw;
+    while (isSymbol(t, i, '.') && i + 1 < t.size() && (t[i + 1].kind == Token::Word || t[i + 1].kind == Token::Quoted)) {
+        out = t[i + 1].raw;
+        i += 2;
+    }
+    return true;
+}
+
+// The expressions of a list up to the closing parenthesis (or, for SET, up to
+// WHERE or the end), each as its token range.
+std::vector<std::pair<size_t, size_t>> expressions(const std::vector<Token>& t, size_t& i, bool untilWhere)
+{
+    std::vector<std::pair<size_t, size_t>> out;
+    size_t start = i;
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+        if (isSymbol(t, i, '('))
+            ++depth;
+        else if (isSymbol(t, i, ')')) {
+            if (depth == 0 && !untilWhere)
+                break;
+            --depth;
+        } else if (depth == 0 && isSymbol(t, i, ',')) {
+            out.push_back({start, i});
+            start = i + 1;
+        } else if (depth == 0 && untilWhere && isWord(t, i, "WHERE")) {
+            break;
+        }
+    }
+    out.push_back({start, i});
+    return out;
+}
+
+struct TableColumn
+{
+    std::string name, declared;
+};
+
+std::vector<TableColumn> tableColumns(sqlite3* db, const std::string& table)
+{
+    std::vector<TableColumn> out;
+    sqlite3_stmt* st = nullptr;
+    std::string quoted = "\"";
+    for (char c : table)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    quoted += "\"";
+    if (sqlite3_prepare_v2(db, ("PRAGMA table_info(" + quoted + ")").c_str(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* n = sqlite3_column_text(st, 1);
+            const unsigned char* d = sqlite3_column_text(st, 2);
+            out.push_back({n ? reinterpret_cast<const char*>(n) : "", d ? reinterpret_cast<const char*>(d) : ""});
+        }
+    sqlite3_finalize(st);
+    return out;
+}
+
+bool sameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+BindTarget targetOf(const std::string& table, const TableColumn& column)
+{
+    BindTarget t;
+    ColumnInfo c = describeDeclared(column.declared.c_str(), 0);
+    t.type = c.type;
+    t.precision = c.precision;
+    t.scale = c.scale;
+    t.label = "\"" + table + "\".\"" + column.name + "\"";
+    const bool sized = column.declared.find('(') != std::string::npos;
+    const bool national = !column.declared.empty() && (column.declared[0] == 'N' || column.declared[0] == 'n');
+    if (sized && (c.type == SQLT_CHR || c.type == SQLT_AFC)) {
+        if (national)
+            t.maxChars = c.size / 4;
+        else
+            t.maxBytes = c.size;
+    } else if (sized && c.type == SQLT_BIN) {
+        t.maxBytes = c.size;
+    }
+    return t;
+}
+
+void mapValue(const std::vector<Token>& t, std::pair<size_t, size_t> range, const BindTarget& target,
+              std::map<ub4, BindTarget>& out)
+{
+    // Only a value that is the placeholder itself; TO_DATE(:1, ...) checks its own input.
+    if (range.second == range.first + 1 && t[range.first].kind == Token::Placeholder)
+        out[static_cast<ub4>(std::strtoul(t[range.first].text.c_str(), nullptr, 10))] = target;
+}
+
+bool parseNumber(const std::string& text, double& out)
+{
+    const char* p = text.c_str();
+    while (*p == ' ')
+        ++p;
+    if (!*p)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(p, &end);
+    while (end && *end == ' ')
+        ++end;
+    // strtod also reads "inf", "nan" and hexadecimal, which Oracle does not.
+    for (const char* q = p; q < end; ++q)
+        if (std::isalpha(static_cast<unsigned char>(*q)) && *q != 'e' && *q != 'E')
+            return false;
+    return end != p && !*end && errno != ERANGE;
+}
+
+// v rounded to `scale` decimals as a decimal NUMBER does it: on the shortest
+// decimal form of v (1.005 gives 1.01), half away from zero.
+double roundToScale(double v, int scale)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.14e", v);
+    if (std::strtod(text, nullptr) != v)
+        std::snprintf(text, sizeof text, "%.16e", v);
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    std::string digits;
+    for (; *p && *p != 'e'; ++p)
+        if (*p != '.')
+            digits += *p;
+    const int exponent = std::atoi(p + 1); // |v| = d.ddd x 10^exponent
+    int shift = exponent + 1;              // |v| = 0.dddd x 10^shift
+    const int keep = shift + scale;        // digits before the rounding place
+    if (keep >= static_cast<int>(digits.size()))
+        return v;
+    if (keep < 0)
+        return 0.0;
+    std::string kept = digits.substr(0, static_cast<size_t>(keep));
+    if (digits[static_cast<size_t>(keep)] >= '5') {
+        int i = keep - 1;
+        while (i >= 0 && kept[static_cast<size_t>(i)] == '9')
+            kept[static_cast<size_t>(i--)] = '0';
+        if (i >= 0) {
+            ++kept[static_cast<size_t>(i)];
+        } else {
+            kept.insert(kept.begin(), '1');
+            ++shift;
+        }
+    }
+    if (kept.empty())
+        return 0.0;
+    std::string out = std::string(negative ? "-0." : "0.") + kept + "e" + std::to_string(shift);
+    return std::strtod(out.c_str(), nullptr);
+}
+
+} // namespace
+
+std::map<ub4, BindTarget> findBindTargets(sqlite3* db, const std::string& sql)
+{
+    std::map<ub4, BindTarget> out;
+    const std::vector<Token> t = tokenize(sql);
+    size_t i = 0;
+    std::string table;
+    if (isWord(t, 0, "INSERT") && isWord(t, 1, "INTO")) {
+        i = 2;
+        if (!name(t, i, table))
+            return out;
+        std::vector<TableColumn> all = tableColumns(db, table);
+        std::vector<const TableColumn*> columns;
+        if (isSymbol(t, i, '(')) {
+            ++i;
+            for (auto range : expressions(t, i, false)) {
+                size_t k = range.first;
+                std::string column;
+                if (!name(t, k, column) || k != range.second)
+                    return out;
+                const TableColumn* found = nullptr;
+                for (const TableColumn& c : all)
+                    if (sameName(c.name, column))
+                        found = &c;
+                columns.push_back(found);
+            }
+            ++i;
+        } else {
+            for (const TableColumn& c : all)
+                columns.push_back(&c);
+        }
+        if (!isWord(t, i, "VALUES") || !isSymbol(t, i + 1, '('))
+            return out;
+        i += 2;
+        auto values = expressions(t, i, false);
+        for (size_t v = 0; v < values.size() && v < columns.size(); ++v)
+            if (columns[v])
+                mapValue(t, values[v], targetOf(table, *columns[v]), out);
+    } else if (isWord(t, 0, "UPDATE")) {
+        i = 1;
+        if (!name(t, i, table) || !isWord(t, i, "SET"))
+            return out;
+        ++i;
+        std::vector<TableColumn> all = tableColumns(db, table);
+        for (auto range : expressions(t, i, true)) {
+            size_t k = range.first;
+            std::string column;
+            if (!name(t, k, column) || !isSymbol(t, k, '='))
+                continue;
+            for (const TableColumn& c : all)
+                if (sameName(c.name, column))
+                    mapValue(t, {k + 1, range.second}, targetOf(table, c), out);
+        }
+    }
+    return out;
+}
+
+int checkBoundText(const BindTarget& t, const std::string& text, std::string& detail, double& number, bool& asNumber)
+{
+    asNumber = false;
+    switch (t.type) {
+    case SQLT_CHR:
+    case SQLT_AFC: {
+        size_t actual = text.size(), maximum = t.maxBytes;
+        if (t.maxChars) {
+            actual = 0;
+            for (unsigned char c : text)
+                actual += (c & 0xC0) != 0x80;
+            maximum = t.maxChars;
+        }
+        if (maximum && actual > maximum) {
+            detail = t.label + " (actual: " + std::to_string(actual) + ", maximum: " + std::to_string(maximum) + ")";
+            return 12899;
+        }
+        return 0;
+    }
+    case SQLT_NUM:
+    case SQLT_IBDOUBLE:
+    case SQLT_IBFLOAT: {
+        double v = 0;
+        if (!parseNumber(text, v))
+            return 1722;
+        // Whole numbers keep their digits as text; others are rounded to the scale.
+        asNumber = t.type == SQLT_NUM && t.scale != -127 && text.find_first_of(".eE") != std::string::npos;
+        number = v;
+        return checkBoundNumber(t, number);
+    }
+    case SQLT_DAT:
+    case SQLT_TIMESTAMP:
+    case SQLT_TIMESTAMP_TZ:
+    case SQLT_TIMESTAMP_LTZ: {
+        DateTime d;
+        return parseIsoDate(text.data(), text.size(), d) ? 0 : 1861;
+    }
+    default:
+        return 0;
+    }
+}
+
+int checkBoundNumber(const BindTarget& t, double& value)
+{
+    switch (t.type) {
+    case SQLT_NUM:
+        if (t.scale == -127 || !std::isfinite(value))
+            return 0;
+        // NUMBER(p,s) keeps s decimals.
+        if (t.scale >= 0) {
+            // Whole numbers have nothing to round.
+            if (value != std::floor(value))
+                value = roundToScale(value, t.scale);
+        } else {
+            double factor = std::pow(10.0, -t.scale);
+            value = std::round(value / factor) * factor;
+        }
+        if (t.precision > 0 && std::fabs(value) >= std::pow(10.0, t.precision - t.scale))
+            return 1438;
+        return 0;
+    case SQLT_DAT:
+    case SQLT_TIMESTAMP:
+    case SQLT_TIMESTAMP_TZ:
+    case SQLT_TIMESTAMP_LTZ:
+        return 932;
+    default:
+        return 0;
+    }
+}
+
+int checkBoundBytes(const BindTarget& t, size_t bytes, std::string& detail)
+{
+    if (t.type == SQLT_BIN && t.maxBytes && bytes > t.maxBytes) {
+        detail = t.label + " (actual: " + std::to_string(bytes) + ", maximum: " + std::to_string(t.maxBytes) + ")";
+        return 12899;
+    }
+    return 0;
+}
+
+} // namespace ocistandin

@@ -61,23 +61,3 @@ void sendCancelRequest(PGcancel* cancel)
     char error[256];
     pq.PQcancel(cancel, error, int(sizeof error));
 }
-
-void cancelQuery(PGconn** conn, PGresult** result)
-{
-    PGconn* c = *conn;
-    PGresult* r = *result;
-    *conn = nullptr;
-    *result = nullptr;
-    if (!c)
-        return;
-    if (PGcancel* cancel = pq.PQgetCancel(c)) {
-        sendCancelRequest(cancel);
-        pq.PQfreeCancel(cancel);
-    }
-    // Rows the server still sends are not read: a server busy sending a large
-    // result does not stop for a cancel request, and closing the connection
-    // ends its work at once.
-    if (r)
-        pq.PQclear(r);
-    pq.PQfinish(c);
-}

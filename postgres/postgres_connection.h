@@ -33,8 +33,3 @@ bool openWriterConnection(ActionItem* action, const PostgresLogin& login, PGconn
 // Asks the server to cancel what runs on the connection of cancel. Safe from
 // any thread while another one waits in libpq on that connection.
 void sendCancelRequest(PGcancel* cancel);
-
-// Cancels the query running on *conn, drops *result and finishes the
-// connection without reading what the server still sends; both handles
-// become null.
-void cancelQuery(PGconn** conn, PGresult** result);

@@ -20,6 +20,9 @@ struct PostgresLogin {
 
 // libpq's messages as text.
 QString libpqText(const char* text);
+// Why a statement failed: the result's message, or the connection's when
+// there is no result or it holds none.
+QString resultText(const PGconn* conn, const PGresult* result);
 
 // Expands and trims the settings, connects and sets the client encoding to
 // UTF-8. The handle is stored in *conn as soon as libpq returns it, so that
@@ -27,7 +30,7 @@ QString libpqText(const char* text);
 // returns true.
 bool openReaderConnection(ActionItem* action, const PostgresLogin& login, PGconn** conn);
 
-// As the reader's, without trimming, options or client encoding.
+// As the reader's, without trimming or options.
 bool openWriterConnection(ActionItem* action, const PostgresLogin& login, PGconn** conn);
 
 // Asks the server to cancel what runs on the connection of cancel. Safe from

@@ -16,6 +16,8 @@ using namespace pgwriter;
 
 namespace {
 
+using pgwriter::kCopyPiece;
+
 char copyRows(PostgresWriter& w, PostgresWriterRun& run);
 
 Written addCsvRow(PostgresWriter&, PostgresWriterRun& run, const char* const* cellArray, int* nulColumn)
@@ -45,13 +47,33 @@ Written addCsvRow(PostgresWriter&, PostgresWriterRun& run, const char* const* ce
     return Written::Done;
 }
 
+// Sends the COPY data of a block; true on failure. libpq takes at most an
+// int of bytes a call: larger blocks go in pieces (a COPY's data messages need
+// not end with a row). While the pieces go, the connection blocks, so that
+// libpq sends each before it takes the next instead of copying the whole
+// block into its own buffer.
+bool sendCopyData(PGconn* conn, const char* data, size_t size)
+{
+    if (size <= kCopyPiece)
+        return size > 0 && pq.PQputCopyData(conn, data, int(size)) != 1;
+    if (pq.PQsetnonblocking(conn, 0) != 0)
+        return true;
+    bool failed = false;
+    for (size_t sent = 0; sent < size && !failed;) {
+        const int piece = copyPieceLength(size - sent);
+        failed = pq.PQputCopyData(conn, data + sent, piece) != 1;
+        sent += size_t(piece);
+    }
+    return pq.PQsetnonblocking(conn, 1) != 0 || failed;
+}
+
 // Ends the open COPY; its status goes to the block of arena. final: nothing
 // is sent after it. True on failure (run marked failed).
 bool closeCopy(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, bool final)
 {
     run.copyOpen = false;
     if (pq.PQputCopyEnd(run.conn, nullptr) != 1) {
-        failRun(&w, QStringLiteral("Error: cannot close postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        writerFailed(w, QStringLiteral("Error: cannot close postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
         return true;
     }
     PGresult* result = pq.PQgetResult(run.conn);
@@ -63,10 +85,11 @@ bool closeCopy(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, bool 
         // Inside a transaction a failed COPY loses the transaction, and a lost
         // connection fails all that follows: both end the run.
         if (w.errorMode == 0 || !run.statusColumn || connectionLost(run)) {
-            failRun(&w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(libpqText(pq.PQresultErrorMessage(result))));
+            writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result)));
             pq.PQclear(result);
             return true;
         }
+        reportRefused(w, run, arena.firstRow, arena.firstRow + arena.count() - 1, resultText(run.conn, result));
     }
     pq.PQclear(result);
     while (PGresult* more = pq.PQgetResult(run.conn))
@@ -87,13 +110,12 @@ bool shipBlock(PostgresWriter& w, PostgresWriterRun& run)
     bool refused = pq.PQresultStatus(result) != libpq::PGRES_COPY_IN;
     pq.PQclear(result);
     if (refused) {
-        failRun(&w, QStringLiteral("Error: cannot initiate COPY: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        writerFailed(w, QStringLiteral("Error: cannot initiate COPY: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
         return true;
     }
     run.copyOpen = true;
-    if (run.textBuffer.size() > 0
-        && pq.PQputCopyData(run.conn, run.textBuffer.data(), int(run.textBuffer.size())) != 1) {
-        failRun(&w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    if (sendCopyData(run.conn, run.textBuffer.data(), run.textBuffer.size())) {
+        writerFailed(w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
         return true;
     }
     run.textBuffer.clear();
@@ -181,15 +203,15 @@ namespace pgwriter {
 char startCopy(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
 {
     if (!run.textBuffer.open(1048576))
-        return failRun(&w, QStringLiteral("Error: out of memory while building the statement text."));
+        return writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
     if (w.commitInterval > 0 && beginTransaction(w, run))
         return 1;
     run.statement = copyStatement(run.table, run.quoted, w.operation == 1);
     MainUI::addLog(3, QStringLiteral("About to execute:\n  ") + QString::fromUtf8(run.statement) + QStringLiteral("\n"));
     if (pq.PQsetnonblocking(run.conn, 1) != 0)
-        return failRun(&w, QStringLiteral("Error: set non blocking mode: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        return writerFailed(w, QStringLiteral("Error: set non blocking mode: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
     if (w.operation == 1)
-        return failRun(&w, QStringLiteral("Error: Binary COPY is not implemented yet"));
+        return writerFailed(w, QStringLiteral("Error: Binary COPY is not implemented yet"));
     run.filling = 0;
     run.copyPhase = 0;
     run.routine = copyRows;

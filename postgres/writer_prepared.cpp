@@ -35,16 +35,18 @@ Written addParameters(PostgresWriter&, PostgresWriterRun& run, const char* const
 }
 
 // Status of an execution in auto-commit; -1 after a failure that ends the run.
-int executionStatus(PostgresWriter& w, PostgresWriterRun& run, PGresult* result, bool rowCount)
+int executionStatus(PostgresWriter& w, PostgresWriterRun& run, PGresult* result, bool rowCount, qint64 first,
+                    qint64 last)
 {
     if (pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK)
         return rowCount && pq.PQcmdTuples(result)[0] == '0' ? 5 : cells::StatusOk;
     // Inside a transaction a failed statement loses the transaction, and a
     // lost connection fails every later row: both end the run.
     if (w.errorMode == 0 || !run.statusColumn || connectionLost(run)) {
-        failRun(&w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(libpqText(pq.PQresultErrorMessage(result))));
+        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result)));
         return -1;
     }
+    reportRefused(w, run, first, last, resultText(run.conn, result));
     return cells::StatusError;
 }
 
@@ -71,7 +73,7 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
     int status = cells::StatusOk;
     switch (addParameters(w, run, row->getAllColForWrite(), &nulColumn)) {
     case Written::NoMemory:
-        return failRun(&w, QStringLiteral("Error: out of memory while converting parameters."));
+        return writerFailed(w, QStringLiteral("Error: out of memory while converting parameters."));
     case Written::HasNul:
         if (reportNul(w, run, nulColumn))
             return 1;
@@ -79,7 +81,7 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
         break;
     case Written::Done: {
         PGresult* result = execute(run);
-        status = executionStatus(w, run, result, true);
+        status = executionStatus(w, run, result, true, run.totalRows - 1, run.totalRows - 1);
         pq.PQclear(result);
         if (status < 0)
             return 1;
@@ -117,7 +119,7 @@ char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             && prepareStatement(w, run, run.sentInBlock, "Error: cannot prepare sql command: %1"))
             return 1;
         PGresult* result = execute(run);
-        int status = executionStatus(w, run, result, false);
+        int status = executionStatus(w, run, result, false, arena.firstRow, arena.firstRow + arena.count() - 1);
         pq.PQclear(result);
         if (status < 0)
             return 1;
@@ -148,8 +150,8 @@ char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     const QByteArray discovery = typeDiscoveryStatement(run.table, run.quoted);
     PGresult* result = pq.PQexec(run.conn, discovery.constData());
     if (pq.PQresultStatus(result) != libpq::PGRES_TUPLES_OK) {
-        failRun(&w, QStringLiteral("Error: cannot get column's types (Oid): %1")
-                        .arg(libpqText(pq.PQresultErrorMessage(result))));
+        writerFailed(w, QStringLiteral("Error: cannot get column's types (Oid): %1")
+                        .arg(resultText(run.conn, result)));
         pq.PQclear(result);
         return 1;
     }
@@ -169,6 +171,17 @@ char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     }
     pq.PQclear(result);
 
+    // One statement takes at most 65535 parameters: larger blocks are cut.
+    const int rows = preparedBlockRows(run.blockRows, n);
+    if (rows < run.blockRows) {
+        MainUI::addLog(3, QStringLiteral("Block size lowered from %1 to %2 rows: a statement takes at most %3 "
+                                         "parameters (%4 a row).")
+                              .arg(run.blockRows)
+                              .arg(rows)
+                              .arg(kMaxParameters)
+                              .arg(n));
+        run.blockRows = rows;
+    }
     const size_t slotCount = size_t(n) * size_t(run.blockRows);
     run.values.assign(slotCount, nullptr);
     run.lengths.resize(slotCount);

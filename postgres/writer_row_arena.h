@@ -6,6 +6,8 @@
 #include "host/buffer_writer.h"
 #include "host/row_buffer.h"
 
+#include <QtGlobal>
+
 namespace pgwriter {
 
 class RowArena {
@@ -32,6 +34,8 @@ public:
     void release();
 
     int blockStatus = 0;
+    // Number of the block's first row over the run, from 0.
+    qint64 firstRow = 0;
     // All rows were passed on; the next block empties the arena first (the
     // host still reads the last row's cells after the call that emitted it).
     bool spent = false;

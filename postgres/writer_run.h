@@ -62,17 +62,26 @@ struct PostgresWriterRun {
     bool copyOpen = false;
     qint64 totalRows = 0;
     pgwriter::TextBuffer textBuffer;
+    size_t blockTextLimit = size_t(-1); // bytes of text that complete a block
     QVector<int> batchStatus; // text batches: status of each sent row
 
     int rowsSinceCommit = 0;
     int processed = 0; // text batches: rows handled, for messages
     int nulReports = 0;
+    int refusedReports = 0; // warnings about rows the server refused
     QString scratch;   // row test
     QStringList inputNames;
     int blockRows = 1; // rowSetBufferSize, at least 1
 };
 
 namespace pgwriter {
+
+// A stop was asked for (wakeAll or the host's run status).
+bool stopping(const PostgresWriter& w);
+// Logs the text at level 1, marks the run failed and returns 1; a run that
+// is being stopped ends quietly instead (its statements fail because of the
+// stop).
+char writerFailed(PostgresWriter& w, const QString& text);
 
 // Shared by the families (postgres_writer_run.cpp).
 bool rowPassesTest(PostgresWriter& w, PostgresWriterRun& run, const OneRow* row);
@@ -87,6 +96,10 @@ char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run);
 // A text value holding NUL in column index: the row gets "ERROR" and, with
 // errorMode 0, the run fails (returns true).
 bool reportNul(PostgresWriter& w, PostgresWriterRun& run, int column);
+
+// With errorMode 1: the server refused rows first to last (numbers over the
+// run, from 0) for the reason why. A warning, at most 50 of them a run.
+void reportRefused(PostgresWriter& w, PostgresWriterRun& run, qint64 first, qint64 last, const QString& why);
 
 enum class Collected { Block, Skipped, Stop };
 // Adds one row's part to the block; on Written::HasNul it added nothing and

@@ -17,6 +17,9 @@ using namespace pgwriter;
 
 namespace {
 
+// Text that completes a batch whatever the block size.
+constexpr size_t kBatchTextLimit = size_t(64) << 20;
+
 Written addStatement(PostgresWriter&, PostgresWriterRun& run, const char* const* cellArray, int* nulColumn)
 {
     TextBuffer& out = run.textBuffer;
@@ -56,12 +59,16 @@ int readResults(PostgresWriter& w, PostgresWriterRun& run)
         } else {
             run.batchStatus[i] = cells::StatusError;
             if (!batchFailed && (w.errorMode == 0 || !run.statusColumn || connectionLost(run))) {
-                failRun(&w, QStringLiteral("PostGres: Error processing row %1: %2")
+                writerFailed(w, QStringLiteral("PostGres: Error processing row %1: %2")
                                 .arg(run.processed + i)
                                 .arg(libpqText(pq.PQerrorMessage(run.conn))));
                 pq.PQclear(result);
                 return -1;
             }
+            // Nothing of the batch stays.
+            const RowArena& arena = run.arenas[run.filling];
+            reportRefused(w, run, arena.firstRow, arena.firstRow + arena.count() - 1,
+                          QStringLiteral("statement %1 of the batch: %2").arg(i + 1).arg(resultText(run.conn, result)));
             batchFailed = true;
         }
         pq.PQclear(result);
@@ -91,9 +98,9 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     }
     if (run.sentInBlock > 0) {
         if (!run.textBuffer.terminate(run.blockRows, arena.count()))
-            return failRun(&w, QStringLiteral("Error: out of memory while building the statement text."));
+            return writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
         if (pq.PQsendQuery(run.conn, run.textBuffer.data()) == 0)
-            return failRun(&w, QStringLiteral("Error: cannot send INSERT SQL cmd: %1")
+            return writerFailed(w, QStringLiteral("Error: cannot send INSERT SQL cmd: %1")
                                    .arg(libpqText(pq.PQerrorMessage(run.conn))));
         if (readResults(w, run) < 0)
             return 1;
@@ -131,10 +138,11 @@ namespace pgwriter {
 char startText(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
 {
     if (!run.textBuffer.open(1048576))
-        return failRun(&w, QStringLiteral("Error: out of memory while building the statement text."));
+        return writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
     const Family family = w.operation == 4 ? Family::Update : run.family;
     run.text = textTemplate(family, run.table, run.quoted, run.nset);
     run.textForm = backslashEscapes(run) ? TextForm::SqlBackslash : TextForm::Sql;
+    run.blockTextLimit = kBatchTextLimit;
     if (w.commitInterval > 0 && beginTransaction(w, run))
         return 1;
     run.filling = run.emitting = 0;

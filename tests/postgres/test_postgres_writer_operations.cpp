@@ -95,7 +95,8 @@ TEST_F(WriterOperations, WorkedExampleStatementsAndTables)
         RunResult r = run(QString("operation='%1' rowSetBufferSize='%2'").arg(c.operation).arg(c.block), c.rows);
         EXPECT_FALSE(r.hasError) << r.logTexts(1).join("|").toStdString();
         EXPECT_TRUE(r.trap.isEmpty()) << r.trap.toStdString();
-        EXPECT_EQ(log.statements(), c.statements);
+        // Every session first declares that it talks UTF-8.
+        EXPECT_EQ(log.statements(), QStringList("set client_encoding to 'UTF8'") + c.statements);
         EXPECT_EQ(contents(), c.after);
         EXPECT_EQ(pgwtest::statuses(r), c.status);
         EXPECT_EQ(r.columnNames, (QStringList{"k1", "k2", "d1", "d2", "Postgre_Status_1"}));
@@ -131,7 +132,7 @@ TEST_F(WriterOperations, BinaryUpdateWithBlocksRevertsToText)
     ServerLog log;
     RunResult r = run("operation='4' rowSetBufferSize='5'", {kExample});
     EXPECT_TRUE(r.logTexts(3).contains("Reverting to \"Update(Text)\" mode because \"Block Size\">1."));
-    EXPECT_EQ(log.statements().value(1), "UPDATE t SET \"d1\"=2.5,\"d2\"=null WHERE \"k1\"=1 AND \"k2\"='a';\n");
+    EXPECT_EQ(log.statements().value(2), "UPDATE t SET \"d1\"=2.5,\"d2\"=null WHERE \"k1\"=1 AND \"k2\"='a';\n");
     EXPECT_EQ(pgwtest::statuses(r), QStringList{"OK"});
 }
 

@@ -234,6 +234,7 @@ bool prepareStatement(PostgresWriter& w, PostgresWriterRun& run, int rows, const
     }
     PGresult* result = pq.PQprepare(run.conn, "", run.statement.constData(), run.columns.size() * rows, nullptr);
     bool failed = pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK;
+    run.preparedValid = !failed;
     if (failed)
         writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn, result)));
     pq.PQclear(result);
@@ -359,6 +360,7 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
     for (int index : run.columns)
         run.renderers.append(rendererOfMeta(row->getMetaType(index).type));
     run.rowWriter.init(row);
+    run.retryCells.resize(size_t(run.inputColumns));
     run.blockRows = std::max(1, w.rowSetBufferSize);
 
     switch (w.operation) {

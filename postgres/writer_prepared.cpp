@@ -4,6 +4,7 @@
 
 #include "libpq_engine.h"
 #include "postgres_connection.h"
+#include "writer_retry.h"
 #include "writer_run.h"
 
 #include "common/cells.h"
@@ -34,19 +35,22 @@ Written addParameters(PostgresWriter&, PostgresWriterRun& run, const char* const
     return Written::Done;
 }
 
-// Status of an execution in auto-commit; -1 after a failure that ends the run.
-int executionStatus(PostgresWriter& w, PostgresWriterRun& run, PGresult* result, bool rowCount, qint64 first,
-                    qint64 last)
+// Status of an execution in auto-commit; -1 after a failure that ends the
+// run. A refused block keeps the server's reason for the retry.
+int executionStatus(PostgresWriter& w, PostgresWriterRun& run, PGresult* result, bool single, qint64 row)
 {
     if (pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK)
-        return rowCount && pq.PQcmdTuples(result)[0] == '0' ? 5 : cells::StatusOk;
-    // Inside a transaction a failed statement loses the transaction, and a
-    // lost connection fails every later row: both end the run.
-    if (w.errorMode == 0 || !run.statusColumn || connectionLost(run)) {
+        return single && pq.PQcmdTuples(result)[0] == '0' ? 5 : cells::StatusOk;
+    // A lost connection fails every later row: it ends the run. So does a
+    // single row inside a transaction, which loses the transaction.
+    if (w.errorMode == 0 || (single && !run.statusColumn) || connectionLost(run)) {
         writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result)));
         return -1;
     }
-    reportRefused(w, run, first, last, resultText(run.conn, result));
+    if (single)
+        reportRefused(w, run, row, row, resultText(run.conn, result));
+    else
+        run.retryReason = resultText(run.conn, result);
     return cells::StatusError;
 }
 
@@ -81,7 +85,7 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
         break;
     case Written::Done: {
         PGresult* result = execute(run);
-        status = executionStatus(w, run, result, true, run.totalRows - 1, run.totalRows - 1);
+        status = executionStatus(w, run, result, true, run.totalRows - 1);
         pq.PQclear(result);
         if (status < 0)
             return 1;
@@ -97,6 +101,41 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
 char nextSingleRow(PostgresWriter& w, PostgresWriterRun& run)
 {
     return singleRow(w, run, w.getNextRowFromInPin(0));
+}
+
+// Runs rows of a refused block again in a statement prepared for them.
+PartOutcome preparedPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows, int count)
+{
+    PartOutcome outcome;
+    outcome.kind = PartOutcome::Critical;
+    run.parameterIndex = 0;
+    run.parameterArena.reset();
+    for (int i = 0; i < count; ++i) {
+        RowArena::cellsOf(run.rowWriter, rows[i].node, run.retryCells.data());
+        int nulColumn = -1;
+        if (addParameters(w, run, run.retryCells.data(), &nulColumn) != Written::Done) {
+            writerFailed(w, QStringLiteral("Error: out of memory while converting parameters."));
+            return outcome;
+        }
+    }
+    if ((count != run.preparedRows || !run.preparedValid)
+        && prepareStatement(w, run, count, "Error: cannot prepare sql command: %1"))
+        return outcome;
+    PGresult* result = execute(run);
+    if (pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
+        for (int i = 0; i < count; ++i)
+            RowArena::setStatus(rows[i].node, cells::StatusOk);
+        outcome.kind = PartOutcome::Written;
+    } else if (connectionLost(run)) {
+        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result)));
+    } else {
+        outcome.kind = PartOutcome::Refused;
+        outcome.reason = resultText(run.conn, result);
+    }
+    pq.PQclear(result);
+    run.parameterIndex = 0;
+    run.parameterArena.reset();
+    return outcome;
 }
 
 char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
@@ -115,15 +154,24 @@ char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         return 1;
     }
     if (run.sentInBlock > 0) {
-        if (run.sentInBlock != run.preparedRows
+        if ((run.sentInBlock != run.preparedRows || !run.preparedValid)
             && prepareStatement(w, run, run.sentInBlock, "Error: cannot prepare sql command: %1"))
             return 1;
+        if (run.savepoints && setSavepoint(w, run))
+            return 1;
         PGresult* result = execute(run);
-        int status = executionStatus(w, run, result, false, arena.firstRow, arena.firstRow + arena.count() - 1);
+        int status = executionStatus(w, run, result, false, arena.firstRow);
         pq.PQclear(result);
         if (status < 0)
             return 1;
         arena.blockStatus = status;
+        if (status == cells::StatusError) {
+            // Find the rows the server refuses; the others are written.
+            if (run.savepoints && rollbackToSavepoint(w, run))
+                return 1;
+            if (retryInHalves(w, run, arena, preparedPart))
+                return 1;
+        }
     }
     run.parameterIndex = 0;
     run.sentInBlock = 0;
@@ -192,6 +240,9 @@ char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         run.formats[s] = binary ? 1 : 0;
     }
 
+    run.savepoints = w.commitInterval > 0 && w.errorMode == 1 && run.blockRows > 1;
+    if (run.savepoints && prepareSavepoint(w, run))
+        return 1;
     if (w.commitInterval > 0 && beginTransaction(w, run))
         return 1;
     MainUI::addLog(3, QStringLiteral("About to execute:\n  ")

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "libpq_api.h"
+#include "writer_retry.h"
 #include "writer_row_arena.h"
 #include "writer_statements.h"
 #include "writer_text_buffer.h"
@@ -39,6 +40,7 @@ struct PostgresWriterRun {
     QByteArray table;
     QByteArray statement; // COPY command or prepared statement
     int preparedRows = 0; // rows the prepared statement takes
+    bool preparedValid = false; // the server still holds it (a simple query drops it)
     pgwriter::TextTemplate text;
     QVector<pgwriter::Renderer> renderers;
     pgwriter::TextForm textForm = pgwriter::TextForm::Sql;
@@ -64,6 +66,13 @@ struct PostgresWriterRun {
     pgwriter::TextBuffer textBuffer;
     size_t blockTextLimit = size_t(-1); // bytes of text that complete a block
     QVector<int> batchStatus; // text batches: status of each sent row
+
+    // errorMode 1: refused blocks are run again in parts (writer_retry.h).
+    bool savepoints = false; // inside transactions: a savepoint guards every block
+    std::vector<pgwriter::RowArena::Pending> retryRows;
+    QString retryReason; // why the whole block was refused
+    pgwriter::TextBuffer retryText;
+    std::vector<char*> retryCells;
 
     int rowsSinceCommit = 0;
     int processed = 0; // text batches: rows handled, for messages

@@ -16,8 +16,6 @@ using namespace pgwriter;
 
 namespace {
 
-using pgwriter::kCopyPiece;
-
 char copyRows(PostgresWriter& w, PostgresWriterRun& run);
 
 // One row's CSV line into out; rows: rows of the block before it.

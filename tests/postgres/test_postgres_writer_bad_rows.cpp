@@ -141,3 +141,46 @@ TEST(WriterBadRows, OnlyTheBadRowsOfABlockAreLost)
         }
     }
 }
+
+TEST(WriterBadRows, BadRowsAcrossBlocksAndCommits)
+{
+    // Several blocks, transactions ending between them, bad rows at the edges
+    // of blocks: the COPY pipeline runs a refused block again while the next
+    // one is already read.
+    REQUIRE_PG_SERVER();
+    const QSet<int> badRows = {0, 499, 500, 1234, 2499};
+    for (int operation : {0, 2, 3}) {
+        for (int commitInterval : {0, 1000}) {
+            SCOPED_TRACE(QString("operation %1, commitInterval %2").arg(operation).arg(commitInterval).toStdString());
+            me().sql("DROP TABLE IF EXISTS bad; CREATE TABLE bad (id int PRIMARY KEY, name text NOT NULL, qty int)");
+            QVector<Row> rows;
+            QStringList good;
+            for (int i = 0; i < 2500; ++i) {
+                const bool isBad = badRows.contains(i);
+                rows.append({integer(uint32_t(i + 1)), isBad ? null() : text("n"), text(QString::number(i))});
+                if (!isBad)
+                    good.append(QString::number(i + 1));
+            }
+            ActionHarness h;
+            auto w = pgwtest::makeWriter(me(), &h.params,
+                                         QString("table='bad' operation='%1' rowSetBufferSize='500' commitInterval='%2'")
+                                             .arg(operation)
+                                             .arg(commitInterval));
+            h.setInput(kColumns, rows);
+            const RunResult r = h.run(w.get());
+            EXPECT_FALSE(r.hasError) << r.logTexts(1).join("|").toStdString();
+            EXPECT_TRUE(r.trap.isEmpty()) << r.trap.toStdString();
+            ASSERT_EQ(r.rows.size(), 2500);
+            for (int i = 0; i < 2500; ++i) {
+                ASSERT_EQ(r.rows[i][0].integer, uint32_t(i + 1));
+                if (commitInterval == 0)
+                    ASSERT_EQ(r.rows[i][3].text, badRows.contains(i) ? "ERROR" : "OK") << i;
+            }
+            EXPECT_EQ(me().sql("SELECT string_agg(id::text, ',' ORDER BY id) FROM bad"), good.join(","));
+            QStringList named;
+            for (const QString& line : r.logTexts(2))
+                named.append(line.section(' ', 2, 2));
+            EXPECT_EQ(named, (QStringList{"0", "499", "500", "1234", "2499"}));
+        }
+    }
+}

@@ -127,6 +127,7 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
     } else {
         outcome.kind = PartOutcome::Refused;
         outcome.reason = resultText(run.conn, result);
+        outcome.refusedAt = copyLineOf(outcome.reason);
     }
     pq.PQclear(result);
     drainResults(run.conn);
@@ -162,7 +163,11 @@ bool closeCopy(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, bool 
     drainResults(run.conn);
     if (run.savepoints && rollbackToSavepoint(w, run))
         return true;
-    if (retryInHalves(w, run, arena, copyPart))
+    // The server names the line it refused, where it can: the rows before it
+    // are good. Without it, halves find the bad rows.
+    const int line = copyLineOf(run.retryReason);
+    if (line >= 0 && line < arena.count() ? retryBatches(w, run, arena, line, run.retryReason, copyPart, true)
+                                          : retryInHalves(w, run, arena, copyPart))
         return true;
     return commitStep(w, run, arena.count(), final);
 }

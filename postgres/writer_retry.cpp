@@ -7,6 +7,7 @@
 
 #include "common/cells.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace pgwriter {
@@ -107,19 +108,32 @@ bool retryInHalves(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, R
 }
 
 bool retryBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, int refusedAt, const QString& reason,
-                  RunPart part)
+                  RunPart part, bool checkNamedRow)
 {
     arena.pending(&run.retryRows);
     const RowArena::Pending* rows = run.retryRows.data();
     const int n = int(run.retryRows.size());
+    if (n == 0)
+        return false;
     int position = 0;
     int known = std::min(std::max(refusedAt, 0), n - 1); // refused with the rows before it written
+    bool knownFirst = known == 0; // it was the first row of the statement that failed
     QString knownReason = reason;
     int batch = 2 * (known + 1);
     while (position < n) {
         if (position == known) {
-            refuse(w, run, rows[position], knownReason);
             known = -1;
+            if (checkNamedRow && !knownFirst) {
+                // The server named the row by its place behind others: it
+                // alone tells.
+                PartOutcome alone = attempt(w, run, part, rows + position, 1);
+                if (alone.kind == PartOutcome::Critical)
+                    return true;
+                if (alone.kind == PartOutcome::Refused)
+                    refuse(w, run, rows[position], alone.reason);
+            } else {
+                refuse(w, run, rows[position], knownReason);
+            }
             ++position;
             continue;
         }
@@ -133,14 +147,35 @@ bool retryBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, in
             batch = 2 * count;
             break;
         case PartOutcome::Refused:
+            if (outcome.refusedAt < 0 || outcome.refusedAt >= count) {
+                // The server did not say which row: halves find it.
+                if (split(w, run, part, rows + position, count, outcome.reason))
+                    return true;
+                known = -1;
+                position += count;
+                batch = std::max(1, count / 2);
+                break;
+            }
             // Where the rows fail densely the batches stay short.
-            known = position + std::min(std::max(outcome.refusedAt, 0), count - 1);
+            known = position + outcome.refusedAt;
+            knownFirst = outcome.refusedAt == 0;
             knownReason = outcome.reason;
-            batch = 2 * (known - position + 1);
+            batch = 2 * (outcome.refusedAt + 1);
             break;
         }
     }
     return false;
+}
+
+int copyLineOf(const QString& reason)
+{
+    static const QRegularExpression line(QStringLiteral("COPY [^\\n]*, line (\\d+)"));
+    const QRegularExpressionMatch m = line.match(reason);
+    if (!m.hasMatch())
+        return -1;
+    bool ok = false;
+    const int number = m.captured(1).toInt(&ok);
+    return ok && number >= 1 ? number - 1 : -1;
 }
 
 } // namespace pgwriter

@@ -16,7 +16,7 @@ namespace pgwriter {
 struct PartOutcome {
     enum Kind { Written, Refused, Critical };
     Kind kind = Written;
-    int refusedAt = 0; // Refused: the part's row the server refused, where known (text batches)
+    int refusedAt = -1; // Refused: the part's row the server refused, -1 when not known
     QString reason;    // Refused: the server's message
 };
 
@@ -40,8 +40,16 @@ bool retryInHalves(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, R
 
 // The pending rows of arena failed as one batch at row refusedAt for reason:
 // the rows before it are good, that row is bad, and the rest is tried in
-// batches that grow while they pass. True when the run ends.
+// batches that grow while they pass; a batch that fails at a row not known
+// is run again in halves. True when the run ends.
+// checkNamedRow: a row named by its place behind other rows is run alone
+// before it counts as bad (the server's count of COPY lines is trusted only
+// that far).
 bool retryBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, int refusedAt, const QString& reason,
-                  RunPart part);
+                  RunPart part, bool checkNamedRow);
+
+// The row of a refused COPY the server names ("COPY t, line 5: ..."),
+// counted from 0, or -1.
+int copyLineOf(const QString& reason);
 
 } // namespace pgwriter

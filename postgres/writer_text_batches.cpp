@@ -174,7 +174,7 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             // Find the rows the server refuses; the others are written.
             if (run.savepoints && rollbackToSavepoint(w, run))
                 return 1;
-            if (retryBatches(w, run, arena, refusedAt, run.retryReason, textPart))
+            if (retryBatches(w, run, arena, refusedAt, run.retryReason, textPart, false))
                 return 1;
             break;
         default:

@@ -169,7 +169,8 @@ bool retryBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, in
 
 int copyLineOf(const QString& reason)
 {
-    static const QRegularExpression line(QStringLiteral("COPY [^\\n]*, line (\\d+)"));
+    // The first ", line N" after "COPY ": the row's text may follow it.
+    static const QRegularExpression line(QStringLiteral("COPY [^\\n]*?, line (\\d+)"));
     const QRegularExpressionMatch m = line.match(reason);
     if (!m.hasMatch())
         return -1;

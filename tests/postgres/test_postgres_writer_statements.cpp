@@ -1,5 +1,6 @@
 // Column lists and statement texts of the upsertPostgre writer, on the
 // example table t(k1, k2, d1, d2) with keys k1 and k2.
+#include "postgres/writer_retry.h"
 #include "postgres/writer_statements.h"
 
 #include "host/main_ui.h"
@@ -219,4 +220,17 @@ TEST(WriterLimits, CopyDataGoesInPiecesThatFitAnInt)
         EXPECT_EQ(sent, size);
         EXPECT_EQ(pieces, int((size + kCopyPiece - 1) / kCopyPiece));
     }
+}
+
+TEST(WriterRetry, RowOfARefusedCopyFromTheServersMessage)
+{
+    EXPECT_EQ(copyLineOf("ERROR:  invalid input syntax for type integer: \"x\"\nCONTEXT:  COPY bad, line 5001, "
+                         "column qty: \"x\"\n"),
+              5000);
+    EXPECT_EQ(copyLineOf("ERROR:  duplicate key value violates unique constraint \"bad_pkey\"\nDETAIL:  Key (id)=(1) "
+                         "already exists.\nCONTEXT:  COPY bad, line 1\n"),
+              0);
+    EXPECT_EQ(copyLineOf("ERROR:  null value in column \"name\"\nCONTEXT:  COPY bad, line 3: \"1,,a, line 9\"\n"), 2);
+    EXPECT_EQ(copyLineOf("ERROR:  deadlock detected\n"), -1);
+    EXPECT_EQ(copyLineOf("CONTEXT:  COPY bad, line 0\n"), -1);
 }

@@ -1,4 +1,5 @@
 #include "clickhouse_reader.h"
+#include "clickhouse/editor/interface_action_select_clickhouse.h"
 
 #include "clickhouse_defaults.h"
 #include "curl_engine.h"
@@ -44,9 +45,9 @@ const char* ClickHouseReader::getName()
     return "ClickHouse";
 }
 
-UpdateClassWidget* ClickHouseReader::createEditor(QWidget*)
+UpdateClassWidget* ClickHouseReader::createEditor(QWidget* parent)
 {
-    return nullptr;
+    return new Interface_ActionSelectClickHouse(parent, this);
 }
 
 QPixmap* ClickHouseReader::getIcon(double size)

@@ -1,4 +1,5 @@
 #include "clickhouse_writer.h"
+#include "clickhouse/editor/interface_action_insert_clickhouse.h"
 
 #include "clickhouse_defaults.h"
 
@@ -60,9 +61,9 @@ const char* ClickHouseWriter::getName()
     return "upsertClickHouse";
 }
 
-UpdateClassWidget* ClickHouseWriter::createEditor(QWidget*)
+UpdateClassWidget* ClickHouseWriter::createEditor(QWidget* parent)
 {
-    return nullptr;
+    return new Interface_ActionInsertClickHouse(parent, this);
 }
 
 QPixmap* ClickHouseWriter::getIcon(double size)

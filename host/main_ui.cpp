@@ -15,9 +15,23 @@ namespace {
 QMutex logMutex;
 MainUI::LogSink logSink;
 std::atomic<int> modifications{0};
+std::atomic<int> documentModifiedCalls{0};
 QMutex presetMutex;
 bool hasPreset = false;
 QStringList presetAnswer;
+int selectionCalls = 0;
+MainUI::ColumnSelection lastSelection;
+
+void recordSelection(QWidget* parent, const QStringList& current, int pin, ActionItem* action, bool listForm)
+{
+    QMutexLocker lock(&presetMutex);
+    ++selectionCalls;
+    lastSelection.parent = parent;
+    lastSelection.current = current;
+    lastSelection.pin = pin;
+    lastSelection.action = action;
+    lastSelection.listForm = listForm;
+}
 
 bool takePreset(QStringList* answer)
 {
@@ -85,6 +99,17 @@ int MainUI::LoggingInsert(int level, ActionItem* action, const QString& text)
 
 void MainUI::documentWasModified()
 {
+    ++documentModifiedCalls;
+    ++modifications;
+}
+
+int MainUI::documentWasModifiedCount()
+{
+    return documentModifiedCalls;
+}
+
+void MainUI::countModification()
+{
     ++modifications;
 }
 
@@ -100,10 +125,23 @@ void MainUI::presetColumnSelection(const QStringList& answer)
     presetAnswer = answer;
 }
 
+int MainUI::columnSelectionCount()
+{
+    QMutexLocker lock(&presetMutex);
+    return selectionCalls;
+}
+
+MainUI::ColumnSelection MainUI::lastColumnSelection()
+{
+    QMutexLocker lock(&presetMutex);
+    return lastSelection;
+}
+
 QString MainUI::selectColumn(QWidget* parent, DravikGraph*, const QString& current, int pin, ActionItem* action,
                              bool* ok, PinOutMetaData*)
 {
     *ok = false;
+    recordSelection(parent, QStringList(current), pin, action, false);
     QStringList answer;
     if (takePreset(&answer)) {
         *ok = !answer.isEmpty();
@@ -117,6 +155,7 @@ QStringList MainUI::selectColumn(QWidget* parent, DravikGraph*, const QStringLis
                                  ActionItem* action, bool* ok, PinOutMetaData*)
 {
     *ok = false;
+    recordSelection(parent, current, pin, action, true);
     QStringList answer;
     if (takePreset(&answer)) {
         *ok = !answer.isEmpty();

@@ -24,9 +24,16 @@ public:
     using LogSink = std::function<void(int level, const QString& text)>;
     static void setLogSink(LogSink sink);
 
-    // Editors' notifications.
+    // Editors' notifications: documentWasModified after a change that does
+    // not shape the output (UpdateClassWidget::propertiesChanged for those).
     static void documentWasModified();
+    // Calls of documentWasModified so far.
+    static int documentWasModifiedCount();
+    // Changes of the document so far, of either kind: a host compares two
+    // readings to tell whether there are unsaved changes.
     static int modificationCount();
+    // Counts one change of the document without a documentWasModified call.
+    static void countModification();
     static DravikGraph* editedGraph() { return nullptr; }
 
     // Shows a list of the column names known for the action's input pin and
@@ -38,4 +45,15 @@ public:
     // Tests preset the next answer of selectColumn instead of showing the
     // dialog: the names chosen, or an empty list for a cancelled dialog.
     static void presetColumnSelection(const QStringList& answer);
+
+    // What the last selectColumn call was given, for tests.
+    struct ColumnSelection {
+        QWidget* parent = nullptr;
+        QStringList current; // the single-name form: one entry
+        int pin = -1;
+        ActionItem* action = nullptr;
+        bool listForm = false;
+    };
+    static int columnSelectionCount();
+    static ColumnSelection lastColumnSelection();
 };

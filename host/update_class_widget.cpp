@@ -2,6 +2,12 @@
 
 #include "main_ui.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<int> propertiesChangedCalls{0};
+}
+
 UpdateClassWidget::UpdateClassWidget(QWidget* parent) : QWidget(parent) {}
 UpdateClassWidget::~UpdateClassWidget() = default;
 
@@ -14,6 +20,12 @@ bool UpdateClassWidget::attemptShowCode(QString) { return false; }
 
 void UpdateClassWidget::propertiesChanged()
 {
-    MainUI::documentWasModified();
+    ++propertiesChangedCalls;
+    MainUI::countModification();
     emit outputShapeChanged();
+}
+
+int UpdateClassWidget::propertiesChangedCount()
+{
+    return propertiesChangedCalls;
 }

@@ -19,8 +19,11 @@ public:
     virtual bool attemptShowCode(QString code);
 
     // After a change to a field that shapes the output: the document counts as
-    // modified and the host recomputes the output columns.
+    // modified (without a MainUI::documentWasModified call) and the host
+    // recomputes the output columns.
     void propertiesChanged();
+    // Calls of propertiesChanged so far, by any editor.
+    static int propertiesChangedCount();
 
 signals:
     void outputShapeChanged();

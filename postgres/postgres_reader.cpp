@@ -1,4 +1,5 @@
 #include "postgres_reader.h"
+#include "postgres/editor/interface_action_postgre.h"
 
 #include "default_host.h"
 
@@ -40,9 +41,9 @@ const char* PostgresReader::getName()
     return "Postgres";
 }
 
-UpdateClassWidget* PostgresReader::createEditor(QWidget*)
+UpdateClassWidget* PostgresReader::createEditor(QWidget* parent)
 {
-    return nullptr;
+    return new Interface_ActionPostgre(parent, this);
 }
 
 QPixmap* PostgresReader::getIcon(double size)

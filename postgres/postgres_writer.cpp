@@ -1,4 +1,5 @@
 #include "postgres_writer.h"
+#include "postgres/editor/interface_action_upsert_postgre.h"
 
 #include "default_host.h"
 
@@ -44,9 +45,9 @@ const char* PostgresWriter::getName()
     return "upsertPostgre";
 }
 
-UpdateClassWidget* PostgresWriter::createEditor(QWidget*)
+UpdateClassWidget* PostgresWriter::createEditor(QWidget* parent)
 {
-    return nullptr;
+    return new Interface_actionUpsertPostgre(parent, this);
 }
 
 QPixmap* PostgresWriter::getIcon(double size)

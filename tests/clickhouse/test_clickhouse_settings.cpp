@@ -7,6 +7,7 @@
 
 #include "host/global_parameters.h"
 #include "host/xml_node.h"
+#include "host/update_class_widget.h"
 
 #include "support/action_documents.h"
 
@@ -67,7 +68,7 @@ TEST(ClickHouseReaderSettings, Descriptor)
     EXPECT_EQ(r.getDescription(), QStringLiteral("Run SQL on a ClickHouse database"));
     EXPECT_EQ(r.getTags(), QStringList{QStringLiteral("Uncommon")});
     EXPECT_EQ(r.getKeywords(), (QStringList{"in", "database", "clickhouse", "sql", "import", "input", "select", "rows"}));
-    EXPECT_EQ(r.createEditor(nullptr), nullptr);
+    EXPECT_TRUE(std::unique_ptr<UpdateClassWidget>(r.createEditor(nullptr)));
     std::unique_ptr<ActionItem> copy(
         r.createFromXML(parseDocument("<ClickHouse version='3.68' retry='2' login='u'/>"), nullptr));
     ASSERT_TRUE(dynamic_cast<ClickHouseReader*>(copy.get()));
@@ -232,7 +233,7 @@ TEST(ClickHouseWriterSettings, Descriptor)
     EXPECT_EQ(w.getDescription(), QStringLiteral("Insert rows into a ClickHouse database"));
     EXPECT_EQ(w.getTags(), QStringList{QStringLiteral("Common")});
     EXPECT_EQ(w.getKeywords(), (QStringList{"out", "database", "clickhouse", "sql", "export", "output", "insert", "rows"}));
-    EXPECT_EQ(w.createEditor(nullptr), nullptr);
+    EXPECT_TRUE(std::unique_ptr<UpdateClassWidget>(w.createEditor(nullptr)));
     std::unique_ptr<ActionItem> copy(w.createFromXML(parseDocument("<upsertClickHouse table='t'/>"), nullptr));
     ASSERT_TRUE(dynamic_cast<ClickHouseWriter*>(copy.get()));
     EXPECT_EQ(static_cast<ClickHouseWriter*>(copy.get())->table, QStringLiteral("t"));

@@ -7,6 +7,7 @@
 #include "common/stored_password.h"
 #include "host/global_parameters.h"
 #include "host/xml_node.h"
+#include "host/update_class_widget.h"
 
 #include "support/action_documents.h"
 
@@ -269,7 +270,7 @@ TEST(PostgresDescriptors, NamesTagsKeywords)
               QStringList({"in", "database", "postgre", "sql", "import", "input", "select", "rows"}));
     EXPECT_EQ(w.getKeywords(),
               QStringList({"out", "database", "postgre", "sql", "export", "output", "insert", "update", "rows"}));
-    EXPECT_EQ(r.createEditor(nullptr), nullptr);
+    EXPECT_TRUE(std::unique_ptr<UpdateClassWidget>(r.createEditor(nullptr)));
 
     std::unique_ptr<ActionItem> copy(r.createFromXML(parse("<Postgres operation='1'/>"), nullptr));
     ASSERT_TRUE(copy);

@@ -4,6 +4,7 @@
 #include "csv_reader.h"
 #include "csv_writer.h"
 #include "document.h"
+#include "edit_command.h"
 #include "options.h"
 #include "run_loop.h"
 #include "run_monitor.h"
@@ -11,6 +12,7 @@
 #include "host/action_item.h"
 #include "host/global_parameters.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -103,6 +105,8 @@ int runDocument(const Options& options)
             return unusable(QStringLiteral("option --save: %1").arg(error));
         return Done;
     }
+    if (options.edit)
+        return editDocument(options.document, document, actions, &parameters, options.input);
 
     std::unique_ptr<CsvReader> input;
     if (!options.input.isEmpty()) {
@@ -163,7 +167,9 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     // Broken pipes are reported as write errors, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
-    QCoreApplication app(argc, argv);
+    // The editors need a graphical application; runs do without one.
+    std::unique_ptr<QCoreApplication> app(wantsEditor(argc, argv) ? new QApplication(argc, argv)
+                                                                   : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("dravik-run"));
 
     Options options;

@@ -4,7 +4,7 @@
 
 namespace {
 
-enum class Id { Input, Output, Discard, Define, LogLevel, PasswordsInClear, Save, Progress, NoProgress, Help };
+enum class Id { Input, Output, Discard, Define, LogLevel, PasswordsInClear, Save, Progress, NoProgress, Help, Edit };
 
 struct OptionInfo {
     Id id;
@@ -24,6 +24,7 @@ const OptionInfo knownOptions[] = {
     {Id::Progress, 0, "progress", false},
     {Id::NoProgress, 0, "no-progress", false},
     {Id::Help, 'h', "help", false},
+    {Id::Edit, 0, "edit", false},
 };
 
 const OptionInfo* findLong(const QString& name)
@@ -91,6 +92,9 @@ bool apply(const OptionInfo& option, const QString& shown, const QString& value,
         break;
     case Id::Help:
         o->help = true;
+        break;
+    case Id::Edit:
+        o->edit = true;
         break;
     }
     return true;
@@ -171,6 +175,16 @@ bool parseOptions(const QStringList& arguments, Options* options, QString* error
         *error = QStringLiteral("options --discard and --output exclude each other");
         return false;
     }
+    if (options->edit) {
+        const char* other = !options->saveFile.isEmpty() ? "--save"
+                            : !options->output.isEmpty() ? "--output"
+                            : options->discard           ? "--discard"
+                                                         : nullptr;
+        if (other) {
+            *error = QStringLiteral("options --edit and %1 exclude each other").arg(QLatin1String(other));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -191,6 +205,9 @@ QString usageText()
         "      --log-level N       log lines up to level N (0 to 4, default 3)\n"
         "      --passwords-in-clear  save passwords as typed\n"
         "      --save FILE         write the document back through every action and exit\n"
+        "      --edit              open the actions' editors, one tab each, with a Save\n"
+        "                          button that writes DOCUMENT back (the column choices\n"
+        "                          list the header of --input for the first action)\n"
         "      --progress, --no-progress\n"
         "                          a progress line on standard error (default: when it is\n"
         "                          a terminal)\n"

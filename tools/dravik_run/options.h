@@ -14,6 +14,7 @@ struct Options {
     int logLevel = 3;
     bool passwordsInClear = false;
     QString saveFile; // non-empty: save the document there instead of running
+    bool edit = false; // show the actions' editors instead of running
     int progress = -1; // -1: when standard error is a terminal
     bool help = false;
 };

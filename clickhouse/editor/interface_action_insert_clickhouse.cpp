@@ -1,0 +1,216 @@
+// The "upsertClickHouse" writer's editor: fills the form from the action and
+// stores every change straight back into it.
+#include "interface_action_insert_clickhouse.h"
+
+#include "ui_interface_actioninsertclickhouse.h"
+
+#include "clickhouse/clickhouse_writer.h"
+
+#include "host/editor_support.h"
+#include "host/main_ui.h"
+#include "widgets/k_plain_text_edit.h"
+
+namespace {
+
+// A password shows in clear only when it is an expression (starts with ">").
+void applyPasswordEcho(QLineEdit* edit)
+{
+    edit->setEchoMode(edit->text().startsWith(QLatin1Char('>')) ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+} // namespace
+
+Interface_ActionInsertClickHouse::Interface_ActionInsertClickHouse(QWidget* parent, ClickHouseWriter* action)
+    : UpdateClassWidget(parent), ui(new Ui::Interface_ActionInsertClickHouse), action(action)
+{
+    loading = true;
+    ui->setupUi(this);
+    ui->leHost->setText(action->url);
+    ui->leLogin->setText(action->login);
+    ui->lePassword->setText(action->password);
+    applyPasswordEcho(ui->lePassword);
+    ui->leTable->setText(action->table);
+    if (action->writeAllColumns)
+        ui->rbInsertAll->setChecked(true);
+    else
+        ui->rbInsertUD->setChecked(true);
+    ui->pbColumnsToUpdate->setText(stringFromStringList(action->updateCols, 50));
+    ui->spBufferRowSize->setValue(action->bufferSize);
+    ui->cmbAuthenticate->setCurrentIndex(action->authenMode);
+    ui->leOptional->setText(action->curlParam);
+    ui->sbNRetry->setValue(action->retry);
+    ui->leStatusColName->setText(action->statusName);
+    if (action->writeAllRows)
+        ui->rbWriteAllRows->setChecked(true);
+    else
+        ui->rbWriteSelectedRows->setChecked(true);
+    ui->pbTestVar->setText(action->testCol);
+    ui->leEqualValue->setText(action->testValue);
+    ui->cbAllowStrangeChars->setChecked(action->allowStrangeChars);
+    ui->cbRunSQL->setChecked(action->runSQLClose);
+    ui->pteSQLClose->setPlainText(action->SQLClose);
+    connect(ui->pteSQLClose, &KPlainTextEdit::editingFinished, this,
+            &Interface_ActionInsertClickHouse::on_SQLCloseEditingFinished);
+    loading = false;
+}
+
+Interface_ActionInsertClickHouse::~Interface_ActionInsertClickHouse()
+{
+    delete ui;
+}
+
+bool Interface_ActionInsertClickHouse::storeText(QString* field, const QString& text)
+{
+    if (loading || *field == text)
+        return false;
+    *field = text;
+    return true;
+}
+
+bool Interface_ActionInsertClickHouse::storeInt(int* field, int value)
+{
+    if (loading || *field == value)
+        return false;
+    *field = value;
+    return true;
+}
+
+void Interface_ActionInsertClickHouse::commitDisplayedProperties()
+{
+    action->table = ui->leTable->text();
+    action->bufferSize = ui->spBufferRowSize->value();
+    on_leEqualValue_textChanged(ui->leEqualValue->text());
+    on_leStatusColName_textChanged(ui->leStatusColName->text());
+    // A closing statement still being typed has not lost the focus yet.
+    on_SQLCloseEditingFinished();
+}
+
+void Interface_ActionInsertClickHouse::on_leHost_textChanged(const QString& text)
+{
+    if (storeText(&action->url, text))
+        MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_leLogin_textChanged(const QString& text)
+{
+    if (storeText(&action->login, text))
+        MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_lePassword_textChanged(const QString& text)
+{
+    if (loading)
+        return;
+    applyPasswordEcho(ui->lePassword);
+    if (storeText(&action->password, text))
+        MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_leTable_textChanged(const QString& text)
+{
+    if (storeText(&action->table, text))
+        MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_rbInsertAll_clicked()
+{
+    action->writeAllColumns = true;
+    MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_rbInsertUD_clicked()
+{
+    action->writeAllColumns = false;
+    MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_pbColumnsToUpdate_clicked()
+{
+    bool ok = false;
+    const QStringList names =
+        MainUI::selectColumn(this, MainUI::editedGraph(), action->updateCols, 0, action, &ok, nullptr);
+    if (!ok)
+        return;
+    action->updateCols = names;
+    ui->pbColumnsToUpdate->setText(stringFromStringList(names, 50));
+}
+
+void Interface_ActionInsertClickHouse::on_rbWriteAllRows_clicked()
+{
+    action->writeAllRows = true;
+    MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_rbWriteSelectedRows_clicked()
+{
+    action->writeAllRows = false;
+    MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_pbTestVar_clicked()
+{
+    bool ok = false;
+    const QString name = MainUI::selectColumn(this, MainUI::editedGraph(), action->testCol, 0, action, &ok, nullptr);
+    if (!ok)
+        return;
+    action->testCol = name;
+    ui->pbTestVar->setText(name);
+    MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_leEqualValue_textChanged(const QString& text)
+{
+    if (storeText(&action->testValue, text))
+        MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_leStatusColName_textChanged(const QString& text)
+{
+    if (storeText(&action->statusName, text))
+        propertiesChanged();
+}
+
+void Interface_ActionInsertClickHouse::on_spBufferRowSize_valueChanged(int value)
+{
+    if (storeInt(&action->bufferSize, value))
+        MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_cmbAuthenticate_currentIndexChanged(int index)
+{
+    if (storeInt(&action->authenMode, index))
+        MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_cbAllowStrangeChars_clicked(bool checked)
+{
+    action->allowStrangeChars = checked;
+    MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_leOptional_textChanged(const QString& text)
+{
+    if (storeText(&action->curlParam, text))
+        propertiesChanged();
+}
+
+void Interface_ActionInsertClickHouse::on_sbNRetry_valueChanged(int value)
+{
+    if (storeInt(&action->retry, value))
+        propertiesChanged();
+}
+
+void Interface_ActionInsertClickHouse::on_cbRunSQL_clicked(bool checked)
+{
+    action->runSQLClose = checked;
+    MainUI::documentWasModified();
+}
+
+void Interface_ActionInsertClickHouse::on_SQLCloseEditingFinished()
+{
+    const QString text = ui->pteSQLClose->toPlainText();
+    if (action->SQLClose == text)
+        return;
+    action->SQLClose = text;
+    MainUI::documentWasModified();
+}

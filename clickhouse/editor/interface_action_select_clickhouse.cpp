@@ -1,0 +1,136 @@
+// The "ClickHouse" reader's editor: fills the form from the action and stores
+// every change straight back into it.
+#include "interface_action_select_clickhouse.h"
+
+#include "ui_interface_actionselectclickhouse.h"
+
+#include "clickhouse/clickhouse_reader.h"
+
+#include "host/main_ui.h"
+
+namespace {
+
+// A password shows in clear only when it is an expression (starts with ">").
+void applyPasswordEcho(QLineEdit* edit)
+{
+    edit->setEchoMode(edit->text().startsWith(QLatin1Char('>')) ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+} // namespace
+
+Interface_ActionSelectClickHouse::Interface_ActionSelectClickHouse(QWidget* parent, ClickHouseReader* action)
+    : UpdateClassWidget(parent), ui(new Ui::Interface_ActionSelectClickHouse), action(action)
+{
+    loading = true;
+    ui->setupUi(this);
+    ui->leConnString->setText(action->url);
+    ui->leUser->setText(action->login);
+    ui->lePassword->setText(action->password);
+    applyPasswordEcho(ui->lePassword);
+    ui->pteSQLCode->setPlainText(action->sql);
+    ui->sbRowbuffer->setValue(action->bufferSize);
+    ui->cbRO->setChecked(action->readOnly);
+    ui->cbNoWarning->setChecked(action->noWarning);
+    ui->cmbAuthenticate->setCurrentIndex(action->authenMode);
+    ui->sbNRetry->setValue(action->retry);
+    ui->cbDebug->setChecked(action->debug);
+    ui->cbTrim->setChecked(action->trim);
+    loading = false;
+}
+
+Interface_ActionSelectClickHouse::~Interface_ActionSelectClickHouse()
+{
+    delete ui;
+}
+
+bool Interface_ActionSelectClickHouse::storeText(QString* field, const QString& text)
+{
+    if (loading || *field == text)
+        return false;
+    *field = text;
+    return true;
+}
+
+bool Interface_ActionSelectClickHouse::storeInt(int* field, int value)
+{
+    if (loading || *field == value)
+        return false;
+    *field = value;
+    return true;
+}
+
+void Interface_ActionSelectClickHouse::commitDisplayedProperties()
+{
+    on_sbRowbuffer_valueChanged(ui->sbRowbuffer->value());
+    on_sbNRetry_valueChanged(ui->sbNRetry->value());
+    on_pteSQLCode_textChanged();
+}
+
+void Interface_ActionSelectClickHouse::on_leConnString_textChanged(const QString& text)
+{
+    if (storeText(&action->url, text))
+        MainUI::documentWasModified();
+}
+
+void Interface_ActionSelectClickHouse::on_leUser_textChanged(const QString& text)
+{
+    if (storeText(&action->login, text))
+        MainUI::documentWasModified();
+}
+
+void Interface_ActionSelectClickHouse::on_lePassword_textChanged(const QString& text)
+{
+    if (loading)
+        return;
+    applyPasswordEcho(ui->lePassword);
+    if (storeText(&action->password, text))
+        MainUI::documentWasModified();
+}
+
+void Interface_ActionSelectClickHouse::on_pteSQLCode_textChanged()
+{
+    if (storeText(&action->sql, ui->pteSQLCode->toPlainText()))
+        propertiesChanged();
+}
+
+void Interface_ActionSelectClickHouse::on_sbRowbuffer_valueChanged(int value)
+{
+    if (storeInt(&action->bufferSize, value))
+        MainUI::documentWasModified();
+}
+
+void Interface_ActionSelectClickHouse::on_sbNRetry_valueChanged(int value)
+{
+    if (storeInt(&action->retry, value))
+        propertiesChanged();
+}
+
+void Interface_ActionSelectClickHouse::on_cmbAuthenticate_currentIndexChanged(int index)
+{
+    if (storeInt(&action->authenMode, index))
+        MainUI::documentWasModified();
+}
+
+void Interface_ActionSelectClickHouse::on_cbDebug_clicked(bool checked)
+{
+    action->debug = checked;
+    MainUI::documentWasModified();
+}
+
+void Interface_ActionSelectClickHouse::on_cbTrim_clicked(bool checked)
+{
+    action->trim = checked;
+    propertiesChanged();
+}
+
+void Interface_ActionSelectClickHouse::on_cbRO_clicked(bool checked)
+{
+    action->readOnly = checked;
+    propertiesChanged();
+}
+
+void Interface_ActionSelectClickHouse::on_cbNoWarning_clicked(bool checked)
+{
+    action->noWarning = checked;
+    MainUI::documentWasModified();
+}

@@ -1,0 +1,181 @@
+// The "ClickHouse" reader's editor as a user sees and drives it: what it
+// shows of the action, what each change stores and which notification
+// follows.
+#include "editor_probe.h"
+
+#include "clickhouse/clickhouse_reader.h"
+#include "clickhouse/editor/interface_action_select_clickhouse.h"
+
+#include "host/global_parameters.h"
+#include "support/action_documents.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <functional>
+#include <memory>
+
+using namespace editorprobe;
+
+namespace {
+
+const char* kConfigured =
+    "<ClickHouse url='http://ch.example:8123/' login='ann' password='secret' ep='0' bufferSize='64' retry='7' "
+    "authenMode='1' debug='1' trim='0' readOnly='0' noWarning='1'><sql>SELECT 2</sql></ClickHouse>";
+
+struct Editor {
+    explicit Editor(const char* document = kConfigured)
+        : action(parseDocument(QString::fromUtf8(document)), &parameters)
+    {
+        parameters.passwordsInClear = true;
+        widget.reset(static_cast<Interface_ActionSelectClickHouse*>(action.createEditor(nullptr)));
+        widget->show();
+        QApplication::setActiveWindow(widget.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(widget.get()));
+    }
+    template <typename T>
+    T* get(const char* name) { return child<T>(widget.get(), name); }
+
+    GlobalParameters parameters;
+    ClickHouseReader action;
+    std::unique_ptr<Interface_ActionSelectClickHouse> widget;
+};
+
+} // namespace
+
+TEST(ClickHouseReaderEditor, ShowsEverySettingWithoutChangingIt)
+{
+    Notifications sent;
+    Editor e;
+    EXPECT_EQ(e.widget->windowTitle(), QStringLiteral("Interface_ActionSelectClickHouse"));
+    EXPECT_EQ(e.widget->size(), QSize(932, 544));
+    EXPECT_EQ(e.get<QTabWidget>("tabWidget")->currentIndex(), 0);
+    EXPECT_EQ(e.get<QLineEdit>("leConnString")->text(), QStringLiteral("http://ch.example:8123/"));
+    EXPECT_EQ(e.get<QLineEdit>("leUser")->text(), QStringLiteral("ann"));
+    EXPECT_EQ(e.get<QLineEdit>("lePassword")->text(), QStringLiteral("secret"));
+    EXPECT_EQ(e.get<QLineEdit>("lePassword")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(e.get<QPlainTextEdit>("pteSQLCode")->toPlainText(), QStringLiteral("SELECT 2"));
+    EXPECT_EQ(e.get<QSpinBox>("sbRowbuffer")->value(), 64);
+    EXPECT_EQ(e.get<QSpinBox>("sbNRetry")->value(), 7);
+    EXPECT_EQ(e.get<QComboBox>("cmbAuthenticate")->currentIndex(), 1);
+    EXPECT_TRUE(e.get<QCheckBox>("cbDebug")->isChecked());
+    EXPECT_FALSE(e.get<QCheckBox>("cbTrim")->isChecked());
+    EXPECT_FALSE(e.get<QCheckBox>("cbRO")->isChecked());
+    EXPECT_TRUE(e.get<QCheckBox>("cbNoWarning")->isChecked());
+    EXPECT_EQ(sent.modified() + sent.properties(), 0);
+    GlobalParameters parameters;
+    parameters.passwordsInClear = true;
+    ClickHouseReader untouched(parseDocument(QString::fromUtf8(kConfigured)), &parameters);
+    EXPECT_EQ(savedText(e.action), savedText(untouched));
+    // The defaults show too (the form's retry count is replaced).
+    Editor plain("<ClickHouse/>");
+    EXPECT_EQ(plain.get<QSpinBox>("sbNRetry")->value(), 5);
+    EXPECT_TRUE(plain.get<QCheckBox>("cbRO")->isChecked());
+}
+
+TEST(ClickHouseReaderEditor, ItemsAndRangesOfTheForm)
+{
+    Editor e;
+    auto* auth = e.get<QComboBox>("cmbAuthenticate");
+    ASSERT_EQ(auth->count(), 2);
+    EXPECT_EQ(auth->itemText(0), QString::fromUtf8("Use \u2018X-ClickHouse-User\u2019 and \u2018X-ClickHouse-Key\u2019 headers"));
+    EXPECT_EQ(auth->itemText(1), QStringLiteral("Use HTTP Basic Authentication"));
+    EXPECT_EQ(e.get<QSpinBox>("sbRowbuffer")->minimum(), 1);
+    EXPECT_EQ(e.get<QSpinBox>("sbRowbuffer")->maximum(), 9999999);
+    EXPECT_EQ(e.get<QSpinBox>("sbNRetry")->minimum(), 0);
+    EXPECT_EQ(e.get<QSpinBox>("sbNRetry")->maximum(), 99);
+    auto* tabs = e.get<QTabWidget>("tabWidget");
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Standard Parameters"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Advanced Parameters"));
+}
+
+TEST(ClickHouseReaderEditor, EachChangeStoresItsFieldAndNotifies)
+{
+    enum Kind { Modified, Properties };
+    struct Case {
+        const char* name;
+        std::function<void(Editor&)> change;
+        std::function<bool(const ClickHouseReader&)> stored;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"url", [](Editor& e) { type(e.get<QLineEdit>("leConnString"), "x"); },
+         [](const ClickHouseReader& a) { return a.url == QLatin1String("http://ch.example:8123/x"); }, Modified},
+        {"login", [](Editor& e) { type(e.get<QLineEdit>("leUser"), "e"); },
+         [](const ClickHouseReader& a) { return a.login == QLatin1String("anne"); }, Modified},
+        {"password", [](Editor& e) { type(e.get<QLineEdit>("lePassword"), "!"); },
+         [](const ClickHouseReader& a) { return a.password == QLatin1String("secret!"); }, Modified},
+        {"sql", [](Editor& e) { type(e.get<QPlainTextEdit>("pteSQLCode"), "0"); },
+         [](const ClickHouseReader& a) { return a.sql == QLatin1String("SELECT 20"); }, Properties},
+        {"bufferSize", [](Editor& e) { e.get<QSpinBox>("sbRowbuffer")->setValue(65); },
+         [](const ClickHouseReader& a) { return a.bufferSize == 65; }, Modified},
+        {"retry", [](Editor& e) { e.get<QSpinBox>("sbNRetry")->setValue(2); },
+         [](const ClickHouseReader& a) { return a.retry == 2; }, Properties},
+        {"authenMode", [](Editor& e) { e.get<QComboBox>("cmbAuthenticate")->setCurrentIndex(0); },
+         [](const ClickHouseReader& a) { return a.authenMode == 0; }, Modified},
+        {"debug", [](Editor& e) { click(e.get<QCheckBox>("cbDebug")); },
+         [](const ClickHouseReader& a) { return !a.debug; }, Modified},
+        {"trim", [](Editor& e) { click(e.get<QCheckBox>("cbTrim")); },
+         [](const ClickHouseReader& a) { return a.trim; }, Properties},
+        {"readOnly", [](Editor& e) { click(e.get<QCheckBox>("cbRO")); },
+         [](const ClickHouseReader& a) { return a.readOnly; }, Properties},
+        {"noWarning", [](Editor& e) { click(e.get<QCheckBox>("cbNoWarning")); },
+         [](const ClickHouseReader& a) { return !a.noWarning; }, Modified},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        Notifications sent;
+        c.change(e);
+        EXPECT_TRUE(c.stored(e.action));
+        EXPECT_EQ(sent.modified(), c.kind == Modified ? 1 : 0);
+        EXPECT_EQ(sent.properties(), c.kind == Properties ? 1 : 0);
+    }
+}
+
+TEST(ClickHouseReaderEditor, CommittingUnchangedWidgetsSaysNothing)
+{
+    Editor e;
+    Notifications sent;
+    e.widget->commitDisplayedProperties();
+    EXPECT_EQ(sent.modified() + sent.properties(), 0);
+    // A value the spin box cannot show is stored as shown once committed.
+    Editor big("<ClickHouse bufferSize='0'/>");
+    EXPECT_EQ(big.get<QSpinBox>("sbRowbuffer")->value(), 1);
+    big.widget->commitDisplayedProperties();
+    EXPECT_EQ(big.action.bufferSize, 1);
+}
+
+TEST(ClickHouseReaderEditor, PasswordShowsInClearOnlyAsAnExpression)
+{
+    Editor e("<ClickHouse password='&gt;${PW}' ep='0'/>");
+    auto* password = e.get<QLineEdit>("lePassword");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+    password->setFocus();
+    QTest::keyClick(password, Qt::Key_Home);
+    QTest::keyClick(password, Qt::Key_Delete);
+    EXPECT_EQ(e.action.password, QStringLiteral("${PW}"));
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(password, ">");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(e.action.password, QStringLiteral(">${PW}"));
+}
+
+TEST(ClickHouseReaderEditor, ClickingACheckedBoxStillStoresAndNotifies)
+{
+    Editor e("<ClickHouse trim='1'/>");
+    Notifications sent;
+    // A box the user clicks twice ends where it was, told twice.
+    click(e.get<QCheckBox>("cbTrim"));
+    click(e.get<QCheckBox>("cbTrim"));
+    EXPECT_TRUE(e.action.trim);
+    EXPECT_EQ(sent.properties(), 2);
+}
+
+TEST(ClickHouseReaderEditor, Pictures)
+{
+    Editor e;
+    writeScreenshots(e.widget.get(), QStringLiteral("Interface_ActionSelectClickHouse"));
+}

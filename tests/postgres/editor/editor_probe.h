@@ -1,0 +1,117 @@
+// What the editor tests look at: the notifications sent since a point, user
+// input on the real widgets, and pictures of every tab.
+#pragma once
+
+#include "host/main_ui.h"
+#include "host/update_class_widget.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace editorprobe {
+
+// Notifications of both kinds sent since construction.
+class Notifications {
+public:
+    int modified() const { return MainUI::documentWasModifiedCount() - modified0; }
+    int properties() const { return UpdateClassWidget::propertiesChangedCount() - properties0; }
+    void reset()
+    {
+        modified0 = MainUI::documentWasModifiedCount();
+        properties0 = UpdateClassWidget::propertiesChangedCount();
+    }
+
+private:
+    int modified0 = MainUI::documentWasModifiedCount();
+    int properties0 = UpdateClassWidget::propertiesChangedCount();
+};
+
+template <typename T>
+T* child(QWidget* editor, const char* name)
+{
+    T* widget = editor->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+// Brings the tab holding the widget to the front, as a user would before
+// touching it.
+inline void showTabOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+        if (tabs && tabs->indexOf(w) >= 0)
+            tabs->setCurrentWidget(w);
+    }
+    QApplication::processEvents();
+}
+
+// A mouse click on a button; check boxes and radio buttons on their mark.
+inline void click(QAbstractButton* button)
+{
+    showTabOf(button);
+    const bool mark = button->inherits("QCheckBox") || button->inherits("QRadioButton");
+    const QPoint at = mark ? QPoint(6, button->height() / 2) : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Typed text, after the text already there.
+inline void type(QWidget* widget, const QString& text)
+{
+    showTabOf(widget);
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_End);
+    QTest::keyClicks(widget, text);
+}
+
+// Removes n characters before the caret at the end.
+inline void backspace(QWidget* widget, int n)
+{
+    showTabOf(widget);
+    QTest::keyClick(widget, Qt::Key_End);
+    for (int i = 0; i < n; ++i)
+        QTest::keyClick(widget, Qt::Key_Backspace);
+}
+
+// The folder of the pictures in the build folder.
+inline QString screenshotFolder()
+{
+    const QString folder = QDir::cleanPath(QStringLiteral(DRAVIK_APP_DIR "/../screenshots"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Writes <name>_<tab>.png for every tab of the editor's tabWidget, at the
+// editor's own size, and <name>_<tab>_whole.png of a tab's scrolled content
+// that does not fit.
+inline void writeScreenshots(QWidget* editor, const QString& name)
+{
+    const QSize size = editor->size();
+    editor->show();
+    auto* tabs = editor->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        EXPECT_EQ(editor->size(), size);
+        const QString file = QStringLiteral("%1/%2_%3.png").arg(screenshotFolder(), name, tabs->widget(i)->objectName());
+        EXPECT_TRUE(editor->grab().save(file)) << file.toStdString();
+        for (QScrollArea* area : tabs->widget(i)->findChildren<QScrollArea*>()) {
+            QWidget* content = area->widget();
+            if (content && content->height() > area->viewport()->height()) {
+                const QString whole = QStringLiteral("%1/%2_%3_whole.png")
+                                          .arg(screenshotFolder(), name, tabs->widget(i)->objectName());
+                EXPECT_TRUE(content->grab().save(whole)) << whole.toStdString();
+            }
+        }
+    }
+    tabs->setCurrentIndex(0);
+}
+
+} // namespace editorprobe

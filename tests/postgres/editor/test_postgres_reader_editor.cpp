@@ -1,0 +1,323 @@
+// The "Postgres" reader's editor as a user sees and drives it: what it shows
+// of the action, what each change stores and which notification follows.
+#include "editor_probe.h"
+
+#include "postgres/editor/interface_action_postgre.h"
+#include "postgres/postgres_reader.h"
+
+#include "host/global_parameters.h"
+#include "support/action_documents.h"
+#include "widgets/components_plan.h"
+#include "widgets/installer_messages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+using namespace editorprobe;
+
+namespace {
+
+const char* kConfigured =
+    "<Postgres version='1.3' sqlCol='stmt' host='db.example' port='6543' db='sales' login='ann' "
+    "password='secret' ep='0' operation='1' binary='1' stopUR='0' returnNullRow='1' moneyIsFloat='1' "
+    "numIsFloat='1' trim='0'><sql>SELECT 1</sql></Postgres>";
+
+struct Editor {
+    explicit Editor(const char* document = kConfigured)
+        : action(parseDocument(QString::fromUtf8(document)), &parameters)
+    {
+        parameters.passwordsInClear = true;
+        widget.reset(static_cast<Interface_ActionPostgre*>(action.createEditor(nullptr)));
+        widget->show();
+        QApplication::setActiveWindow(widget.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(widget.get()));
+    }
+    template <typename T>
+    T* get(const char* name) { return child<T>(widget.get(), name); }
+
+    GlobalParameters parameters;
+    PostgresReader action;
+    std::unique_ptr<Interface_ActionPostgre> widget;
+};
+
+} // namespace
+
+TEST(PostgresReaderEditor, ShowsEverySetting)
+{
+    Notifications sent;
+    Editor e;
+    EXPECT_EQ(e.widget->windowTitle(), QStringLiteral("Interface_ActionPostgre"));
+    EXPECT_EQ(e.widget->size(), QSize(663, 421));
+    EXPECT_EQ(e.get<QTabWidget>("tabWidget")->currentIndex(), 0);
+    EXPECT_EQ(e.get<QPlainTextEdit>("pteQuery")->toPlainText(), QStringLiteral("SELECT 1"));
+    EXPECT_EQ(e.get<QLineEdit>("leHost")->text(), QStringLiteral("db.example"));
+    EXPECT_EQ(e.get<QLineEdit>("lePort")->text(), QStringLiteral("6543"));
+    EXPECT_EQ(e.get<QLineEdit>("leDBName")->text(), QStringLiteral("sales"));
+    EXPECT_EQ(e.get<QLineEdit>("leLogin")->text(), QStringLiteral("ann"));
+    EXPECT_EQ(e.get<QLineEdit>("lePassword")->text(), QStringLiteral("secret"));
+    EXPECT_EQ(e.get<QLineEdit>("lePassword")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(e.get<QComboBox>("cmbMode")->currentIndex(), 1);
+    EXPECT_EQ(e.get<QPushButton>("pbSQL")->text(), QStringLiteral("stmt"));
+    EXPECT_TRUE(e.get<QCheckBox>("cbBinary")->isChecked());
+    EXPECT_FALSE(e.get<QCheckBox>("cbUR")->isChecked());
+    EXPECT_TRUE(e.get<QCheckBox>("cbNullRow")->isChecked());
+    EXPECT_TRUE(e.get<QCheckBox>("cbMoneyIsFloat")->isChecked());
+    EXPECT_TRUE(e.get<QCheckBox>("cbNumIsFloat")->isChecked());
+    EXPECT_FALSE(e.get<QCheckBox>("cbTrim")->isChecked());
+    EXPECT_TRUE(e.get<QLabel>("labelDownload")->text().contains(QStringLiteral("click here")));
+    // Static SQL: the text, not the column button.
+    EXPECT_TRUE(e.get<QPlainTextEdit>("pteQuery")->isVisible());
+    EXPECT_FALSE(e.get<QPushButton>("pbSQL")->isVisible());
+    // Filling the widgets is no change.
+    EXPECT_EQ(sent.modified(), 0);
+    EXPECT_EQ(sent.properties(), 0);
+    GlobalParameters parameters;
+    parameters.passwordsInClear = true;
+    PostgresReader untouched(parseDocument(QString::fromUtf8(kConfigured)), &parameters);
+    EXPECT_EQ(savedText(e.action), savedText(untouched));
+}
+
+TEST(PostgresReaderEditor, ItemsAndTextsOfTheForm)
+{
+    Editor e;
+    auto* mode = e.get<QComboBox>("cmbMode");
+    ASSERT_EQ(mode->count(), 3);
+    EXPECT_EQ(mode->itemText(0), QStringLiteral("Run Static SQL using \"PQexec()\""));
+    EXPECT_EQ(mode->itemText(1), QStringLiteral("Run Static SQL using \"PQsetSingleRowMode()\""));
+    EXPECT_EQ(mode->itemText(2), QStringLiteral("Dynamic SQL command that does not return any Rows"));
+    auto* tabs = e.get<QTabWidget>("tabWidget");
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Standard Parameters"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Connection && Extra Parameters"));
+    EXPECT_EQ(e.get<QCheckBox>("cbBinary")->text(),
+              QStringLiteral("Extract data from Binary format (faster and higher precision extraction\n"
+                             "for floating-point data-types but not all data-types are recognized)"));
+    for (const char* button : {"pbSQL"}) {
+        EXPECT_EQ(e.get<QPushButton>(button)->styleSheet(), QStringLiteral("QPushButton  { background-color: #FFFFFF; }"));
+        EXPECT_FALSE(e.get<QPushButton>(button)->isFlat());
+    }
+    EXPECT_GE(e.get<QPlainTextEdit>("pteQuery")->minimumHeight(), 40);
+}
+
+// Each handler stores its field and sends the one notification it names.
+TEST(PostgresReaderEditor, EachChangeStoresItsFieldAndNotifies)
+{
+    enum Kind { Modified, Properties };
+    struct Case {
+        const char* name;
+        std::function<void(Editor&)> change;
+        std::function<bool(const PostgresReader&)> stored;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"host", [](Editor& e) { type(e.get<QLineEdit>("leHost"), "2"); },
+         [](const PostgresReader& a) { return a.host == QLatin1String("db.example2"); }, Modified},
+        {"port", [](Editor& e) { type(e.get<QLineEdit>("lePort"), "1"); },
+         [](const PostgresReader& a) { return a.port == QLatin1String("65431"); }, Modified},
+        {"db", [](Editor& e) { type(e.get<QLineEdit>("leDBName"), "x"); },
+         [](const PostgresReader& a) { return a.db == QLatin1String("salesx"); }, Modified},
+        {"login", [](Editor& e) { type(e.get<QLineEdit>("leLogin"), "e"); },
+         [](const PostgresReader& a) { return a.login == QLatin1String("anne"); }, Modified},
+        {"password", [](Editor& e) { type(e.get<QLineEdit>("lePassword"), "!"); },
+         [](const PostgresReader& a) { return a.password == QLatin1String("secret!"); }, Modified},
+        {"mode", [](Editor& e) { e.get<QComboBox>("cmbMode")->setCurrentIndex(2); },
+         [](const PostgresReader& a) { return a.operation == 2; }, Properties},
+        {"binary", [](Editor& e) { click(e.get<QCheckBox>("cbBinary")); },
+         [](const PostgresReader& a) { return !a.binary; }, Properties},
+        {"stopUR", [](Editor& e) { click(e.get<QCheckBox>("cbUR")); },
+         [](const PostgresReader& a) { return a.stopUR; }, Properties},
+        {"trim", [](Editor& e) { click(e.get<QCheckBox>("cbTrim")); },
+         [](const PostgresReader& a) { return a.trim; }, Properties},
+        {"numIsFloat", [](Editor& e) { click(e.get<QCheckBox>("cbNumIsFloat")); },
+         [](const PostgresReader& a) { return !a.numIsFloat; }, Properties},
+        {"moneyIsFloat", [](Editor& e) { click(e.get<QCheckBox>("cbMoneyIsFloat")); },
+         [](const PostgresReader& a) { return !a.moneyIsFloat; }, Properties},
+        {"returnNullRow", [](Editor& e) { click(e.get<QCheckBox>("cbNullRow")); },
+         [](const PostgresReader& a) { return !a.returnNullRow; }, Properties},
+        {"sqlCol", [](Editor& e) {
+             MainUI::presetColumnSelection(QStringList{QStringLiteral("code")});
+             e.get<QComboBox>("cmbMode")->setCurrentIndex(2);
+             click(e.get<QPushButton>("pbSQL"));
+         },
+         [](const PostgresReader& a) { return a.sqlCol == QLatin1String("code"); }, Properties},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        const bool modeFirst = std::string(c.name) == "sqlCol";
+        Notifications sent;
+        c.change(e);
+        EXPECT_TRUE(c.stored(e.action));
+        EXPECT_EQ(sent.modified(), c.kind == Modified ? 1 : 0);
+        EXPECT_EQ(sent.properties(), (c.kind == Properties ? 1 : 0) + (modeFirst ? 1 : 0));
+    }
+}
+
+TEST(PostgresReaderEditor, ColumnChoiceAsksForTheInputColumnAndKeepsACancelledOne)
+{
+    Editor e("<Postgres operation='2' sqlCol='stmt'/>");
+    auto* button = e.get<QPushButton>("pbSQL");
+    ASSERT_TRUE(button->isVisible());
+    const int calls = MainUI::columnSelectionCount();
+    Notifications sent;
+    MainUI::presetColumnSelection(QStringList()); // cancelled
+    click(button);
+    EXPECT_EQ(MainUI::columnSelectionCount(), calls + 1);
+    const MainUI::ColumnSelection asked = MainUI::lastColumnSelection();
+    EXPECT_EQ(asked.current, QStringList{QStringLiteral("stmt")});
+    EXPECT_EQ(asked.pin, 0);
+    EXPECT_EQ(asked.action, &e.action);
+    EXPECT_EQ(asked.parent, e.widget.get());
+    EXPECT_FALSE(asked.listForm);
+    EXPECT_EQ(e.action.sqlCol, QStringLiteral("stmt"));
+    EXPECT_EQ(button->text(), QStringLiteral("stmt"));
+    EXPECT_EQ(sent.properties() + sent.modified(), 0);
+    MainUI::presetColumnSelection(QStringList{QStringLiteral("other")});
+    click(button);
+    EXPECT_EQ(button->text(), QStringLiteral("other"));
+}
+
+TEST(PostgresReaderEditor, SqlIsStoredWhenCommittedAndOnlyWhenChanged)
+{
+    Editor e;
+    Notifications sent;
+    // Nothing changed: committing stores nothing and says nothing.
+    e.widget->commitDisplayedProperties();
+    EXPECT_EQ(sent.modified() + sent.properties(), 0);
+    auto* query = e.get<QPlainTextEdit>("pteQuery");
+    type(query, " + 1");
+    EXPECT_EQ(e.action.sql, QStringLiteral("SELECT 1")); // not on every key
+    e.widget->commitDisplayedProperties();
+    EXPECT_EQ(e.action.sql, QStringLiteral("SELECT 1 + 1"));
+    EXPECT_EQ(sent.properties(), 1);
+    EXPECT_EQ(sent.modified(), 0);
+}
+
+TEST(PostgresReaderEditor, SqlIsStoredWhenItsEditorLosesTheFocus)
+{
+    Editor e;
+    auto* query = e.get<QPlainTextEdit>("pteQuery");
+    Notifications sent;
+    type(query, " FROM t");
+    EXPECT_TRUE(query->hasFocus());
+    EXPECT_EQ(e.action.sql, QStringLiteral("SELECT 1"));
+    EXPECT_EQ(sent.properties(), 0);
+    e.get<QComboBox>("cmbMode")->setFocus();
+    EXPECT_EQ(e.action.sql, QStringLiteral("SELECT 1 FROM t"));
+    EXPECT_EQ(sent.properties(), 1);
+    EXPECT_EQ(sent.modified(), 0);
+    // Leaving again without a change says nothing.
+    query->setFocus();
+    e.get<QComboBox>("cmbMode")->setFocus();
+    EXPECT_EQ(sent.properties(), 1);
+}
+
+TEST(PostgresReaderEditor, DynamicModeShowsTheColumnButtonAndKeepsReturnNullRow)
+{
+    Editor e;
+    auto* mode = e.get<QComboBox>("cmbMode");
+    auto* nullRow = e.get<QCheckBox>("cbNullRow");
+    mode->setCurrentIndex(2);
+    EXPECT_FALSE(e.get<QPlainTextEdit>("pteQuery")->isVisible());
+    EXPECT_TRUE(e.get<QPushButton>("pbSQL")->isVisible());
+    EXPECT_FALSE(nullRow->isEnabled());
+    EXPECT_FALSE(nullRow->isChecked());
+    EXPECT_TRUE(e.action.returnNullRow);
+    mode->setCurrentIndex(0);
+    EXPECT_TRUE(e.get<QPlainTextEdit>("pteQuery")->isVisible());
+    EXPECT_FALSE(e.get<QPushButton>("pbSQL")->isVisible());
+    EXPECT_TRUE(nullRow->isEnabled());
+    EXPECT_TRUE(nullRow->isChecked());
+}
+
+TEST(PostgresReaderEditor, BinaryOffDisablesAndUnchecksItsOptionsWithoutChangingThem)
+{
+    Editor e("<Postgres binary='0' stopUR='1' numIsFloat='1' moneyIsFloat='1'/>");
+    const char* options[] = {"cbUR", "cbNumIsFloat", "cbMoneyIsFloat"};
+    for (const char* name : options) {
+        EXPECT_FALSE(e.get<QCheckBox>(name)->isEnabled()) << name;
+        EXPECT_FALSE(e.get<QCheckBox>(name)->isChecked()) << name;
+    }
+    EXPECT_TRUE(e.action.stopUR && e.action.numIsFloat && e.action.moneyIsFloat);
+    click(e.get<QCheckBox>("cbBinary"));
+    EXPECT_TRUE(e.action.binary);
+    for (const char* name : options) {
+        EXPECT_TRUE(e.get<QCheckBox>(name)->isEnabled()) << name;
+        EXPECT_TRUE(e.get<QCheckBox>(name)->isChecked()) << name;
+    }
+    // A disabled box cannot be clicked.
+    click(e.get<QCheckBox>("cbBinary"));
+    Notifications sent;
+    click(e.get<QCheckBox>("cbUR"));
+    EXPECT_TRUE(e.action.stopUR);
+    EXPECT_EQ(sent.properties(), 0);
+}
+
+TEST(PostgresReaderEditor, PasswordShowsInClearOnlyAsAnExpression)
+{
+    Editor e("<Postgres password='&gt;${PW}' ep='0'/>");
+    auto* password = e.get<QLineEdit>("lePassword");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+    QTest::keyClick(password, Qt::Key_Home);
+    QTest::keyClick(password, Qt::Key_Delete);
+    EXPECT_EQ(e.action.password, QStringLiteral("${PW}"));
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(password, ">");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+}
+
+TEST(PostgresReaderEditor, InvitationOffersUpdateWhenTheClientIsPresent)
+{
+    QTemporaryDir folder;
+    ComponentsPlan plan = postgresComponentsPlan();
+    plan.folder = folder.path();
+    const QString without = invitationText(plan);
+    EXPECT_EQ(without, QStringLiteral("<html><b>Please, <a href=\"download\"><span style=\"text-decoration: underline; "
+                                      "color:#0000ff;\">click here</span></a> to download &amp; install the "
+                                      "Additional<br/>Components required to run the PostgreSQL connection.</b><br/>"));
+    for (const QString& probe : plan.probeFiles) {
+        QFile library(folder.path() + probe);
+        ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(invitationText(plan).contains(QStringLiteral("download &amp; update the Additional")));
+    Editor e;
+    EXPECT_EQ(e.get<QLabel>("labelDownload")->text(), postgresInvitationText());
+}
+
+TEST(PostgresReaderEditor, ActivatingTheInvitationRunsTheInstaller)
+{
+    struct Shown {
+        QWidget* parent;
+        QString title;
+        QString text;
+    };
+    QVector<Shown> shown;
+    setInstallerMessageHook([&shown](QWidget* parent, const QString& title, const QString& text) {
+        shown.append({parent, title, text});
+    });
+    Editor e;
+    auto* label = e.get<QLabel>("labelDownload");
+    // Whatever the link says.
+    QMetaObject::invokeMethod(label, "linkActivated", Q_ARG(QString, QStringLiteral("elsewhere")));
+    setInstallerMessageHook(nullptr);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].parent, e.widget.get());
+    EXPECT_EQ(shown[0].title, QStringLiteral("Downloading PostgreSQL Components"));
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("ERROR: PostgreSQL Components are not installed.")))
+        << shown[0].text.toStdString();
+}
+
+TEST(PostgresReaderEditor, Pictures)
+{
+    Editor e;
+    writeScreenshots(e.widget.get(), QStringLiteral("Interface_ActionPostgre"));
+    Editor dynamic("<Postgres operation='2' sqlCol='statement'/>");
+    writeScreenshots(dynamic.widget.get(), QStringLiteral("Interface_ActionPostgre_dynamic"));
+}

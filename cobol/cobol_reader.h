@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/action_item.h"
+#include "host/row_buffer.h"
 
 #include <QString>
 
@@ -19,6 +20,7 @@ public:
     QStringList getKeywords() override;
     void save(QTextStream& out, const QString& indent) override;
     int init() override;
+    int close() override;
     void setComputeFunction() override;
     ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
 
@@ -26,6 +28,19 @@ public:
     QString fileName; // FDD file, in the stored (contracted) form
     bool trim = true; // drop trailing blanks of every value
 
+    ~CobolReader() override;
+
 private:
-    char refusedRow();
+    char firstRow();
+    char nextRow();
+    // Closes and releases the component, then leaves the apartment.
+    void releaseComponent();
+    char failAndRelease(const QString& text);
+    // The component's reason for its last failure, or empty.
+    QString componentError();
+
+    RowBuffer rowBuffer{50000};
+    void* component = nullptr; // the open reader; null when none exists
+    bool apartmentOpen = false;
+    qint64 rowsDone = 0;
 };

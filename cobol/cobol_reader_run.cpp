@@ -1,13 +1,246 @@
-// The run of readCobol: refused until the data-access layer is built.
+// The run of readCobol: the first call creates the component, opens the FDD
+// file and names the columns; every call then outputs one record.
 #include "cobol_reader.h"
 
-#include "common/not_runnable.h"
+#include "cobol_component.h"
+#include "com/com_runtime.h"
+#include "com/variant_text.h"
 
-int CobolReader::init() { return refuseRun(this); }
+#include "common/cells.h"
+#include "common/run_failure.h"
+
+#include <cstring>
+
+using namespace cobolcomponent;
+
+namespace {
+
+// An item of a collection by its 0-based number.
+HRESULT itemAt(void* collection, int index, void** out)
+{
+    VARIANT v;
+    std::memset(&v, 0, sizeof v);
+    v.vt = VT_I4;
+    v.lVal = index;
+    *out = nullptr;
+    return callSlot<HRESULT>(collection, kItem, v, out);
+}
+
+// A text cell of the code units in the row buffer; trailing blanks, tabs and
+// zero units dropped when trim is set; null when memory ran out.
+char* textCell(RowBuffer& buffer, const OLECHAR* units, uint32_t count, bool trim)
+{
+    if (trim)
+        while (count && (units[count - 1] == u' ' || units[count - 1] == u'\t' || units[count - 1] == 0))
+            --count;
+    const int header = cells::headerSize(count + 1);
+    char* cell = buffer.alloc(size_t(header) + size_t(count) * 2);
+    if (!cell)
+        return nullptr;
+    cells::writeHeader(cell, count + 1);
+    std::memcpy(cell + header, units, size_t(count) * 2);
+    return cell;
+}
+
+} // namespace
+
+CobolReader::~CobolReader()
+{
+    releaseComponent();
+}
+
+int CobolReader::init()
+{
+    releaseComponent();
+    rowsDone = 0;
+    if (fileName.isEmpty())
+        return failRun(this, QStringLiteral("No filename?"));
+    return ActionItem::init();
+}
 
 void CobolReader::setComputeFunction()
 {
-    computeFunction = static_cast<ComputeFunction>(&CobolReader::refusedRow);
+    computeFunction = static_cast<ComputeFunction>(&CobolReader::firstRow);
 }
 
-char CobolReader::refusedRow() { return 1; }
+int CobolReader::close()
+{
+    rowBuffer.deepReset(0);
+    ActionItem::close();
+    releaseComponent();
+    return 0;
+}
+
+void CobolReader::releaseComponent()
+{
+    if (component) {
+        callSlot<HRESULT>(component, kClose);
+        Release(component);
+        component = nullptr;
+    }
+    if (apartmentOpen) {
+        OleUninitialize();
+        apartmentOpen = false;
+    }
+}
+
+char CobolReader::failAndRelease(const QString& text)
+{
+    releaseComponent();
+    return failRun(this, text);
+}
+
+QString CobolReader::componentError()
+{
+    if (!component)
+        return QString();
+    BSTR s = nullptr;
+    if (callSlot<HRESULT>(component, kErrorText, &s) != S_OK || !s)
+        return QString();
+    const QString text(reinterpret_cast<const QChar*>(s), int(SysStringLen(s)));
+    SysFreeString(s);
+    return text;
+}
+
+char CobolReader::firstRow()
+{
+    const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    apartmentOpen = SUCCEEDED(init);
+    void* created = nullptr;
+    const HRESULT made = CoCreateInstance(kReaderClass, nullptr, kClassContext, kReaderInterface, &created);
+    if (FAILED(made) || !created) {
+        if (created)
+            Release(created);
+        const QString why = lastCreateError();
+        return failAndRelease(
+            QStringLiteral("Error: Cannot initialize COBOL Siber System library. You might need to:\n"
+                           "(1) install the COBOL Siber System libraries first\n"
+                           "(2) put its Linux library at '%1'")
+                .arg(componentLibraryPath(kReaderClass)) +
+            (why.isEmpty() ? QString() : QStringLiteral("\n(%1)").arg(why)));
+    }
+    component = created;
+
+    const QString path = expandFile(fileName);
+    BSTR bpath = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(path.utf16()), uint32_t(path.size()));
+    const HRESULT opened = callSlot<HRESULT>(component, kOpen, bpath, int32_t(0), int32_t(1));
+    SysFreeString(bpath);
+    if (opened != S_OK) {
+        const QString why = componentError();
+        // The component stays for close().
+        return failRun(this, QStringLiteral("Error: cannot open the FDD file '%1'").arg(path) +
+                                 (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
+    }
+
+    void* layout = nullptr;
+    if (callSlot<HRESULT>(component, kFields, &layout) != S_OK || !layout) {
+        if (layout)
+            Release(layout);
+        return failAndRelease(QStringLiteral("Error: cannot read the meta data from the COBOL data file"));
+    }
+    int32_t count = 0;
+    callSlot<HRESULT>(layout, kCount, &count);
+    if (count <= 0) {
+        Release(layout);
+        return failAndRelease(QStringLiteral("Error: No columns to extract from the COBOL data file?"));
+    }
+
+    OneRow* out = getOutputRowForOutputPin(0);
+    out->setNumberOfColumns(count);
+    for (int i = 0; i < count; ++i) {
+        void* field = nullptr;
+        if (itemAt(layout, i, &field) != S_OK || !field) {
+            if (field)
+                Release(field);
+            Release(layout);
+            return failRun(this, QStringLiteral("Error: Cannot get the column's name for column %1.").arg(i));
+        }
+        BSTR name = nullptr;
+        callSlot<HRESULT>(field, kName, &name);
+        // The name up to its terminator.
+        out->setColName(i, name ? QString::fromUtf16(reinterpret_cast<const ushort*>(name)) : QString());
+        SysFreeString(name);
+        Release(field);
+    }
+    Release(layout);
+    computeFunction = static_cast<ComputeFunction>(&CobolReader::nextRow);
+    return nextRow();
+}
+
+char CobolReader::nextRow()
+{
+    if (!component || (globalParameters && globalParameters->runStatus != GlobalParameters::Running))
+        return 1;
+    const HRESULT next = callSlot<HRESULT>(component, kNextRecord);
+    if (next != S_OK) {
+        if (next == kBadData)
+            return failRun(this, QStringLiteral("Error: bad data in the COBOL data file: %1").arg(componentError()));
+        return 1; // end of data
+    }
+    void* record = nullptr;
+    if (callSlot<HRESULT>(component, kFields, &record) != S_OK || !record) {
+        if (record)
+            Release(record);
+        return 1;
+    }
+    rowBuffer.reset();
+    OneRow* out = getOutputRowForOutputPin(0);
+    char** cellsOut = out->getAllColForWrite();
+    const int columns = out->sz();
+    for (int i = 0; i < columns; ++i) {
+        void* field = nullptr;
+        if (itemAt(record, i, &field) != S_OK || !field) {
+            if (field)
+                Release(field);
+            Release(record);
+            return failRun(this, QStringLiteral("Error: Cannot get the column's content for column %1 on row %2.")
+                                     .arg(i)
+                                     .arg(rowsDone));
+        }
+        VARIANT value;
+        std::memset(&value, 0, sizeof value);
+        const HRESULT got = callSlot<HRESULT>(field, kValue, &value);
+        Release(field);
+        if (got != S_OK) {
+            VariantClear(&value);
+            Release(record);
+            if (got == kBadData)
+                return failRun(this, QStringLiteral("Error: bad data in the COBOL data file at record %1, column %2: %3")
+                                         .arg(rowsDone + 1)
+                                         .arg(i)
+                                         .arg(componentError()));
+            return failRun(this, QStringLiteral("Error: Cannot get the column's content for column %1 on row %2.")
+                                     .arg(i)
+                                     .arg(rowsDone));
+        }
+        char* cell;
+        if (value.vt == VT_BSTR) {
+            const uint32_t length = SysStringLen(value.bstrVal);
+            cell = length == 0 ? cells::nullText() : textCell(rowBuffer, value.bstrVal, length, trim);
+        } else {
+            QString text;
+            if (!variantToText(value, &text)) {
+                const VARTYPE type = value.vt;
+                VariantClear(&value);
+                Release(record);
+                return failRun(this, QStringLiteral("Error: the value of column %1 on row %2 is %3, not text.")
+                                         .arg(i)
+                                         .arg(rowsDone)
+                                         .arg(variantTypeName(type)));
+            }
+            cell = text.isEmpty() ? cells::nullText()
+                                  : textCell(rowBuffer, reinterpret_cast<const OLECHAR*>(text.utf16()),
+                                             uint32_t(text.size()), trim);
+        }
+        VariantClear(&value);
+        if (!cell) {
+            Release(record);
+            return failRun(this, QStringLiteral("Error: not enough memory for row %1.").arg(rowsDone));
+        }
+        cellsOut[i] = cell;
+    }
+    ++rowsDone;
+    Release(record);
+    setRowReadyForOutput(0);
+    return 0;
+}

@@ -29,3 +29,4 @@ bash scripts/demo-postgres.sh
 echo
 echo "== 3. upsertClickHouse and ClickHouse =="
 bash scripts/demo-clickhouse.sh
+echo; echo "== 4. readCobol =="; bash scripts/demo-cobol.sh

@@ -129,22 +129,17 @@ TEST(CobolSettings, CreateFromXMLAndCloneKeepTheSettings)
     EXPECT_EQ(copied->globalParameters, &params);
 }
 
-TEST(CobolSettings, RunIsRefusedWithOneMessage)
+TEST(CobolSettings, RunWithoutFileNameFailsAtInit)
 {
     harness::ActionHarness h;
-    CobolReader action(parseDocument("<readCobol fileName='a.fdd'/>"), &h.params);
+    CobolReader action(parseDocument("<readCobol/>"), &h.params);
     harness::RunResult r = h.run(&action);
     EXPECT_EQ(r.initResult, 1);
-    EXPECT_EQ(r.logTexts(1), QStringList("The action readCobol cannot run in this build."));
+    EXPECT_EQ(r.logTexts(1), QStringList("No filename?"));
     EXPECT_EQ(r.log.size(), 1);
     EXPECT_EQ(r.runStatus, GlobalParameters::Failed);
     EXPECT_TRUE(r.hasError);
     EXPECT_TRUE(r.rows.isEmpty());
-
-    // Should the host install the routine anyway, it finishes at once.
-    action.setComputeFunction();
-    ASSERT_NE(action.computeFunction, nullptr);
-    EXPECT_EQ(callComputeFunction(&action), 1);
 }
 
 } // namespace

@@ -1,0 +1,421 @@
+// Copybook entries to a record layout. Entries are read into a tree of items
+// by level number; sizes are summed from the leaves up; the first record's
+// items are then laid out with their offsets, OCCURS repeated with the
+// occurrence number in the name.
+#include "copybook.h"
+
+#include "copybook_tokens.h"
+#include "picture.h"
+
+#include <cctype>
+#include <memory>
+
+namespace cobolaccess {
+
+namespace {
+
+enum class Usage { Inherit, Display, Binary, Native, Packed };
+
+struct Item {
+    int level = 0;
+    int line = 0;
+    std::string name; // empty for FILLER and unnamed items
+    std::string redefines;
+    bool hasPicture = false;
+    Picture picture;
+    Usage usage = Usage::Inherit;
+    int sign = 0; // 0 none given, 1 leading, 2 trailing
+    bool signSeparate = false;
+    uint32_t occurs = 1;
+    std::vector<std::unique_ptr<Item>> children;
+    uint64_t size = 0; // one occurrence
+};
+
+constexpr uint64_t kMaxRecord = 1u << 24;
+
+bool isWord(const Token& t, const char* word) { return !t.literal && !t.period && t.text == word; }
+
+bool isNumber(const Token& t)
+{
+    if (t.literal || t.period || t.text.empty())
+        return false;
+    for (char c : t.text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+bool isClauseWord(const Token& t)
+{
+    static const char* const kClauseWords[] = {
+        "PIC", "PICTURE", "USAGE", "COMP", "COMPUTATIONAL", "COMP-1", "COMP-2", "COMP-3", "COMP-4", "COMP-5",
+        "COMP-6", "COMP-X", "COMPUTATIONAL-1", "COMPUTATIONAL-2", "COMPUTATIONAL-3", "COMPUTATIONAL-4",
+        "COMPUTATIONAL-5", "BINARY", "PACKED-DECIMAL", "DISPLAY", "SIGN", "LEADING", "TRAILING", "OCCURS",
+        "REDEFINES", "VALUE", "VALUES", "JUSTIFIED", "JUST", "BLANK", "SYNC", "SYNCHRONIZED", "GLOBAL",
+        "EXTERNAL", "INDEX", "POINTER", "ASCENDING", "DESCENDING", "INDEXED"};
+    if (t.literal || t.period)
+        return false;
+    for (const char* w : kClauseWords)
+        if (t.text == w)
+            return true;
+    return false;
+}
+
+class Parser {
+public:
+    Parser(const std::vector<Token>& tokens, const FddOptions& options, std::string* error)
+        : tokens(tokens), options(options), error(error)
+    {
+    }
+
+    bool parse(Layout* layout);
+
+private:
+    bool fail(int line, const std::string& why)
+    {
+        *error = "line " + std::to_string(line) + ": " + why;
+        return false;
+    }
+    const Token* peek() const { return at < tokens.size() ? &tokens[at] : nullptr; }
+    bool entry(std::vector<std::unique_ptr<Item>>* records);
+    bool clauses(Item* item);
+    bool skipValue(int line);
+    bool computeSize(Item* item, Usage usage, int sign, bool separate);
+    bool layOut(const Item& item, uint64_t offset, const std::string& suffix, Usage usage, int sign, bool separate,
+                Layout* layout);
+    uint32_t binaryBytes(uint32_t digits, BinarySize convention) const;
+
+    const std::vector<Token>& tokens;
+    const FddOptions& options;
+    std::string* error;
+    size_t at = 0;
+    std::vector<Item*> open; // the items a new entry may belong to
+};
+
+uint32_t Parser::binaryBytes(uint32_t digits, BinarySize convention) const
+{
+    if (convention == BinarySize::Size1248 && digits <= 2)
+        return 1;
+    if (digits <= 4)
+        return 2;
+    if (digits <= 9)
+        return 4;
+    return 8;
+}
+
+bool Parser::parse(Layout* layout)
+{
+    std::vector<std::unique_ptr<Item>> records;
+    while (peek())
+        if (!entry(&records))
+            return false;
+    if (records.empty())
+        return fail(tokens.empty() ? 1 : tokens.back().line, "the copybook holds no record description");
+    uint64_t largest = 0;
+    for (auto& r : records) {
+        if (!computeSize(r.get(), Usage::Display, 0, false))
+            return false;
+        if (r->size * r->occurs > largest)
+            largest = r->size * r->occurs;
+    }
+    if (largest == 0)
+        return fail(records[0]->line, "the record has no bytes");
+    layout->recordSize = uint32_t(largest);
+    return layOut(*records[0], 0, std::string(), Usage::Display, 0, false, layout);
+}
+
+bool Parser::entry(std::vector<std::unique_ptr<Item>>* records)
+{
+    const Token& first = tokens[at];
+    if (first.period) {
+        ++at;
+        return true;
+    }
+    if (isWord(first, "COPY") || isWord(first, "REPLACE"))
+        return fail(first.line, first.text + " statements are not read; give the copybook with its text in place");
+    if (!isNumber(first) || first.text.size() > 2)
+        return fail(first.line, "expected a level number, found '" + first.text + "'");
+    const int level = std::stoi(first.text);
+    ++at;
+    if (level == 88 || level == 66) {
+        // Condition names and RENAMES take no room: skipped to their period.
+        while (peek() && !peek()->period)
+            ++at;
+        if (!peek())
+            return fail(first.line, "the entry has no closing period");
+        ++at;
+        return true;
+    }
+    if (level < 1 || (level > 49 && level != 77))
+        return fail(first.line, "the level number " + first.text + " is not one of 01 to 49, 66, 77 and 88");
+    auto item = std::make_unique<Item>();
+    item->level = level == 77 ? 1 : level;
+    item->line = first.line;
+    const Token* name = peek();
+    const bool clauseWord = name && isClauseWord(*name);
+    if (name && !name->literal && !name->period && !clauseWord) {
+        if (name->text != "FILLER")
+            item->name = name->text;
+        ++at;
+    }
+    if (!clauses(item.get()))
+        return false;
+
+    if (level == 1 || level == 77) {
+        open.clear();
+        open.push_back(item.get());
+        records->push_back(std::move(item));
+        return true;
+    }
+    while (!open.empty() && open.back()->level >= item->level)
+        open.pop_back();
+    if (open.empty())
+        return fail(item->line, "level " + std::to_string(item->level) + " comes before any 01 level");
+    Item* parent = open.back();
+    if (parent->hasPicture)
+        return fail(item->line, "the elementary item " + (parent->name.empty() ? "FILLER" : parent->name) +
+                                    " (line " + std::to_string(parent->line) + ") has subordinate items");
+    open.push_back(item.get());
+    parent->children.push_back(std::move(item));
+    return true;
+}
+
+bool Parser::skipValue(int line)
+{
+    if (peek() && (isWord(*peek(), "IS") || isWord(*peek(), "ARE")))
+        ++at;
+    if (peek() && isWord(*peek(), "ALL"))
+        ++at;
+    if (!peek() || peek()->period)
+        return fail(line, "VALUE without a value");
+    ++at;
+    return true;
+}
+
+bool Parser::clauses(Item* item)
+{
+    for (;;) {
+        const Token* t = peek();
+        if (!t)
+            return fail(item->line, "the entry has no closing period");
+        const int line = t->line;
+        if (t->period) {
+            ++at;
+            return true;
+        }
+        if (t->literal)
+            return fail(line, "a literal where a clause was expected");
+        const std::string word = t->text;
+        ++at;
+        if (word == "PIC" || word == "PICTURE") {
+            if (peek() && isWord(*peek(), "IS"))
+                ++at;
+            if (!peek() || peek()->period || peek()->literal)
+                return fail(line, "PICTURE without a picture string");
+            std::string why;
+            if (!parsePicture(peek()->text, &item->picture, &why))
+                return fail(line, why);
+            item->hasPicture = true;
+            ++at;
+        } else if (word == "USAGE") {
+            if (peek() && isWord(*peek(), "IS"))
+                ++at;
+            if (!peek() || peek()->period)
+                return fail(line, "USAGE without a usage");
+        } else if (word == "DISPLAY") {
+            item->usage = Usage::Display;
+        } else if (word == "COMP" || word == "COMPUTATIONAL" || word == "COMP-4" || word == "COMPUTATIONAL-4" ||
+                   word == "BINARY") {
+            item->usage = Usage::Binary;
+        } else if (word == "COMP-5" || word == "COMPUTATIONAL-5") {
+            item->usage = Usage::Native;
+        } else if (word == "COMP-3" || word == "COMPUTATIONAL-3" || word == "PACKED-DECIMAL") {
+            item->usage = Usage::Packed;
+        } else if (word == "SIGN") {
+            if (peek() && isWord(*peek(), "IS"))
+                ++at;
+            if (!peek() || !(isWord(*peek(), "LEADING") || isWord(*peek(), "TRAILING")))
+                return fail(line, "SIGN without LEADING or TRAILING");
+        } else if (word == "LEADING" || word == "TRAILING") {
+            item->sign = word == "LEADING" ? 1 : 2;
+            if (peek() && isWord(*peek(), "SEPARATE")) {
+                item->signSeparate = true;
+                ++at;
+                if (peek() && isWord(*peek(), "CHARACTER"))
+                    ++at;
+            }
+        } else if (word == "OCCURS") {
+            if (!peek() || !isNumber(*peek()))
+                return fail(line, "OCCURS without a number");
+            const unsigned long n = peek()->text.size() > 7 ? 0 : std::stoul(peek()->text);
+            if (n == 0 || n > 1000000)
+                return fail(line, "OCCURS " + peek()->text + " is not a count from 1 to 1000000");
+            item->occurs = uint32_t(n);
+            ++at;
+            if (peek() && isWord(*peek(), "TO"))
+                return fail(line, "OCCURS DEPENDING ON (records of varying length) is not supported");
+            if (peek() && isWord(*peek(), "TIMES"))
+                ++at;
+            if (peek() && isWord(*peek(), "DEPENDING"))
+                return fail(line, "OCCURS DEPENDING ON (records of varying length) is not supported");
+            // Keys and indexes name other items: skipped up to the next clause.
+            while (peek() && (isWord(*peek(), "ASCENDING") || isWord(*peek(), "DESCENDING") ||
+                              isWord(*peek(), "INDEXED"))) {
+                ++at;
+                while (peek() && !peek()->period && !isClauseWord(*peek()))
+                    ++at;
+            }
+        } else if (word == "REDEFINES") {
+            if (!peek() || peek()->period || peek()->literal)
+                return fail(line, "REDEFINES without a name");
+            item->redefines = peek()->text;
+            ++at;
+        } else if (word == "VALUE" || word == "VALUES") {
+            if (!skipValue(line))
+                return false;
+        } else if (word == "JUSTIFIED" || word == "JUST") {
+            if (peek() && isWord(*peek(), "RIGHT"))
+                ++at;
+        } else if (word == "BLANK") {
+            if (peek() && isWord(*peek(), "WHEN"))
+                ++at;
+            if (!peek() || !(isWord(*peek(), "ZERO") || isWord(*peek(), "ZEROS") || isWord(*peek(), "ZEROES")))
+                return fail(line, "BLANK WHEN without ZERO");
+            ++at;
+        } else if (word == "GLOBAL" || word == "EXTERNAL" || word == "IS") {
+        } else if (word == "SYNC" || word == "SYNCHRONIZED") {
+            return fail(line, "SYNCHRONIZED items (alignment filler) are not supported");
+        } else if (word == "COMP-1" || word == "COMP-2" || word == "COMPUTATIONAL-1" || word == "COMPUTATIONAL-2" ||
+                   word == "COMP-6" || word == "COMP-X" || word == "INDEX" || word == "POINTER") {
+            return fail(line, "USAGE " + word + " is not supported");
+        } else {
+            return fail(line, "'" + word + "' is not a clause of a data description");
+        }
+    }
+}
+
+bool Parser::computeSize(Item* item, Usage usage, int sign, bool separate)
+{
+    if (item->usage != Usage::Inherit)
+        usage = item->usage;
+    if (item->sign) {
+        sign = item->sign;
+        separate = item->signSeparate;
+    }
+    const std::string label = item->name.empty() ? std::string("FILLER") : item->name;
+    if (item->hasPicture) {
+        const Picture& p = item->picture;
+        if (!p.numeric) {
+            if (usage != Usage::Display)
+                return fail(item->line, label + " is not numeric and cannot have a binary or packed usage");
+            if (item->sign)
+                return fail(item->line, label + " is not numeric and cannot have a SIGN clause");
+            item->size = p.characters;
+        } else if (options.organization == Organization::LineSequential && usage != Usage::Display) {
+            // A binary byte may be a line end: such lines cannot be told apart.
+            return fail(item->line, label + " is binary or packed, which a line-sequential file cannot hold");
+        } else if (usage == Usage::Display) {
+            if (item->sign && !p.isSigned)
+                return fail(item->line, label + " has a SIGN clause but no S in its picture");
+            item->size = p.digits + (p.isSigned && separate ? 1 : 0);
+        } else if (usage == Usage::Packed) {
+            item->size = p.digits / 2 + 1;
+        } else {
+            if (p.digits > 18)
+                return fail(item->line, label + " is binary with more than 18 digits");
+            item->size = binaryBytes(p.digits, usage == Usage::Native ? options.nativeBinarySize : options.binarySize);
+        }
+        if (item->size == 0)
+            return fail(item->line, label + " has no bytes");
+    } else {
+        if (item->children.empty())
+            return fail(item->line, label + " has no PICTURE and no subordinate items");
+        uint64_t total = 0;
+        const Item* previous = nullptr; // the item a REDEFINES names
+        for (auto& child : item->children) {
+            if (!computeSize(child.get(), usage, sign, separate))
+                return false;
+            const uint64_t bytes = child->size * child->occurs;
+            if (!child->redefines.empty()) {
+                if (!previous || previous->name != child->redefines)
+                    return fail(child->line, "REDEFINES " + child->redefines +
+                                                 " does not name the item before it at the same level");
+                if (bytes > previous->size * previous->occurs)
+                    return fail(child->line, (child->name.empty() ? std::string("FILLER") : child->name) +
+                                                 " is larger than the item " + previous->name + " it redefines");
+                continue;
+            }
+            previous = child.get();
+            total += bytes;
+            if (total > kMaxRecord)
+                return fail(child->line, "the record is larger than 16 MB");
+        }
+        item->size = total;
+    }
+    if (item->size * item->occurs > kMaxRecord)
+        return fail(item->line, "the record is larger than 16 MB");
+    return true;
+}
+
+bool Parser::layOut(const Item& item, uint64_t offset, const std::string& suffix, Usage usage, int sign,
+                    bool separate, Layout* layout)
+{
+    if (item.usage != Usage::Inherit)
+        usage = item.usage;
+    if (item.sign) {
+        sign = item.sign;
+        separate = item.signSeparate;
+    }
+    for (uint32_t k = 0; k < item.occurs; ++k) {
+        const std::string name = item.occurs > 1 ? suffix + "-" + std::to_string(k + 1) : suffix;
+        const uint64_t start = offset + uint64_t(k) * item.size;
+        if (!item.hasPicture) {
+            uint64_t at_ = start;
+            for (const auto& child : item.children) {
+                if (!child->redefines.empty())
+                    continue;
+                if (!layOut(*child, at_, name, usage, sign, separate, layout))
+                    return false;
+                at_ += child->size * child->occurs;
+            }
+            continue;
+        }
+        if (item.name.empty())
+            continue;
+        if (layout->fields.size() >= 100000)
+            return fail(item.line, "the record has more than 100000 columns");
+        FieldLayout f;
+        f.name = item.name + name;
+        f.offset = uint32_t(start);
+        f.size = uint32_t(item.size);
+        const Picture& p = item.picture;
+        if (!p.numeric) {
+            f.storage = Storage::Text;
+        } else {
+            f.storage = usage == Usage::Packed   ? Storage::Packed
+                        : usage == Usage::Binary ? Storage::Binary
+                        : usage == Usage::Native ? Storage::NativeBinary
+                                                 : Storage::Display;
+            f.digits = uint16_t(p.digits);
+            f.scale = int16_t(p.scale);
+            f.isSigned = p.isSigned;
+            f.signLeading = sign == 1;
+            f.signSeparate = separate && p.isSigned;
+        }
+        layout->fields.push_back(f);
+    }
+    return true;
+}
+
+} // namespace
+
+bool parseCopybook(const std::string& text, const FddOptions& options, Layout* layout, std::string* error)
+{
+    std::vector<Token> tokens;
+    if (!tokenizeCopybook(text, options.sourceFormat, &tokens, error))
+        return false;
+    Parser parser(tokens, options, error);
+    return parser.parse(layout);
+}
+
+} // namespace cobolaccess

@@ -1,0 +1,13 @@
+// Reading an FDD file: lines "key = value", "#" comments.
+#pragma once
+
+#include "layout.h"
+
+#include <string>
+
+namespace cobolaccess {
+
+// False with the reason (naming the line) in *error.
+bool readFddFile(const std::string& path, FddOptions* options, std::string* error);
+
+} // namespace cobolaccess

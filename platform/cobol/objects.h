@@ -1,0 +1,68 @@
+// The component's objects: the reader, its field collections and fields, and
+// the class factory that makes readers. Each starts with its function table.
+#pragma once
+
+#include "com_abi.h"
+#include "layout.h"
+#include "record_file.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace cobolaccess {
+
+// Objects alive (created and not yet released to zero references).
+extern std::atomic<long> liveObjects;
+
+struct Collection;
+struct Field;
+
+struct Reader {
+    const void* const* table;
+    long references = 1;
+    bool isOpen = false;
+    FddOptions options;
+    Layout layout;
+    RecordFile file;
+    bool haveRecord = false;
+    std::string error;
+    // Released collections and fields, kept for reuse.
+    std::vector<Collection*> spareCollections;
+    std::vector<Field*> spareFields;
+
+    Reader();
+    ~Reader();
+    HRESULT fail(HRESULT code, const std::string& text)
+    {
+        error = text;
+        return code;
+    }
+    Collection* makeCollection(bool layoutOnly);
+    Field* makeField(Collection* owner, uint32_t index);
+};
+
+struct Collection {
+    const void* const* table;
+    long references = 1;
+    Reader* owner;
+    bool layoutOnly = true;
+    std::vector<uint8_t> bytes; // the record it holds
+};
+
+struct Field {
+    const void* const* table;
+    long references = 1;
+    Collection* owner;
+    uint32_t index;
+};
+
+struct ClassFactory {
+    const void* const* table;
+    long references = 1;
+};
+
+Reader* newReader();
+ClassFactory* newClassFactory();
+
+} // namespace cobolaccess

@@ -1,0 +1,64 @@
+// Random record bytes and damaged copybooks: every run either reads or fails
+// with one message; none crashes or reads past a record (the sanitizer build
+// watches the bytes).
+#include "cobol_fixture.h"
+
+#include <random>
+
+using namespace cobolfixture;
+using namespace harness;
+
+namespace {
+
+class RandomInput : public CobolTest {};
+
+const QByteArray kMixed = "       01  REC.\n"
+                          "           05  T    PIC X(3).\n"
+                          "           05  Z    PIC S9(3)V9.\n"
+                          "           05  L    PIC S9(2) SIGN LEADING SEPARATE.\n"
+                          "           05  P    PIC S9(4)V99 COMP-3.\n"
+                          "           05  B    PIC S9(4) COMP.\n"
+                          "           05  N    PIC 9(9) COMP-5.\n"
+                          "           05  E    PIC ZZ9.99-.\n";
+
+TEST_F(RandomInput, RandomRecordBytesGiveValuesOrOneDataError)
+{
+    std::mt19937 random(1234);
+    write("rec.cpy", kMixed);
+    for (const QByteArray alphabet : {"ascii", "ebcdic"}) {
+        writeFdd("fixed", alphabet);
+        for (int round = 0; round < 300; ++round) {
+            QByteArray data(int(random() % 60), '\0');
+            for (char& c : data)
+                c = char(random() % 4 == 0 ? '0' + random() % 10 : random());
+            write("data.dat", data);
+            const RunResult r = runFdd();
+            ASSERT_LE(r.log.size(), 1);
+            if (!r.log.isEmpty()) {
+                EXPECT_TRUE(r.log[0].text.startsWith("Error: bad data in the COBOL data file"))
+                    << r.log[0].text.toStdString();
+            }
+            ASSERT_TRUE(r.trap.isEmpty()) << r.trap.toStdString();
+        }
+    }
+}
+
+TEST_F(RandomInput, DamagedCopybooksAreReadOrRefused)
+{
+    std::mt19937 random(99);
+    write("data.dat", QByteArray(200, '1'));
+    writeFdd();
+    const QByteArray symbols = " .()-'\"\n9XSVPCOMPICOCCURS0123456789*>";
+    for (int round = 0; round < 400; ++round) {
+        QByteArray copybook = kMixed;
+        const int changes = 1 + int(random() % 6);
+        for (int k = 0; k < changes; ++k)
+            copybook[int(random() % copybook.size())] = symbols[int(random() % symbols.size())];
+        write("rec.cpy", copybook);
+        const RunResult r = runFdd();
+        ASSERT_LE(r.log.size(), 1) << copybook.toStdString();
+        ASSERT_TRUE(r.trap.isEmpty()) << r.trap.toStdString();
+    }
+}
+
+} // namespace

@@ -1,5 +1,8 @@
-// Connection settings and handles that both Oracle actions embed.
+// Connection settings and handles that both Oracle actions embed: starting a
+// run, connecting and preparing, reporting OCI errors and releasing handles.
 #pragma once
+
+#include "oci_api.h"
 
 #include <QString>
 
@@ -14,14 +17,13 @@ struct OciConnection {
     int rowBuffer = 1000; // rows per array fetch or bind block
     ActionItem* owner = nullptr; // for expandString, logging and failing the run
 
-    // OCI handles (opaque; the client library is loaded at run time), null
-    // when not allocated.
-    void* environment = nullptr;
-    void* server = nullptr;
-    void* serviceContext = nullptr;
-    void* session = nullptr;
-    void* statement = nullptr;
-    void* error = nullptr;
+    // OCI handles, null when not allocated.
+    OCIEnv* environment = nullptr;
+    OCIServer* server = nullptr;
+    OCISvcCtx* serviceContext = nullptr;
+    OCISession* session = nullptr;
+    OCIStmt* statement = nullptr;
+    OCIError* error = nullptr;
     bool serverAttached = false;
     bool sessionBegun = false;
 
@@ -30,4 +32,32 @@ struct OciConnection {
     void readXML(const XMLNode& node, ActionItem* owner);
     // Appends the connection attributes to the owner's open start tag.
     void writeXML(QTextStream& out) const;
+
+    // Called by the owner's init: refuses the run while OCI is unstable and
+    // loads the client library. True on failure (run marked failed).
+    bool start();
+    // Environment, handles, attach, login and a statement handle; the
+    // statement is prepared unless sql is null. 0 ready, 1 failed (after
+    // one message; the handles allocated so far stay for teardown).
+    char connectAndPrepare(const QString& sql);
+    // Logs "OCI FAILED: context: " and OCI's text of the error handle, marks
+    // the run failed; always true.
+    bool reportError(const QString& context);
+    // Releases whatever was allocated, the environment included.
+    void teardown();
+
+    // OCI's first error record of handle (of handleType) as text, and its code.
+    static QString errorText(void* handle, oci::ub4 handleType, oci::sb4* code = nullptr);
 };
+
+// A QString's UTF-16 code units as OCI text.
+inline const oci::OraText* ociText(const QString& s)
+{
+    return reinterpret_cast<const oci::OraText*>(s.utf16());
+}
+
+// Length in bytes of a QString as OCI text in a UTF-16 environment.
+inline oci::ub4 ociTextBytes(const QString& s)
+{
+    return oci::ub4(s.size()) * 2u;
+}

@@ -1,7 +1,5 @@
 #include "oracle_reader.h"
 
-#include "common/not_runnable.h"
-
 #include "host/editor_support.h"
 #include "host/xml_tools.h"
 
@@ -113,17 +111,3 @@ void OracleReader::save(QTextStream& out, const QString& indent)
     xml.freeBuffer();
 }
 
-int OracleReader::init()
-{
-    return refuseRun(this);
-}
-
-void OracleReader::setComputeFunction()
-{
-    computeFunction = static_cast<ComputeFunction>(&OracleReader::refusedRoutine);
-}
-
-char OracleReader::refusedRoutine()
-{
-    return 1;
-}

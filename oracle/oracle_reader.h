@@ -3,12 +3,18 @@
 #pragma once
 
 #include "oci_connection.h"
+#include "reader/fetch_columns.h"
 
 #include "host/action_item.h"
+
+#include <QHash>
+#include <cstdint>
+#include <vector>
 
 class OracleReader : public ActionItem {
 public:
     OracleReader(XMLNode node, GlobalParameters* parameters);
+    ~OracleReader() override;
 
     const char* getName() override;
     QPixmap* getIcon(double size) override;
@@ -20,7 +26,9 @@ public:
     ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
     void save(QTextStream& out, const QString& indent) override;
     int init() override;
+    int close() override;
     void setComputeFunction() override;
+    double computeCompletion() override;
 
     // Settings, named like their XML attributes.
     OciConnection connection;
@@ -34,5 +42,28 @@ public:
     QString SQL = QStringLiteral("");       // the statement (modes 0 and 1)
 
 private:
-    char refusedRoutine();
+    // Row routines: modes 0 and 1, then the fetch; mode 2 and more.
+    char startResult();
+    char nextFetchedRow();
+    char startPerRowSql();
+    char nextPerRowSql();
+
+    // Describes and defines the n result columns; 0 ready, 1 failed.
+    char defineColumns(int n);
+    void processSqlRow(OneRow* in);
+    void releaseFetchState();
+
+    std::vector<FetchColumn> columns;
+    FetchMemory memory;
+    char** outCells = nullptr;
+    uint32_t rowsFetched = 0;
+    uint32_t nextIndex = 0;
+    uint32_t fetchRows = 1; // rowBuffer, at least 1
+    int64_t rowCounter = 0;
+    QHash<int, int> reportedCodes; // OCI error code -> times reported
+    int sqlColIndex = -1;
+    uint32_t status = 0; // the "_OracleStatus" integer cell
+    int errorCount = 0;
+    bool perRowMode = false;
+    QString scratch;
 };

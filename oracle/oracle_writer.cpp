@@ -1,7 +1,5 @@
 #include "oracle_writer.h"
 
-#include "common/not_runnable.h"
-
 #include "host/editor_support.h"
 #include "host/xml_tools.h"
 
@@ -162,17 +160,3 @@ void OracleWriter::save(QTextStream& out, const QString& indent)
     xml.freeBuffer();
 }
 
-int OracleWriter::init()
-{
-    return refuseRun(this);
-}
-
-void OracleWriter::setComputeFunction()
-{
-    computeFunction = static_cast<ComputeFunction>(&OracleWriter::refusedRoutine);
-}
-
-char OracleWriter::refusedRoutine()
-{
-    return 1;
-}

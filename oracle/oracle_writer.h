@@ -3,12 +3,20 @@
 #pragma once
 
 #include "oci_connection.h"
+#include "writer/bind_area.h"
+#include "writer/writer_plan.h"
 
 #include "host/action_item.h"
+#include "host/buffer_writer.h"
+#include "host/row_buffer.h"
+
+#include <cstdint>
+#include <vector>
 
 class OracleWriter : public ActionItem {
 public:
     OracleWriter(XMLNode node, GlobalParameters* parameters);
+    ~OracleWriter() override;
 
     const char* getName() override;
     QPixmap* getIcon(double size) override;
@@ -19,6 +27,7 @@ public:
     ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
     void save(QTextStream& out, const QString& indent) override;
     int init() override;
+    int close() override;
     void setComputeFunction() override;
 
     enum Operation { Insert = 0, Update = 1, Delete = 2 };
@@ -47,5 +56,39 @@ public:
     bool allowStrangeChars = false;
 
 private:
-    char refusedRoutine();
+    // Row routines: the first call (column plan, describe, statement, binds),
+    // filling a block, emitting an executed block.
+    char firstCall();
+    char nextRows();
+    char emitRows();
+
+    // Describes the bound columns and prepares the statement; 0 or 1.
+    char prepareStatement(const QString& table);
+    char bindColumns();
+    // Adds rows to the block from in on; returns the routine's result.
+    char fillBlock(OneRow* in);
+    char executeBlock();
+    // Logs an OCI row error while fewer than the cap were reported.
+    void reportRowError(const QString& text);
+    void emitRow(char** cells, int columnCount, uint8_t status);
+    bool rowSelected(OneRow* in);
+    bool stopped() const;
+
+    WriterPlan plan;
+    BindArea binds;
+    RowBuffer arena{1048576};
+    BufferWriter serializer;
+    std::vector<char*> blockRows; // serialised input rows of the block
+    std::vector<uint8_t> statuses;
+    uint32_t blockRowsMax = 1; // rowBuffer, at least 1
+    uint32_t rowsInBlock = 0;
+    uint32_t nextEmit = 0;
+    int64_t rowsDone = 0;
+    int errorCount = 0;
+    bool endOfInput = false;
+    bool arenaInUse = false; // rows of the emitted block still live in the arena
+    int testIndex = -1;
+    OCIError* rowError = nullptr;
+    DateFormats formats;
+    QString scratch;
 };

@@ -30,3 +30,4 @@ echo
 echo "== 3. upsertClickHouse and ClickHouse =="
 bash scripts/demo-clickhouse.sh
 echo; echo "== 4. readCobol =="; bash scripts/demo-cobol.sh
+echo; echo "== 5. OracleOCI and upsertOCI (OCI stand-in over SQLite) =="; bash scripts/demo-oracle.sh

@@ -599,25 +599,4 @@ TEST(OracleActions, CreateFromXMLMakesTheSameTypeWithItsSettings)
     EXPECT_EQ(madeWriter->table, QString("T"));
 }
 
-TEST(OracleActions, RunIsRefusedInThisBuild)
-{
-    const ActionType* types[] = {&readerType, &writerType};
-    for (const ActionType* type : types) {
-        SCOPED_TRACE(type->element);
-        GlobalParameters parameters;
-        parameters.runStatus = GlobalParameters::Running;
-        std::unique_ptr<ActionItem> action = type->make(XMLNode::emptyNode(), &parameters);
-        LogCapture log;
-        EXPECT_EQ(action->init(), 1);
-        ASSERT_EQ(log.lines.size(), 1);
-        EXPECT_EQ(log.lines[0].level, 1);
-        EXPECT_EQ(log.lines[0].text, QString("The action %1 cannot run in this build.").arg(type->element));
-        EXPECT_TRUE(action->hasError);
-        EXPECT_EQ(parameters.runStatus.load(), int(GlobalParameters::Failed));
-        action->setComputeFunction();
-        ASSERT_TRUE(action->computeFunction);
-        EXPECT_EQ(callComputeFunction(action.get()), 1);
-    }
-}
-
 } // namespace

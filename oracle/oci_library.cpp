@@ -1,0 +1,95 @@
+#include "oci_library.h"
+
+#include "common/library_loader.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <atomic>
+
+OciEntryPoints ociApi;
+
+namespace {
+
+QMutex& loaderMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString& folderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+std::atomic<bool> unstable{false};
+
+const char kLibraryName[] = "libclntsh.so";
+
+} // namespace
+
+QString ociLibraryPath()
+{
+    const QString folder = folderOverride().isEmpty()
+        ? QCoreApplication::applicationDirPath() + QStringLiteral("/../oracle")
+        : folderOverride();
+    return QFileInfo(folder).absoluteFilePath() + QLatin1Char('/') + QLatin1String(kLibraryName);
+}
+
+bool loadOciLibrary(QString* problem, QString* reason)
+{
+    QMutexLocker lock(&loaderMutex());
+    problem->clear();
+    reason->clear();
+    if (ociLoaded())
+        return false;
+
+    const QString path = ociLibraryPath();
+    if (!QFileInfo::exists(path))
+        return true;
+    void* library = openLibrary(path, reason);
+    if (!library)
+        return true;
+
+    // Resolve everything before publishing: the table is either complete or
+    // empty, so no action ever calls a missing entry point.
+    OciEntryPoints table;
+    const char* missing = nullptr;
+#define DRAVIK_OCI_RESOLVE(field, name, type)                                       \
+    table.field = reinterpret_cast<type>(findLibrarySymbol(library, #name));       \
+    if (!table.field && !missing)                                                  \
+        missing = #name;
+    DRAVIK_OCI_ENTRIES(DRAVIK_OCI_RESOLVE)
+#undef DRAVIK_OCI_RESOLVE
+    if (missing) {
+        closeLibrary(library);
+        *problem = QStringLiteral("\nERROR: The Oracle OCI library '%1' is not usable: it has no entry point %2.\n")
+                       .arg(path, QLatin1String(missing));
+        return true;
+    }
+    // ServerAttach last: it tells other threads the table is ready.
+    oci::ServerAttachFn attach = table.ServerAttach;
+    table.ServerAttach = nullptr;
+    ociApi = table;
+    std::atomic_thread_fence(std::memory_order_release);
+    ociApi.ServerAttach = attach;
+    return false;
+}
+
+bool ociUnstable()
+{
+    return unstable.load();
+}
+
+void setOciUnstable()
+{
+    unstable = true;
+}
+
+void setOciLibraryFolderForTests(const QString& folder)
+{
+    QMutexLocker lock(&loaderMutex());
+    folderOverride() = folder;
+}

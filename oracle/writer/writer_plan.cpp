@@ -1,0 +1,240 @@
+#include "writer_plan.h"
+
+#include "common/cell_header.h"
+#include "common/column_names.h"
+
+#include "host/main_ui.h"
+#include "host/one_row.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isNumericTarget(int t)
+{
+    switch (t) {
+    case 2: case 4: case 6: case 21: case 22: case 68: case 100: case 101:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDoubledSizeText(int t)
+{
+    switch (t) {
+    case 11: case 15: case 23: case 24: case 94: case 95: case 108: case 110: case 112: case 113: case 114:
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint32_t atLeast(int minimum, long long bytes)
+{
+    return uint32_t(std::max<long long>(minimum, bytes));
+}
+
+bool notFound(const QString& name)
+{
+    MainUI::addLog(1, QStringLiteral("ERROR: column '%1' not found.\n").arg(name));
+    return true;
+}
+
+bool fail(const char* text)
+{
+    MainUI::addLog(1, QLatin1String(text));
+    return true;
+}
+
+void addColumn(WriterPlan* plan, const OneRow& input, const QString& name)
+{
+    BoundColumn c;
+    c.input = input.getIndexOfColumn(name);
+    c.name = name;
+    c.metaType = input.getMetaType(c.input).type;
+    plan->columns.push_back(c);
+}
+
+} // namespace
+
+QStringList expandColumnList(const QStringList& list, QString (*expand)(void*, const QString&), void* context)
+{
+    if (list.size() != 1 || !list.first().startsWith(QLatin1Char('>')))
+        return list;
+    return expand(context, list.first()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+bool chooseColumns(const ColumnChoice& choice, const OneRow& input, WriterPlan* plan)
+{
+    plan->columns.clear();
+    const QStringList inputNames = input.getColNamesDeep();
+    if (choice.operation == 1) {
+        if (choice.keys.isEmpty())
+            return fail("ERROR: no primary key?");
+        QStringList updates;
+        if (choice.writeAllColumns) {
+            for (const QString& name : inputNames)
+                if (!choice.keys.contains(name))
+                    updates.append(name);
+            for (const QString& key : choice.keys)
+                if (!inputNames.contains(key))
+                    return notFound(key);
+        } else {
+            for (const QString& name : choice.updates)
+                if (!choice.keys.contains(name)) {
+                    if (!inputNames.contains(name))
+                        return notFound(name);
+                    updates.append(name);
+                }
+            for (const QString& key : choice.keys)
+                if (!inputNames.contains(key))
+                    return notFound(key);
+        }
+        if (updates.isEmpty())
+            return fail("ERROR: no column to update?");
+        if (checkColumnNames(choice.allowStrangeChars, updates) || checkColumnNames(choice.allowStrangeChars, choice.keys))
+            return true;
+        for (const QString& name : updates)
+            addColumn(plan, input, name);
+        for (const QString& key : choice.keys)
+            addColumn(plan, input, key);
+        plan->nonKeyCount = updates.size();
+        return false;
+    }
+    if (choice.operation == 2) {
+        if (checkColumnNames(choice.allowStrangeChars, choice.keys))
+            return true;
+        if (choice.keys.isEmpty())
+            return fail("ERROR: no primary key?");
+        for (const QString& key : choice.keys)
+            if (!inputNames.contains(key))
+                return notFound(key);
+        for (const QString& key : choice.keys)
+            addColumn(plan, input, key);
+        plan->nonKeyCount = 0;
+        return false;
+    }
+    const QStringList inserted = choice.writeAllColumns ? inputNames : choice.updates;
+    if (checkColumnNames(choice.allowStrangeChars, inserted))
+        return true;
+    for (const QString& name : inserted)
+        if (!inputNames.contains(name))
+            return notFound(name);
+    if (inserted.isEmpty())
+        return fail("ERROR: no column to insert?");
+    for (const QString& name : inserted)
+        addColumn(plan, input, name);
+    plan->nonKeyCount = int(plan->columns.size());
+    return false;
+}
+
+void chooseBind(BoundColumn* c, oci::ub2 t, oci::ub2 size, int precision, int scale, bool isTime,
+                const DateFormats& f)
+{
+    const cells::Kind input = cells::kindOfMeta(c->metaType);
+    auto dateLike = [&](const QString& format, int code) {
+        c->kind = input == cells::Kind::Number ? BindKind::NumberText
+                                               : input == cells::Kind::Integer ? BindKind::IntegerText : BindKind::Text;
+        long long bytes = 2LL * format.size() + 18;
+        // Numbers formatted as text need their room whatever the format.
+        if (c->kind == BindKind::NumberText)
+            bytes = std::max(bytes, 46LL);
+        else if (c->kind == BindKind::IntegerText)
+            bytes = std::max(bytes, 22LL);
+        c->slot = atLeast(f.minimumBind, bytes);
+        c->placeholder = code;
+    };
+    if (t == 12 || t == 156 || t == 184) {
+        if (isTime)
+            dateLike(f.time, 185);
+        else
+            dateLike(f.date, 12);
+        return;
+    }
+    if (t == 185 || t == 186)
+        return dateLike(f.time, 185);
+    if (t == 187 || t == 188 || t == 232)
+        return dateLike(f.dateTime, 187);
+
+    c->placeholder = t;
+    if (input == cells::Kind::Number) {
+        c->kind = isNumericTarget(t) ? BindKind::Double : BindKind::NumberText;
+        c->slot = c->kind == BindKind::Double ? 8 : 46;
+        return;
+    }
+    if (input == cells::Kind::Integer) {
+        c->kind = isNumericTarget(t) ? BindKind::Integer : BindKind::IntegerText;
+        c->slot = c->kind == BindKind::Integer ? 4 : 22;
+        return;
+    }
+    c->kind = BindKind::Text;
+    long long bytes;
+    if (isDoubledSizeText(t))
+        bytes = 4LL * ((size + 1) & ~1);
+    else if (t == 2)
+        // A NUMBER without declared precision takes any of its 40 digits,
+        // sign, point and exponent.
+        bytes = precision > 0 ? 2LL * std::max(precision + scale + 3, precision + 3) : 2LL * 48;
+    else
+        bytes = 2LL * size;
+    // Slots are at most 16 bits wide, and always hold one character.
+    c->slot = std::max<uint32_t>(atLeast(f.minimumBind, bytes) & 0xFFFFu, 4u);
+}
+
+QString placeholderText(int p, int code, const DateFormats& f)
+{
+    if (code == 12)
+        return QStringLiteral("TO_DATE(:%1,'%2')").arg(p).arg(f.date);
+    if (code == 185)
+        return QStringLiteral("TO_DATE(:%1,'%2')").arg(p).arg(f.time);
+    if (code == 187)
+        return QStringLiteral("TO_TIMESTAMP(:%1,'%2')").arg(p).arg(f.dateTime);
+    return QStringLiteral(":%1").arg(p);
+}
+
+QString describeQuery(const WriterPlan& plan, const QString& table)
+{
+    QStringList names;
+    for (const BoundColumn& c : plan.columns)
+        names.append(quoteIdentifier(c.name));
+    return QStringLiteral("SELECT ") + names.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + table;
+}
+
+QString generatedStatement(int operation, const WriterPlan& plan, const QString& table, const DateFormats& f)
+{
+    const auto& cols = plan.columns;
+    auto ph = [&](int p) { return placeholderText(p, cols[size_t(p - 1)].placeholder, f); };
+    auto q = [&](int p) { return quoteIdentifier(cols[size_t(p - 1)].name); };
+    const int total = int(cols.size());
+    QString sql;
+    if (operation == 1 || operation == 2) {
+        const int n = operation == 1 ? plan.nonKeyCount : 0;
+        if (operation == 1) {
+            sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ");
+            for (int i = 1; i <= n; ++i) {
+                if (i > 1)
+                    sql += QLatin1Char(',');
+                sql += q(i) + QLatin1Char('=') + ph(i);
+            }
+        } else {
+            sql = QStringLiteral("DELETE FROM ") + table;
+        }
+        sql += QStringLiteral(" WHERE ((");
+        for (int p = n + 1; p <= total; ++p) {
+            if (p > n + 1)
+                sql += QStringLiteral(")AND(");
+            sql += q(p) + QLatin1Char('=') + ph(p);
+        }
+        sql += QStringLiteral("))");
+        return sql;
+    }
+    sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (");
+    for (int p = 1; p <= total; ++p)
+        sql += (p > 1 ? QStringLiteral(",") : QString()) + q(p);
+    sql += QStringLiteral(") VALUES (");
+    for (int p = 1; p <= total; ++p)
+        sql += (p > 1 ? QStringLiteral(",") : QString()) + ph(p);
+    sql += QLatin1Char(')');
+    return sql;
+}

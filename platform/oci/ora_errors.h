@@ -1,0 +1,28 @@
+// Oracle error numbers and texts the stand-in raises, and the translation of
+// SQLite failures into them.
+#pragma once
+
+#include <string>
+
+struct sqlite3;
+
+namespace ocistandin {
+
+struct OraError
+{
+    int code = 0;
+    std::string text; // "ORA-nnnnn: message"
+};
+
+// "ORA-nnnnn: " + the standard message of code, with detail filled in where
+// the message names an object or value.
+OraError oraError(int code, const std::string& detail = std::string());
+
+// The Oracle error that matches SQLite's last failure on db (rc is its result code).
+OraError fromSqlite(sqlite3* db, int rc);
+
+// An error raised inside our SQL functions carries its ORA text as the SQLite
+// message; this recovers it (false for other messages).
+bool parseOraText(const std::string& message, OraError& out);
+
+} // namespace ocistandin

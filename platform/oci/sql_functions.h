@@ -1,0 +1,12 @@
+// Oracle functions added to every SQLite connection the stand-in opens.
+#pragma once
+
+struct sqlite3;
+
+namespace ocistandin {
+
+// TO_DATE(text[, mask]) and TO_TIMESTAMP(text[, mask]): the stored ISO 8601
+// text, NULL for NULL or empty text, an ORA error for text the mask rejects.
+void registerOracleFunctions(sqlite3* db);
+
+} // namespace ocistandin

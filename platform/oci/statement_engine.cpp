@@ -1,0 +1,397 @@
+// Statements on SQLite with Oracle's execution model: deferred parse,
+// implicit transactions, array DML with batch errors, array fetch.
+#include "statement_engine.h"
+
+#include "bind_values.h"
+#include "call_support.h"
+#include "column_describe.h"
+#include "fetch_values.h"
+#include "text_codec.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace ocistandin {
+
+namespace {
+
+std::string firstWord(const std::string& sql, size_t& end)
+{
+    size_t i = 0;
+    for (;;) {
+        while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '('))
+            ++i;
+        if (sql.compare(i, 2, "--") == 0) {
+            size_t nl = sql.find('\n', i);
+            i = nl == std::string::npos ? sql.size() : nl + 1;
+        } else if (sql.compare(i, 2, "/*") == 0) {
+            size_t close = sql.find("*/", i + 2);
+            i = close == std::string::npos ? sql.size() : close + 2;
+        } else {
+            break;
+        }
+    }
+    std::string word;
+    while (i < sql.size() && (std::isalpha(static_cast<unsigned char>(sql[i])) || sql[i] == '_'))
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+    end = i;
+    return word;
+}
+
+ub2 typeOf(const std::string& word)
+{
+    if (word == "SELECT" || word == "WITH" || word == "VALUES") return OCI_STMT_SELECT;
+    if (word == "UPDATE") return OCI_STMT_UPDATE;
+    if (word == "DELETE") return OCI_STMT_DELETE;
+    if (word == "INSERT" || word == "REPLACE") return OCI_STMT_INSERT;
+    if (word == "CREATE") return OCI_STMT_CREATE;
+    if (word == "DROP" || word == "TRUNCATE") return OCI_STMT_DROP;
+    if (word == "ALTER") return OCI_STMT_ALTER;
+    if (word == "BEGIN") return OCI_STMT_BEGIN;
+    if (word == "DECLARE") return OCI_STMT_DECLARE;
+    return OCI_STMT_UNKNOWN;
+}
+
+bool isDdl(ub2 type) { return type == OCI_STMT_CREATE || type == OCI_STMT_DROP || type == OCI_STMT_ALTER; }
+
+// TRUNCATE TABLE t runs as DELETE FROM t.
+std::string sqliteText(const std::string& sql)
+{
+    size_t end = 0;
+    if (firstWord(sql, end) != "TRUNCATE")
+        return sql;
+    std::string rest = sql.substr(end);
+    size_t tableEnd = 0;
+    if (firstWord(rest, tableEnd) == "TABLE")
+        rest = rest.substr(tableEnd);
+    return "DELETE FROM " + rest;
+}
+
+bool onlyBlanks(const char* tail)
+{
+    for (; tail && *tail; ++tail)
+        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+            return false;
+    return true;
+}
+
+void resetState(Stmt* s)
+{
+    s->executed = false;
+    s->finished = false;
+    s->rowPending = false;
+    s->columnsKnown = false;
+    s->columns.clear();
+    s->rowsFetched = 0;
+    s->rowCount = 0;
+    s->dmlErrors = 0;
+}
+
+// Compiles the statement for database d (again when it changed); 0 or an error.
+sword compile(Stmt* s, const std::shared_ptr<Database>& d, ErrorHandle* e)
+{
+    if (s->compiled && s->database == d) {
+        sqlite3_reset(s->compiled);
+        sqlite3_clear_bindings(s->compiled);
+        return OCI_SUCCESS;
+    }
+    if (s->compiled) {
+        sqlite3_finalize(s->compiled);
+        s->compiled = nullptr;
+    }
+    s->database = d;
+    std::string text = sqliteText(s->sql);
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(d->db, text.c_str(), static_cast<int>(text.size()), &s->compiled, &tail);
+    if (rc != SQLITE_OK)
+        return fail(e, fromSqlite(d->db, rc));
+    if (!s->compiled)
+        return fail(e, 900);
+    if (!onlyBlanks(tail)) {
+        sqlite3_finalize(s->compiled);
+        s->compiled = nullptr;
+        return fail(e, 933);
+    }
+    return OCI_SUCCESS;
+}
+
+// Binds row `row` of every bind array; 0 or an ORA error number.
+int bindRow(Stmt* s, ub4 row, bool requireAll)
+{
+    const int count = sqlite3_bind_parameter_count(s->compiled);
+    for (auto& entry : s->binds)
+        if (static_cast<int>(entry.first) > count)
+            return 1036;
+    if (requireAll)
+        for (int p = 1; p <= count; ++p)
+            if (!s->binds.count(static_cast<ub4>(p)))
+                return 1008;
+    static thread_local std::string scratch;
+    for (auto& entry : s->binds) {
+        int code = bindRowValue(*entry.second, row, s->env->utf16, s->compiled, scratch);
+        if (code)
+            return code;
+    }
+    return 0;
+}
+
+// Steps a DML statement to its end; SQLITE_DONE or the failing result code.
+int runToEnd(sqlite3_stmt* st)
+{
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    return rc;
+}
+
+sword commitIfOpen(Database* d, ErrorHandle* e)
+{
+    if (sqlite3_get_autocommit(d->db))
+        return OCI_SUCCESS;
+    int rc = sqlite3_exec(d->db, "COMMIT", nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? OCI_SUCCESS : fail(e, fromSqlite(d->db, rc));
+}
+
+sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
+{
+    sqlite3* db = s->database->db;
+    const bool ddl = isDdl(s->statementType);
+    if (ddl) {
+        // DDL commits the work before it, and itself.
+        sword rc = commitIfOpen(s->database.get(), e);
+        if (rc != OCI_SUCCESS)
+            return rc;
+    } else if (sqlite3_get_autocommit(db)) {
+        int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return fail(e, fromSqlite(db, rc));
+    }
+    const bool batch = (mode & OCI_BATCH_ERRORS) != 0;
+    e->batch.clear();
+    for (ub4 i = 0; i < (ddl ? 1u : iters); ++i) {
+        const ub4 row = rowoff + i;
+        OraError error;
+        bool failed = false;
+        int code = bindRow(s, row, true);
+        if (code) {
+            error = oraError(code);
+            failed = true;
+        } else {
+            int rc = runToEnd(s->compiled);
+            if (rc == SQLITE_DONE) {
+                s->rowCount += static_cast<ub8>(sqlite3_changes(db));
+            } else {
+                error = fromSqlite(db, rc);
+                failed = true;
+            }
+        }
+        sqlite3_reset(s->compiled);
+        if (!failed)
+            continue;
+        if (!batch)
+            return fail(e, error);
+        e->batch.push_back(BatchError{error, row});
+    }
+    s->executed = true;
+    s->finished = true;
+    s->dmlErrors = static_cast<ub4>(e->batch.size());
+    if (mode & OCI_COMMIT_ON_SUCCESS) {
+        sword rc = commitIfOpen(s->database.get(), e);
+        if (rc != OCI_SUCCESS)
+            return rc;
+    }
+    return s->dmlErrors ? warn(e, 24381) : OCI_SUCCESS;
+}
+
+} // namespace
+
+std::shared_ptr<Database> sessionDatabase(SvcCtx* svc)
+{
+    if (!svc)
+        return nullptr;
+    auto* session = find<Session>(svc->session, OCI_HTYPE_SESSION);
+    if (!session || !session->begun || !session->database || !session->database->attached)
+        return nullptr;
+    return session->database;
+}
+
+sword prepareStatement(Stmt* s, ErrorHandle* e, const OraText* text, ub4 bytes)
+{
+    std::string sql;
+    if (!text || bytes == 0 || !callerTextToUtf8(text, bytes, s->env->utf16, sql))
+        return fail(e, 24373);
+    if (s->compiled) {
+        sqlite3_finalize(s->compiled);
+        s->compiled = nullptr;
+    }
+    s->database.reset();
+    // A new statement text starts without the binds and defines of the old one.
+    for (auto& b : s->binds)
+        freeHandle(b.second);
+    for (auto& d : s->defines)
+        freeHandle(d.second);
+    s->binds.clear();
+    s->defines.clear();
+    s->sql = sql;
+    size_t end = 0;
+    s->statementType = typeOf(firstWord(sql, end));
+    s->prepared = true;
+    resetState(s);
+    return OCI_SUCCESS;
+}
+
+sword executeStatement(SvcCtx* svc, Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
+{
+    if (!s->prepared)
+        return fail(e, 24337);
+    std::shared_ptr<Database> d = sessionDatabase(svc);
+    if (!d)
+        return fail(e, 1012);
+    const ub4 known = OCI_DESCRIBE_ONLY | OCI_COMMIT_ON_SUCCESS | OCI_BATCH_ERRORS;
+    if (mode & ~known)
+        return fail(e, 1460, "execute mode not supported");
+    resetState(s);
+    e->batch.clear();
+    sword rc = compile(s, d, e);
+    if (rc != OCI_SUCCESS)
+        return rc;
+    const bool query = sqlite3_column_count(s->compiled) > 0 && sqlite3_stmt_readonly(s->compiled);
+    if (mode & OCI_DESCRIBE_ONLY) {
+        // Described, not run: the columns are known, a fetch needs an execute.
+        if (query)
+            bindRow(s, rowoff, false);
+        ensureColumns(s);
+        return OCI_SUCCESS;
+    }
+    if (!query) {
+        if (iters == 0)
+            return fail(e, 24333);
+        return executeDml(s, e, iters, rowoff, mode);
+    }
+    if (int code = bindRow(s, rowoff, true))
+        return fail(e, code);
+    s->executed = true;
+    if (iters > 0) {
+        sword f = fetchRows(s, e, iters);
+        if (f == OCI_ERROR)
+            return f;
+    }
+    if (mode & OCI_COMMIT_ON_SUCCESS)
+        return commitIfOpen(d.get(), e);
+    return OCI_SUCCESS;
+}
+
+bool ensureColumns(Stmt* s)
+{
+    if (s->columnsKnown)
+        return true;
+    if (!s->compiled)
+        return false;
+    const int n = sqlite3_column_count(s->compiled);
+    bool needRow = false;
+    for (int i = 0; i < n; ++i)
+        if (!sqlite3_column_decltype(s->compiled, i))
+            needRow = true;
+    // A computed column takes its type from the first row's value.
+    if (needRow && !s->rowPending && !s->finished && sqlite3_stmt_readonly(s->compiled)) {
+        int rc = sqlite3_step(s->compiled);
+        if (rc == SQLITE_ROW)
+            s->rowPending = true;
+        else if (rc == SQLITE_DONE)
+            s->finished = true;
+        else
+            sqlite3_reset(s->compiled);
+    }
+    s->columns.clear();
+    for (int i = 0; i < n; ++i) {
+        int firstType = s->rowPending ? sqlite3_column_type(s->compiled, i) : 0;
+        ColumnInfo c = describeDeclared(sqlite3_column_decltype(s->compiled, i), firstType);
+        const char* name = sqlite3_column_name(s->compiled, i);
+        c.name = name ? name : "";
+        const char* table = sqlite3_column_table_name(s->compiled, i);
+        const char* origin = sqlite3_column_origin_name(s->compiled, i);
+        int notNull = 0, primary = 0;
+        if (table && origin
+            && sqlite3_table_column_metadata(s->database->db, sqlite3_column_database_name(s->compiled, i), table,
+                                             origin, nullptr, nullptr, &notNull, &primary, nullptr) == SQLITE_OK)
+            c.nullable = (notNull || primary) ? 0 : 1;
+        s->columns.push_back(c);
+    }
+    s->columnsKnown = true;
+    return true;
+}
+
+sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
+{
+    if (!s->executed || !s->compiled)
+        return fail(e, 24338);
+    s->rowsFetched = 0;
+    if (sqlite3_column_count(s->compiled) == 0 || !sqlite3_stmt_readonly(s->compiled))
+        return fail(e, 24374);
+    if (nrows == 0) {
+        // Cancels the cursor.
+        sqlite3_reset(s->compiled);
+        s->rowPending = false;
+        s->finished = true;
+        return OCI_SUCCESS;
+    }
+    const bool utf16 = s->env->utf16;
+    const int columns = sqlite3_column_count(s->compiled);
+    bool warning = false, nullWithoutIndicator = false;
+    for (ub4 row = 0; row < nrows; ++row) {
+        if (s->finished)
+            break;
+        if (!s->rowPending) {
+            int rc = sqlite3_step(s->compiled);
+            if (rc == SQLITE_DONE) {
+                s->finished = true;
+                break;
+            }
+            if (rc != SQLITE_ROW) {
+                OraError error = fromSqlite(s->database->db, rc);
+                sqlite3_reset(s->compiled);
+                s->finished = true;
+                s->rowCount += s->rowsFetched;
+                return fail(e, error);
+            }
+        }
+        s->rowPending = false;
+        for (auto& entry : s->defines) {
+            int column = static_cast<int>(entry.first) - 1;
+            if (column >= columns)
+                continue;
+            const Define& d = *entry.second;
+            int code = 0;
+            switch (fetchValue(d, row, utf16, s->compiled, column, code)) {
+            case FetchOutcome::Ok: break;
+            case FetchOutcome::Null:
+                if (!d.indicators) {
+                    nullWithoutIndicator = true;
+                    if (d.returnCodes)
+                        warning = true;
+                }
+                break;
+            case FetchOutcome::Truncated: warning = true; break;
+            case FetchOutcome::Failed:
+                // The row stays for the next fetch; this one ends before it.
+                s->rowPending = true;
+                s->rowCount += s->rowsFetched;
+                return fail(e, code);
+            }
+        }
+        ++s->rowsFetched;
+    }
+    s->rowCount += s->rowsFetched;
+    if (nullWithoutIndicator && !warning)
+        return fail(e, 1405);
+    if (s->rowsFetched < nrows) {
+        if (warning)
+            warn(e, 24345);
+        return OCI_NO_DATA;
+    }
+    return warning ? warn(e, 24345) : OCI_SUCCESS;
+}
+
+} // namespace ocistandin

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The Oracle part of the demo, through the OCI stand-in (a client library
+# over SQLite, built as <build>/oracle/libclntsh.so): makes a SQLite database
+# with the login table oci_users and a sample table, reads it with OracleOCI
+# (examples/oracle_read.xml), writes the sample CSV with upsertOCI
+# (examples/oracle_write.xml) and reads that table back.
+# BUILD_DIR (default build) is the build holding bin/dravik-run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build}
+run="$build/bin/dravik-run"
+cmake --build "$build" --target dravik-run DravikOracle clntsh >/dev/null
+if [ ! -x "$run" ] || [ ! -f "$build/oracle/libclntsh.so" ]; then
+  echo "demo-oracle: $run or $build/oracle/libclntsh.so not found (build first)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d /tmp/dravik-demo-oracle.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export ORACLE_CONNECT=$work/demo.db ORACLE_USER=demo ORACLE_PASSWORD=demo-secret
+
+sqlite3 "$ORACLE_CONNECT" <<SQL
+CREATE TABLE oci_users (name TEXT PRIMARY KEY, password TEXT);
+INSERT INTO oci_users VALUES ('$ORACLE_USER', '$ORACLE_PASSWORD');
+CREATE TABLE demo_items (
+  id NUMBER(10) PRIMARY KEY, name VARCHAR2(40), price NUMBER(10,2), amount BINARY_DOUBLE,
+  born DATE, updated TIMESTAMP, code RAW(4)
+);
+INSERT INTO demo_items VALUES
+  (1, 'Anvil', 129.90, 12.5, '1987-03-14 00:00:00', '2024-05-01 08:30:00', X'0AFF'),
+  (2, 'Rocket skates', 1499.00, 1.25, '1999-12-31 00:00:00', '2024-05-02 17:45:10.250', X'CAFE'),
+  (3, 'Tunnel paint', 8.75, 300, '2041-06-01 00:00:00', '2024-05-03 23:59:59', NULL),
+  (4, 'Grüße', NULL, NULL, NULL, NULL, NULL);
+CREATE TABLE items (id NUMBER(10) PRIMARY KEY, name VARCHAR2(40), price NUMBER(10,2), note VARCHAR2(40));
+SQL
+
+echo "Rows of demo_items read by OracleOCI:"
+"$run" --log-level 2 -D TABLE=demo_items examples/oracle_read.xml
+echo
+echo "examples/sample.csv written by upsertOCI into items:"
+"$run" --log-level 2 -D TABLE=items -i examples/sample.csv examples/oracle_write.xml
+echo
+echo "items read back by OracleOCI:"
+"$run" --log-level 2 -D TABLE=items examples/oracle_read.xml

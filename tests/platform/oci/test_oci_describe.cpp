@@ -1,0 +1,172 @@
+// Describing select lists: Oracle type codes, sizes, precision, scale and
+// names from the declared column types and from computed expressions.
+#include "oci_client.h"
+
+using namespace ocitest;
+
+namespace {
+
+struct Described
+{
+    QString name;
+    ub2 type = 0, size = 0;
+    sb2 precision = 0;
+    sb1 scale = 0;
+    ub1 nullable = 0;
+};
+
+Described describe(Session& s, ub4 position)
+{
+    Described d;
+    void* param = nullptr;
+    EXPECT_EQ(oci().OCIParamGet(s.stmt, OCI_HTYPE_STMT, s.err, &param, position), OCI_SUCCESS);
+    OraText* name = nullptr;
+    ub4 nameBytes = 0;
+    oci().OCIAttrGet(param, OCI_DTYPE_PARAM, &name, &nameBytes, OCI_ATTR_NAME, s.err);
+    d.name = QString::fromUtf16(reinterpret_cast<const char16_t*>(name), static_cast<int>(nameBytes / 2));
+    oci().OCIAttrGet(param, OCI_DTYPE_PARAM, &d.type, nullptr, OCI_ATTR_DATA_TYPE, s.err);
+    oci().OCIAttrGet(param, OCI_DTYPE_PARAM, &d.size, nullptr, OCI_ATTR_DATA_SIZE, s.err);
+    oci().OCIAttrGet(param, OCI_DTYPE_PARAM, &d.precision, nullptr, OCI_ATTR_PRECISION, s.err);
+    oci().OCIAttrGet(param, OCI_DTYPE_PARAM, &d.scale, nullptr, OCI_ATTR_SCALE, s.err);
+    oci().OCIAttrGet(param, OCI_DTYPE_PARAM, &d.nullable, nullptr, OCI_ATTR_IS_NULL, s.err);
+    EXPECT_EQ(oci().OCIDescriptorFree(param, OCI_DTYPE_PARAM), OCI_SUCCESS);
+    return d;
+}
+
+const char* const kTable =
+    "CREATE TABLE kinds (amount NUMBER(10,2), qty NUMBER(5), num NUMBER, whole INTEGER NOT NULL,"
+    " label VARCHAR2(40), code CHAR(5), born DATE, seen TIMESTAMP,"
+    " zoned TIMESTAMP WITH TIME ZONE, tag RAW(16), ratio BINARY_DOUBLE, small BINARY_FLOAT, notes CLOB);"
+    "INSERT INTO kinds VALUES (1.5, 2, 3, 4, 'a', 'c', '2023-12-31 23:59:59',"
+    " '2023-12-31 23:59:59.000000', '2023-12-31 23:59:59.000000 +01:00', x'0AFF', 0.5, 0.25, 'n');";
+
+struct Expected
+{
+    const char* name;
+    ub2 type, size;
+    sb2 precision;
+    sb1 scale;
+};
+
+const Expected kColumns[] = {
+    {"amount", 2, 22, 10, 2}, {"qty", 2, 22, 5, 0},   {"num", 2, 22, 0, -127},   {"whole", 2, 22, 38, 0},
+    {"label", 1, 40, 0, 0},   {"code", 96, 5, 0, 0},     {"born", 12, 7, 0, 0},
+    {"seen", 187, 11, 0, 6},  {"zoned", 188, 13, 0, 6}, {"tag", 23, 16, 0, 0},   {"ratio", 101, 8, 0, 0},
+    {"small", 100, 4, 0, 0},  {"notes", 112, 4000, 0, 0},
+};
+
+void expectColumns(Session& s)
+{
+    ASSERT_EQ(s.stmtAttr(OCI_ATTR_PARAM_COUNT), std::size(kColumns));
+    for (ub4 i = 0; i < std::size(kColumns); ++i) {
+        const Expected& e = kColumns[i];
+        Described d = describe(s, i + 1);
+        EXPECT_EQ(d.name, e.name);
+        EXPECT_EQ(d.type, e.type) << e.name;
+        EXPECT_EQ(d.size, e.size) << e.name;
+        EXPECT_EQ(d.precision, e.precision) << e.name;
+        EXPECT_EQ(d.scale, e.scale) << e.name;
+    }
+}
+
+} // namespace
+
+TEST(OciDescribe, DeclaredTypesAfterExecute)
+{
+    Session s(kTable);
+    ASSERT_TRUE(s.open());
+    ASSERT_EQ(s.run("SELECT * FROM kinds", OCI_DEFAULT, 0), OCI_SUCCESS) << s.error().toStdString();
+    expectColumns(s);
+    EXPECT_EQ(describe(s, 4).nullable, 0);
+    EXPECT_EQ(describe(s, 5).nullable, 1);
+}
+
+TEST(OciDescribe, DescribeOnlyModeGivesTheSameWithoutRunning)
+{
+    Session s(kTable);
+    ASSERT_TRUE(s.open());
+    ASSERT_EQ(s.run("SELECT * FROM kinds", OCI_DESCRIBE_ONLY, 1), OCI_SUCCESS) << s.error().toStdString();
+    expectColumns(s);
+    // Nothing can be fetched from a statement that was only described.
+    EXPECT_EQ(oci().OCIStmtFetch2(s.stmt, s.err, 1, OCI_FETCH_NEXT, 0, OCI_DEFAULT), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-24338: statement handle not executed");
+}
+
+TEST(OciDescribe, QuotedAndUnquotedNamesOfTheBoundColumns)
+{
+    Session s(kTable);
+    ASSERT_TRUE(s.open());
+    ASSERT_EQ(s.run("SELECT \"LABEL\",Amount FROM KINDS", OCI_DESCRIBE_ONLY, 1), OCI_SUCCESS)
+        << s.error().toStdString();
+    EXPECT_EQ(s.stmtAttr(OCI_ATTR_PARAM_COUNT), 2u);
+    EXPECT_EQ(describe(s, 1).type, 1);
+    EXPECT_EQ(describe(s, 2).precision, 10);
+}
+
+TEST(OciDescribe, ComputedColumnsTakeTheTypeOfTheirValues)
+{
+    Session s(kTable);
+    ASSERT_TRUE(s.open());
+    ASSERT_EQ(s.run("SELECT count(*), label || 'x' AS joined, amount * 2, NULL AS missing FROM kinds", OCI_DEFAULT, 0),
+              OCI_SUCCESS) << s.error().toStdString();
+    Described count = describe(s, 1), joined = describe(s, 2), twice = describe(s, 3), nothing = describe(s, 4);
+    EXPECT_EQ(count.name, "count(*)");
+    EXPECT_EQ(count.type, 2);
+    EXPECT_EQ(count.scale, -127);
+    EXPECT_EQ(joined.name, "joined");
+    EXPECT_EQ(joined.type, 1);
+    EXPECT_EQ(joined.size, 4000);
+    EXPECT_EQ(twice.type, 2);
+    EXPECT_EQ(nothing.type, 1);
+    // The row looked at for the types is still fetched.
+    double v = 0;
+    OCIDefine* def = nullptr;
+    ASSERT_EQ(oci().OCIDefineByPos(s.stmt, &def, s.err, 1, &v, 8, SQLT_BDOUBLE, nullptr, nullptr, nullptr, 0),
+              OCI_SUCCESS);
+    EXPECT_EQ(oci().OCIStmtFetch2(s.stmt, s.err, 5, OCI_FETCH_NEXT, 0, OCI_DEFAULT), OCI_NO_DATA);
+    EXPECT_EQ(s.stmtAttr(OCI_ATTR_ROWS_FETCHED), 1u);
+    EXPECT_EQ(v, 1.0);
+}
+
+TEST(OciDescribe, PositionsOutsideTheSelectListAreRefused)
+{
+    Session s(kTable);
+    ASSERT_TRUE(s.open());
+    ASSERT_EQ(s.run("SELECT label FROM kinds", OCI_DEFAULT, 0), OCI_SUCCESS);
+    void* param = nullptr;
+    EXPECT_EQ(oci().OCIParamGet(s.stmt, OCI_HTYPE_STMT, s.err, &param, 2), OCI_ERROR);
+    EXPECT_EQ(oci().OCIParamGet(s.stmt, OCI_HTYPE_STMT, s.err, &param, 0), OCI_ERROR);
+}
+
+TEST(OciDescribe, DmlHasNoSelectList)
+{
+    Session s(kTable);
+    ASSERT_TRUE(s.open());
+    ASSERT_EQ(s.run("DELETE FROM kinds"), OCI_SUCCESS);
+    EXPECT_EQ(s.stmtAttr(OCI_ATTR_PARAM_COUNT), 0u);
+    ub2 type = 0;
+    oci().OCIAttrGet(s.stmt, OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, s.err);
+    EXPECT_EQ(type, OCI_STMT_DELETE);
+}
+
+TEST(OciDescribe, SqlErrorsComeFromTheExecute)
+{
+    struct Case { const char* sql; const char* error; };
+    const Case cases[] = {
+        {"SELECT nope FROM kinds", "ORA-00904: \"nope\": invalid identifier"},
+        {"SELECT * FROM nowhere", "ORA-00942: table or view does not exist"},
+        {"SELEC 1", "ORA-00900: invalid SQL statement"},
+        {"SELECT 1 FROM dual; SELECT 2 FROM dual", "ORA-00933: SQL command not properly ended"},
+        {"   ", "ORA-00900: invalid SQL statement"},
+    };
+    Session s(kTable);
+    ASSERT_TRUE(s.open());
+    for (const Case& c : cases) {
+        ASSERT_EQ(s.prepare(c.sql), OCI_SUCCESS) << c.sql;
+        EXPECT_EQ(oci().OCIStmtExecute(s.svc, s.stmt, s.err, 0, 0, nullptr, nullptr, 0), OCI_ERROR) << c.sql;
+        EXPECT_TRUE(s.error().startsWith(c.error)) << c.sql << ": " << s.error().toStdString();
+    }
+    // An empty statement cannot be prepared.
+    EXPECT_EQ(s.prepare(""), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-24373: invalid length specified for statement");
+}

@@ -344,3 +344,21 @@ TEST(WriterRun, RowsReadBackIdentical)
         EXPECT_EQ(read.rows[i], expected);
     }
 }
+
+TEST(WriterRun, RowsLargerThanTheArenaArePassedOnWhole)
+{
+    ocitest::Database db("CREATE TABLE t (id NUMBER(10), name VARCHAR2(4000));\n");
+    const QString huge = QString("0123456789").repeated(70000); // 1.4 MB as UTF-16
+    ActionHarness h;
+    h.setInput({integerColumn("id"), textColumn("name")},
+               {{integer(1), text("small")}, {integer(2), text(huge)}, {integer(3), text(huge)}});
+    auto w = ocitest::writer(&h.params, db, "t", 0, 2);
+    w->errorMode = OracleWriter::AbortOnCriticalError;
+    const RunResult result = h.run(w.get());
+    ASSERT_EQ(result.trap, QString());
+    EXPECT_FALSE(result.hasError) << ocitest::levelTexts(result).left(2000).toStdString();
+    EXPECT_EQ(statuses(result), QStringList({"OK", "TOO_LONG", "TOO_LONG"}));
+    ASSERT_EQ(result.rows.size(), 3);
+    EXPECT_EQ(result.rows[2][1], text(huge));
+    EXPECT_EQ(db.run("SELECT id, length(name) FROM t ORDER BY id;"), "1|5\n2|4000\n3|4000\n");
+}

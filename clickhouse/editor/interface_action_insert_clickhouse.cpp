@@ -56,6 +56,10 @@ Interface_ActionInsertClickHouse::Interface_ActionInsertClickHouse(QWidget* pare
 
 Interface_ActionInsertClickHouse::~Interface_ActionInsertClickHouse()
 {
+    // The widgets go after this part of the editor: one losing the focus on
+    // its way must not call back into it.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     delete ui;
 }
 

@@ -40,6 +40,10 @@ Interface_ActionSelectClickHouse::Interface_ActionSelectClickHouse(QWidget* pare
 
 Interface_ActionSelectClickHouse::~Interface_ActionSelectClickHouse()
 {
+    // The widgets go after this part of the editor: one losing the focus on
+    // its way must not call back into it.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     delete ui;
 }
 

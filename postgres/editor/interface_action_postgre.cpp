@@ -53,6 +53,10 @@ Interface_ActionPostgre::Interface_ActionPostgre(QWidget* parent, PostgresReader
 
 Interface_ActionPostgre::~Interface_ActionPostgre()
 {
+    // The widgets go after this part of the editor: one losing the focus on
+    // its way must not call back into it.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     delete highlighter;
     delete ui;
 }

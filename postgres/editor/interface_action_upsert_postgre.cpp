@@ -97,6 +97,10 @@ Interface_actionUpsertPostgre::Interface_actionUpsertPostgre(QWidget* parent, Po
 
 Interface_actionUpsertPostgre::~Interface_actionUpsertPostgre()
 {
+    // The widgets go after this part of the editor: one losing the focus on
+    // its way must not call back into it.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     delete ui;
 }
 

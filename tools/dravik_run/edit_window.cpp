@@ -82,7 +82,12 @@ EditWindow::EditWindow(const QString& documentPath, const Document& document, co
     resize(size.width() + kExtraWidth, size.height() + kExtraHeight);
 }
 
-EditWindow::~EditWindow() = default;
+EditWindow::~EditWindow()
+{
+    // Tabs and editors go after this part of the window: none may call back.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void EditWindow::commitEditors()
 {

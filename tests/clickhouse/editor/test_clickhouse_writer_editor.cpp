@@ -251,3 +251,14 @@ TEST(ClickHouseWriterEditor, Pictures)
     Editor e;
     writeScreenshots(e.widget.get(), QStringLiteral("Interface_ActionInsertClickHouse"));
 }
+
+// Closing the editor while the closing statement has the focus: its focus
+// loss on the way out does not reach the editor being destroyed.
+TEST(ClickHouseWriterEditor, DestroyedWhileTheClosingStatementHasTheFocus)
+{
+    Editor e;
+    type(e.get<QPlainTextEdit>("pteSQLClose"), ";");
+    Notifications sent;
+    e.widget.reset();
+    EXPECT_EQ(sent.properties() + sent.modified(), 0);
+}

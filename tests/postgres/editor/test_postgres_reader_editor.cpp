@@ -321,3 +321,15 @@ TEST(PostgresReaderEditor, Pictures)
     Editor dynamic("<Postgres operation='2' sqlCol='statement'/>");
     writeScreenshots(dynamic.widget.get(), QStringLiteral("Interface_ActionPostgre_dynamic"));
 }
+
+// Closing the editor while the SQL text has the focus: the text editor's
+// focus loss on its way out does not reach the editor being destroyed.
+TEST(PostgresReaderEditor, DestroyedWhileTheSqlHasTheFocus)
+{
+    Editor e;
+    type(e.get<QPlainTextEdit>("pteQuery"), " + 2");
+    Notifications sent;
+    e.widget.reset();
+    EXPECT_EQ(sent.properties() + sent.modified(), 0);
+    EXPECT_EQ(e.action.sql, QStringLiteral("SELECT 1"));
+}

@@ -94,6 +94,12 @@ TEST(PostgresWriterEditor, ShowsEverySetting)
     EXPECT_EQ(e.action.statusName, QStringLiteral("st"));
     EXPECT_EQ(e.get<QLabel>("labelBulk")->text(), QStringLiteral("BULK operations: Upsert"));
     EXPECT_EQ(sent.modified() + sent.properties(), 0);
+    GlobalParameters parameters;
+    parameters.passwordsInClear = true;
+    PostgresWriter untouched(parseDocument(QString::fromUtf8(kConfigured)), &parameters);
+    untouched.keyCols = e.action.keyCols;
+    untouched.updateCols = e.action.updateCols;
+    EXPECT_EQ(savedText(e.action), savedText(untouched));
 
     Editor autoCommit("<upsertPostgre statusName='st'/>");
     EXPECT_TRUE(autoCommit.get<QRadioButton>("rbAutoCommit")->isChecked());

@@ -5,4 +5,8 @@ if(TARGET tools_edit_test_dravik_run_edit)
   list(REMOVE_ITEM DRAVIK_RUN_EDIT_SOURCES ${CMAKE_SOURCE_DIR}/tools/dravik_run/main.cpp)
   target_sources(tools_edit_test_dravik_run_edit PRIVATE ${DRAVIK_RUN_EDIT_SOURCES})
   target_include_directories(tools_edit_test_dravik_run_edit PRIVATE ${CMAKE_SOURCE_DIR}/tools/dravik_run)
+  # The saved document is read back by the program itself.
+  if(TARGET dravik-run)
+    add_dependencies(tools_edit_test_dravik_run_edit dravik-run)
+  endif()
 endif()

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -268,6 +269,19 @@ TEST(DravikRunEdit, EditSaveAndReload)
     EXPECT_TRUE(child<QCheckBox>(again.editor(0), "cbAllowStrangeChars")->isChecked());
     EXPECT_EQ(child<QPlainTextEdit>(again.editor(1), "pteSQLCode")->toPlainText(), QStringLiteral("SELECT 1 + 1"));
     EXPECT_FALSE(again.hasUnsavedChanges());
+
+    // The program reads it back too.
+    QProcess program;
+    program.setWorkingDirectory(files.dir.path());
+    program.start(QStringLiteral(DRAVIK_APP_DIR "/dravik-run"),
+                  {QStringLiteral("--save"), QStringLiteral("copy.xml"), QStringLiteral("doc.xml")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    QFile copy(files.dir.filePath(QStringLiteral("copy.xml")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    const QByteArray copied = copy.readAll();
+    EXPECT_TRUE(copied.contains("table='items_new'")) << copied.toStdString();
+    EXPECT_TRUE(copied.contains("SELECT 1 + 1")) << copied.toStdString();
 }
 
 TEST(DravikRunEdit, PasswordsInClearAreSavedAsTyped)

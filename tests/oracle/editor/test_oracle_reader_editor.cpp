@@ -225,6 +225,23 @@ TEST(OracleReaderEditor, ARowByRowModeBeyondTheListShowsTheColumnButton)
     EXPECT_EQ(e.action.mode, 3);
 }
 
+TEST(OracleReaderEditor, GuardedHandlersIgnoreWhatTheFormSetsWhileLoading)
+{
+    // Values the form cannot show stay as the document has them.
+    Notifications sent;
+    Editor e("<OracleOCI rowBuffer='0' dateFormat='4' mode='7'/>");
+    EXPECT_EQ(e.action.connection.rowBuffer, 0);
+    EXPECT_EQ(e.action.dateFormat, 4);
+    EXPECT_EQ(e.action.mode, 7);
+    EXPECT_EQ(sent.modified() + sent.properties(), 0);
+    // Once loaded, the row buffer is stored even when the value stays.
+    e.get<QSpinBox>("sbRowbuffer")->setValue(1);
+    EXPECT_EQ(e.action.connection.rowBuffer, 0);
+    e.get<QSpinBox>("sbRowbuffer")->setValue(2);
+    EXPECT_EQ(e.action.connection.rowBuffer, 2);
+    EXPECT_EQ(sent.properties(), 1);
+}
+
 TEST(OracleReaderEditor, CommitPassesTheTextsThroughTheirHandlers)
 {
     Editor e;

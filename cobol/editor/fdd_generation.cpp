@@ -152,6 +152,12 @@ FddOutcome generateFdd(const FddRequest& request)
             }
         }
     }
+    // One line a key: a line break in a path would end it.
+    for (const QString& named : {copybook, settings.dataPath})
+        if (named.contains(QLatin1Char('\n')) || named.contains(QLatin1Char('\r'))) {
+            outcome.error = QStringLiteral("The path '%1' holds a line break and cannot be named in an FDD file.").arg(named);
+            return outcome;
+        }
     const QString shown = extracted.isEmpty() ? copybook : input.absoluteFilePath();
     const CopybookCheck check = checkCopybook(trialCopybook, settings);
     if (!check.ok) {

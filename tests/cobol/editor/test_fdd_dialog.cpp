@@ -272,6 +272,13 @@ TEST_F(FddDialogTest, MissingFieldsAreAskedFor)
     ASSERT_EQ(answers.prompts.size(), 3);
     EXPECT_TRUE(answers.prompts[2].text.startsWith(QStringLiteral("Cannot read '"))) << answers.prompts[2].text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("x.fdd")));
+    // A name the FDD format cannot hold.
+    write("two\nlines.cpy", "       01 R.\n          05 A PIC X.\n");
+    Dialog g(path("two\nlines.cpy"), path("x.fdd"));
+    g.go();
+    ASSERT_EQ(answers.prompts.size(), 4);
+    EXPECT_TRUE(answers.prompts[3].text.contains(QStringLiteral("holds a line break"))) << answers.prompts[3].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("x.fdd")));
 }
 
 TEST_F(FddDialogTest, OptionsReachTheFdd)

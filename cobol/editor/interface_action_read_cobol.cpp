@@ -22,6 +22,10 @@ interface_actionReadCobol::interface_actionReadCobol(QWidget* parent, CobolReade
 
 interface_actionReadCobol::~interface_actionReadCobol()
 {
+    // The widgets go after this part of the object: one losing the focus on
+    // its way must not call back into it.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     delete ui;
 }
 

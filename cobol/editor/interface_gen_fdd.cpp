@@ -31,6 +31,10 @@ Interface_GenFDD::Interface_GenFDD(QWidget* parent, const QString& startFolder)
 
 Interface_GenFDD::~Interface_GenFDD()
 {
+    // The widgets go after this part of the object: one losing the focus on
+    // its way must not call back into it.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     delete ui;
 }
 

@@ -39,6 +39,10 @@ Interface_ActionOCI::Interface_ActionOCI(QWidget* parent, OracleReader* action)
 
 Interface_ActionOCI::~Interface_ActionOCI()
 {
+    // The widgets go after this part of the object: one losing the focus on
+    // its way must not call back into it.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     delete highlighter;
     delete ui;
 }

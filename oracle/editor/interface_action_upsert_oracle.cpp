@@ -92,6 +92,10 @@ Interface_ActionUpsertOracle::Interface_ActionUpsertOracle(QWidget* parent, Orac
 
 Interface_ActionUpsertOracle::~Interface_ActionUpsertOracle()
 {
+    // The widgets go after this part of the object: one losing the focus on
+    // its way must not call back into it.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     delete highlighter;
     delete ui;
 }

@@ -63,8 +63,13 @@ cat > "$work/load.xml" <<XML
 </document>
 XML
 
+sed "s/operation='0'/rowBuffer='10000' operation='0'/" "$work/load.xml" > "$work/load-10000.xml"
+
 import() { sqlite3 "$db" -cmd "BEGIN" ".import --csv --skip 1 $csv bench" "COMMIT"; }
 t_shell=$(best "sqlite3 .import" import)
 t_writer=$(best upsertOCI "$run" --log-level 1 --no-progress --discard -i "$csv" "$work/load.xml")
+t_large=$(best upsertOCI "$run" --log-level 1 --no-progress --discard -i "$csv" "$work/load-10000.xml")
 printf '%-40s %8.2f s  1.00\n' "sqlite3 .import in one transaction" "$t_shell"
 printf '%-40s %8.2f s  %.2f\n' "upsertOCI, rowBuffer 1000" "$t_writer" "$(echo "$t_writer / $t_shell" | bc -l)"
+# Each block is committed: fewer, larger blocks show what the commits cost.
+printf '%-40s %8.2f s  %.2f\n' "upsertOCI, rowBuffer 10000" "$t_large" "$(echo "$t_large / $t_shell" | bc -l)"

@@ -74,7 +74,7 @@ int checkBindType(ub2 dty, sb8 valueSize)
     case SQLT_BDOUBLE:
         return valueSize == 8 ? 0 : 1460;
     case SQLT_DAT:
-        return valueSize == 7 ? 0 : 1460;
+        return valueSize >= 7 ? 0 : 1460;
     default:
         return 1460;
     }

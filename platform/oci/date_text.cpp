@@ -105,14 +105,19 @@ bool parseIsoDate(const char* s, size_t n, DateTime& out)
 
 std::string formatIso(const DateTime& d, bool withFraction)
 {
-    char buf[48];
-    if (withFraction)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%06d", d.year, d.month, d.day, d.hour,
-                      d.minute, d.second, d.nanos / 1000);
-    else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
-                      d.second);
-    return buf;
+    char buf[32] = "0000-00-00 00:00:00.000000";
+    auto put = [&](int at, int value, int width) {
+        for (int k = width - 1; k >= 0; --k, value /= 10)
+            buf[at + k] = static_cast<char>('0' + value % 10);
+    };
+    put(0, d.year, 4);
+    put(5, d.month, 2);
+    put(8, d.day, 2);
+    put(11, d.hour, 2);
+    put(14, d.minute, 2);
+    put(17, d.second, 2);
+    put(20, d.nanos / 1000, 6);
+    return std::string(buf, withFraction ? 26 : 19);
 }
 
 void toOracleDate(const DateTime& d, uint8_t out[7])
@@ -143,22 +148,73 @@ bool fromOracleDate(const uint8_t in[7], DateTime& out)
     return true;
 }
 
-int parseWithMask(const std::string& textIn, const std::string& maskIn, DateTime& out)
+DateMask compileMask(const std::string& maskIn)
 {
+    DateMask compiled;
     const std::string mask = upper(maskIn);
-    const std::string text = upper(textIn);
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    // Oracle's defaults for missing fields: this year, this month, day 1, midnight.
+    size_t m = 0;
+    const size_t mn = mask.size();
+    auto starts = [&](const char* token) { return mask.compare(m, std::char_traits<char>::length(token), token) == 0; };
+    auto add = [&](DateMask::Kind kind, size_t length) {
+        compiled.tokens.push_back({kind, 0, std::string()});
+        m += length;
+    };
+    while (m < mn) {
+        if (starts("YYYY") || starts("RRRR")) add(DateMask::Year4, 4);
+        else if (starts("YY")) add(DateMask::Year2, 2);
+        else if (starts("RR")) add(DateMask::RoundYear2, 2);
+        else if (starts("MONTH")) add(DateMask::MonthName, 5);
+        else if (starts("MON")) add(DateMask::MonthAbbrev, 3);
+        else if (starts("MM")) add(DateMask::Month, 2);
+        else if (starts("MI")) add(DateMask::Minute, 2);
+        else if (starts("DD")) add(DateMask::Day, 2);
+        else if (starts("HH24")) add(DateMask::Hour24, 4);
+        else if (starts("HH12")) add(DateMask::Hour12, 4);
+        else if (starts("HH")) add(DateMask::Hour12, 2);
+        else if (starts("SS")) add(DateMask::Second, 2);
+        else if (starts("AM") || starts("PM")) add(DateMask::Meridian, 2);
+        else if (starts("FF")) {
+            add(DateMask::Fraction, 2);
+            compiled.tokens.back().width = 9;
+            if (m < mn && mask[m] >= '1' && mask[m] <= '9')
+                compiled.tokens.back().width = mask[m++] - '0';
+        } else if (mask[m] == '"') {
+            size_t close = mask.find('"', m + 1);
+            if (close == std::string::npos) {
+                compiled.error = 1821;
+                return compiled;
+            }
+            compiled.tokens.push_back({DateMask::Literal, 0, mask.substr(m + 1, close - m - 1)});
+            m = close + 1;
+        } else if (std::isalnum(static_cast<unsigned char>(mask[m]))) {
+            compiled.error = 1821;
+            return compiled;
+        } else {
+            add(DateMask::Punctuation, 1);
+        }
+    }
+    return compiled;
+}
+
+int parseWithMask(const char* text, size_t tn, const DateMask& mask, DateTime& out)
+{
+    if (mask.error)
+        return mask.error;
     DateTime d;
-    d.year = local.tm_year + 1900;
-    d.month = local.tm_mon + 1;
-    d.day = 1;
+    d.year = -1;
+    d.month = -1;
     bool pm = false, meridian = false;
-    size_t t = 0, m = 0;
-    const size_t tn = text.size(), mn = mask.size();
-    auto number = [&](int maxDigits, int& value) -> bool {
+    size_t t = 0;
+    auto up = [&](size_t i) { return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i]))); };
+    auto matches = [&](const std::string& word) {
+        if (t + word.size() > tn)
+            return false;
+        for (size_t k = 0; k < word.size(); ++k)
+            if (up(t + k) != word[k])
+                return false;
+        return true;
+    };
+    auto number = [&](int maxDigits, int& value) -> int {
         int count = 0;
         value = 0;
         while (t < tn && count < maxDigits && text[t] >= '0' && text[t] <= '9') {
@@ -166,131 +222,108 @@ int parseWithMask(const std::string& textIn, const std::string& maskIn, DateTime
             ++t;
             ++count;
         }
-        return count > 0;
+        return count;
     };
-    auto starts = [&](const char* token) {
-        size_t len = std::char_traits<char>::length(token);
-        return mask.compare(m, len, token) == 0;
+    std::time_t now = 0;
+    std::tm local{};
+    auto today = [&]() -> const std::tm& {
+        if (!now) {
+            now = std::time(nullptr);
+            localtime_r(&now, &local);
+        }
+        return local;
     };
-    while (m < mn) {
+    for (const DateMask::Token& token : mask.tokens) {
         int value = 0;
-        if (starts("YYYY") || starts("RRRR")) {
-            m += 4;
-            if (!number(4, value))
-                return 1858;
-            if (value == 0)
-                return 1841;
+        switch (token.kind) {
+        case DateMask::Year4:
+            if (!number(4, value)) return 1858;
+            if (value == 0) return 1841;
             d.year = value;
-        } else if (starts("YY") || starts("RR")) {
-            bool rr = mask[m] == 'R';
-            m += 2;
-            if (!number(2, value))
-                return 1858;
-            int century = (local.tm_year + 1900) / 100 * 100;
-            if (rr && value >= 50 && (local.tm_year + 1900) % 100 < 50)
-                century -= 100;
+            break;
+        case DateMask::Year2:
+        case DateMask::RoundYear2: {
+            if (!number(2, value)) return 1858;
+            int year = today().tm_year + 1900;
+            int century = year / 100 * 100;
+            if (token.kind == DateMask::RoundYear2) {
+                if (value >= 50 && year % 100 < 50)
+                    century -= 100;
+                else if (value < 50 && year % 100 >= 50)
+                    century += 100;
+            }
             d.year = century + value;
-        } else if (starts("MONTH") || starts("MON")) {
-            bool full = starts("MONTH");
-            m += full ? 5 : 3;
+            break;
+        }
+        case DateMask::MonthName:
+        case DateMask::MonthAbbrev: {
             int found = 0;
             for (int k = 0; k < 12 && !found; ++k) {
-                std::string name = full ? monthNames[k] : std::string(monthNames[k], 3);
-                if (text.compare(t, name.size(), name) == 0) {
+                std::string name = token.kind == DateMask::MonthName ? monthNames[k] : std::string(monthNames[k], 3);
+                if (matches(name)) {
                     found = k + 1;
                     t += name.size();
                 }
             }
-            if (!found)
-                return 1843;
+            if (!found) return 1843;
             d.month = found;
-        } else if (starts("MM")) {
-            m += 2;
-            if (!number(2, value))
-                return 1858;
-            if (value < 1 || value > 12)
-                return 1843;
+            break;
+        }
+        case DateMask::Month:
+            if (!number(2, value)) return 1858;
+            if (value < 1 || value > 12) return 1843;
             d.month = value;
-        } else if (starts("DD")) {
-            m += 2;
-            if (!number(2, value))
-                return 1858;
-            if (value < 1 || value > 31)
-                return 1847;
+            break;
+        case DateMask::Day:
+            if (!number(2, value)) return 1858;
+            if (value < 1 || value > 31) return 1847;
             d.day = value;
-        } else if (starts("HH24")) {
-            m += 4;
-            if (!number(2, value))
-                return 1858;
-            if (value > 23)
-                return 1850;
+            break;
+        case DateMask::Hour24:
+            if (!number(2, value)) return 1858;
+            if (value > 23) return 1850;
             d.hour = value;
-        } else if (starts("HH12") || starts("HH")) {
-            m += starts("HH12") ? 4 : 2;
-            if (!number(2, value))
-                return 1858;
-            if (value < 1 || value > 12)
-                return 1850;
+            break;
+        case DateMask::Hour12:
+            if (!number(2, value)) return 1858;
+            if (value < 1 || value > 12) return 1850;
             d.hour = value % 12;
             meridian = true;
-        } else if (starts("MI")) {
-            m += 2;
-            if (!number(2, value))
-                return 1858;
-            if (value > 59)
-                return 1851;
+            break;
+        case DateMask::Minute:
+            if (!number(2, value)) return 1858;
+            if (value > 59) return 1851;
             d.minute = value;
-        } else if (starts("SS")) {
-            m += 2;
-            if (!number(2, value))
-                return 1858;
-            if (value > 59)
-                return 1852;
+            break;
+        case DateMask::Second:
+            if (!number(2, value)) return 1858;
+            if (value > 59) return 1852;
             d.second = value;
-        } else if (starts("FF")) {
-            m += 2;
-            int precision = 9;
-            if (m < mn && mask[m] >= '1' && mask[m] <= '9')
-                precision = mask[m++] - '0';
-            int count = 0;
-            int nanos = 0;
-            while (t < tn && count < precision && text[t] >= '0' && text[t] <= '9') {
-                nanos = nanos * 10 + (text[t] - '0');
-                ++t;
-                ++count;
-            }
-            if (count == 0)
-                return 1858;
+            break;
+        case DateMask::Fraction: {
+            int count = number(token.width, value);
+            if (!count) return 1858;
             for (int k = count; k < 9; ++k)
-                nanos *= 10;
-            d.nanos = nanos;
-        } else if (starts("AM") || starts("PM")) {
-            m += 2;
-            if (text.compare(t, 2, "AM") == 0)
-                pm = false;
-            else if (text.compare(t, 2, "PM") == 0)
-                pm = true;
-            else
-                return 1861;
+                value *= 10;
+            d.nanos = value;
+            break;
+        }
+        case DateMask::Meridian:
+            if (matches("AM")) pm = false;
+            else if (matches("PM")) pm = true;
+            else return 1861;
             t += 2;
             meridian = true;
-        } else if (mask[m] == '"') {
-            size_t close = mask.find('"', m + 1);
-            if (close == std::string::npos)
-                return 1821;
-            std::string literal = mask.substr(m + 1, close - m - 1);
-            if (text.compare(t, literal.size(), literal) != 0)
-                return 1861;
-            t += literal.size();
-            m = close + 1;
-        } else if (std::isalnum(static_cast<unsigned char>(mask[m]))) {
-            return 1821;
-        } else {
-            // Punctuation in the mask matches any one punctuation character or
-            // blank in the text (Oracle is lenient here), or nothing.
+            break;
+        case DateMask::Literal:
+            if (!matches(token.literal)) return 1861;
+            t += token.literal.size();
+            break;
+        case DateMask::Punctuation:
+            // Oracle is lenient: any one punctuation character or blank, or none.
             if (t < tn && !std::isalnum(static_cast<unsigned char>(text[t])))
                 ++t;
-            ++m;
+            break;
         }
     }
     while (t < tn && text[t] == ' ')
@@ -299,10 +332,20 @@ int parseWithMask(const std::string& textIn, const std::string& maskIn, DateTime
         return 1830;
     if (meridian && pm)
         d.hour += 12;
+    // Oracle's defaults for what the mask leaves out: this year, this month, day 1.
+    if (d.year < 0)
+        d.year = today().tm_year + 1900;
+    if (d.month < 0)
+        d.month = today().tm_mon + 1;
     if (d.day > daysIn(d.year, d.month))
         return 1847;
     out = d;
     return 0;
+}
+
+int parseWithMask(const std::string& text, const std::string& mask, DateTime& out)
+{
+    return parseWithMask(text.data(), text.size(), compileMask(mask), out);
 }
 
 } // namespace ocistandin

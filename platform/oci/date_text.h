@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ocistandin {
 
@@ -24,9 +25,27 @@ std::string formatIso(const DateTime& d, bool withFraction);
 void toOracleDate(const DateTime& d, uint8_t out[7]);
 bool fromOracleDate(const uint8_t in[7], DateTime& out);
 
-// Reads text by an Oracle format mask (YYYY, RRRR, YY, RR, MM, MON, MONTH, DD,
-// HH24, HH, HH12, MI, SS, FF[1-9], AM/PM, quoted literals, punctuation). On
-// failure returns the ORA error number (1861, 1843, ...); 0 on success.
+// An Oracle format mask read once: YYYY, RRRR, YY, RR, MM, MON, MONTH, DD,
+// HH24, HH, HH12, MI, SS, FF[1-9], AM/PM, quoted literals, punctuation.
+struct DateMask
+{
+    enum Kind { Year4, Year2, RoundYear2, Month, MonthName, MonthAbbrev, Day, Hour24, Hour12, Minute, Second,
+                Fraction, Meridian, Literal, Punctuation };
+    struct Token
+    {
+        Kind kind;
+        int width;           // fraction digits
+        std::string literal; // upper case
+    };
+    std::vector<Token> tokens;
+    int error = 0; // 1821 for a mask Oracle does not know
+};
+
+DateMask compileMask(const std::string& mask);
+
+// Reads text by a mask. On failure returns the ORA error number (1861, 1843,
+// ...); 0 on success.
+int parseWithMask(const char* text, size_t n, const DateMask& mask, DateTime& out);
 int parseWithMask(const std::string& text, const std::string& mask, DateTime& out);
 
 bool validDate(const DateTime& d);

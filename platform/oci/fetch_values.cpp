@@ -119,7 +119,7 @@ int checkDefineType(ub2 dty, sb4 valueSize, bool utf16)
     case SQLT_FLT: return valueSize == 4 || valueSize == 8 ? 0 : 1460;
     case SQLT_INT:
     case SQLT_UIN: return valueSize == 1 || valueSize == 2 || valueSize == 4 || valueSize == 8 ? 0 : 1460;
-    case SQLT_DAT: return valueSize == 7 ? 0 : 1460;
+    case SQLT_DAT: return valueSize >= 7 ? 0 : 1460; // a larger element is padding, not a cut
     case SQLT_STR: return valueSize >= (utf16 ? 2 : 1) ? 0 : 1460;
     case SQLT_CHR: case SQLT_AFC: case SQLT_BIN: case SQLT_LBI: return 0;
     default: return 932;

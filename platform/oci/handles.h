@@ -49,7 +49,6 @@ struct ErrorHandle : Handle
     bool hasError = false;
     ub4 rowOffset = 0;                // of a row error copied in by OCIParamGet
     std::vector<BatchError> batch;    // row errors of the last batch-errors execution
-    // The per-call SQL error text buffer handed out in the caller's encoding.
 };
 
 // One open SQLite database; shared by the server handle and the statements

@@ -25,6 +25,7 @@ const char* standardText(int code)
     case 942: return "table or view does not exist";
     case 955: return "name is already used by an existing object";
     case 1002: return "fetch out of sequence";
+    case 1007: return "variable not in select list";
     case 1008: return "not all variables bound";
     case 1012: return "not logged on";
     case 1017: return "invalid username/password; logon denied";
@@ -50,6 +51,8 @@ const char* standardText(int code)
     case 2291: return "integrity constraint (%s) violated - parent key not found";
     case 3114: return "not connected to ORACLE";
     case 12154: return "TNS:could not resolve the connect identifier specified";
+    case 1438: return "value larger than specified precision allowed for this column";
+    case 12899: return "value too large for column %s";
     case 24309: return "already connected to a server";
     case 1455: return "converting column overflows integer datatype";
     case 24315: return "illegal attribute type";

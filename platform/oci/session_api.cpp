@@ -1,5 +1,7 @@
 // Environment, handle, connection, login, transaction and error functions.
 #include "call_support.h"
+#include "column_checks.h"
+#include "statement_engine.h"
 #include "sql_functions.h"
 #include "text_codec.h"
 
@@ -47,6 +49,10 @@ bool openDatabase(const std::string& path, std::shared_ptr<Database>& out)
         return false;
     sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    // Commits reach the operating system, which writes them out in its own
+    // time: a crash of the program loses nothing committed, a crash of the
+    // machine may lose the last commits. A test stand-in does not wait for disks.
+    sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "CREATE TEMP VIEW IF NOT EXISTS dual AS SELECT 'X' AS DUMMY", nullptr, nullptr, nullptr);
     registerOracleFunctions(db);
     out = database;
@@ -68,24 +74,13 @@ bool loginMatches(sqlite3* db, const std::string& user, const std::string& passw
     return ok;
 }
 
-// The database a service context works on, when it is attached and logged in.
-Database* loggedIn(SvcCtx* svc)
-{
-    if (!svc)
-        return nullptr;
-    auto* session = find<Session>(svc->session, OCI_HTYPE_SESSION);
-    if (!session || !session->begun || !session->database || !session->database->attached)
-        return nullptr;
-    return session->database.get();
-}
-
 sword endTransaction(OCISvcCtx* svchp, OCIError* errhp, const char* sql)
 {
     auto* svc = find<SvcCtx>(svchp, OCI_HTYPE_SVCCTX);
     ErrorHandle* e = beginCall(errhp);
     if (!svc || !e)
         return OCI_INVALID_HANDLE;
-    Database* database = loggedIn(svc);
+    std::shared_ptr<Database> database = sessionDatabase(svc);
     if (!database)
         return fail(e, 1012);
     if (!sqlite3_get_autocommit(database->db)) {
@@ -142,8 +137,9 @@ sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t xtrame
 
 sword OCIHandleFree(void* hndlp, ub4 type)
 {
+    // Binds and defines belong to their statement and go with it.
     Handle* h = findHandle(hndlp, type);
-    if (!h || type == OCI_DTYPE_PARAM)
+    if (!h || type == OCI_DTYPE_PARAM || type == OCI_HTYPE_BIND || type == OCI_HTYPE_DEFINE)
         return OCI_INVALID_HANDLE;
     freeHandle(h);
     return OCI_SUCCESS;
@@ -185,7 +181,7 @@ sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, O
     if (errcodep)
         *errcodep = error->code;
     if (sqlstate)
-        *sqlstate = 0;
+        std::memset(sqlstate, 0, env->utf16 ? 2 : 1); // no SQL state is kept
     if (bufp && bufsiz > 0) {
         // Oracle's message texts end with a line feed.
         std::string text = error->text + "\n";
@@ -244,6 +240,7 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
         return fail(e, 1017);
     session->begun = true;
     session->database = server->database;
+    installColumnChecks(server->database->db);
     svc->session = session;
     return OCI_SUCCESS;
 }

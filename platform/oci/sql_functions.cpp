@@ -18,9 +18,9 @@ void convert(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool timestam
         sqlite3_result_null(ctx);
         return;
     }
-    const char* raw = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    std::string text = raw ? raw : "";
-    if (text.empty()) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const size_t n = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+    if (!text || n == 0) {
         sqlite3_result_null(ctx);
         return;
     }
@@ -28,11 +28,20 @@ void convert(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool timestam
     int code = 0;
     if (argc < 2 || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         // Without a mask the stored form is read.
-        if (!parseIsoDate(text.data(), text.size(), d))
+        if (!parseIsoDate(text, n, d))
             code = 1861;
     } else {
-        const char* mask = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-        code = parseWithMask(text, mask ? mask : "", d);
+        // Rows of one statement share their mask: it is read once, not per row.
+        static thread_local std::string lastMask;
+        static thread_local DateMask compiled = compileMask("");
+        const char* maskText = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        const size_t maskBytes = static_cast<size_t>(sqlite3_value_bytes(argv[1]));
+        if (lastMask.size() != maskBytes || lastMask.compare(0, maskBytes, maskText ? maskText : "", maskBytes) != 0) {
+            lastMask.assign(maskText ? maskText : "", maskBytes);
+            compiled = compileMask(lastMask);
+        }
+        const DateMask* mask = &compiled;
+        code = parseWithMask(text, n, *mask, d);
     }
     if (code != 0) {
         std::string message = oraError(code).text;

@@ -4,6 +4,7 @@
 
 #include "bind_values.h"
 #include "call_support.h"
+#include "column_checks.h"
 #include "column_describe.h"
 #include "fetch_values.h"
 #include "text_codec.h"
@@ -194,6 +195,8 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
             return fail(e, error);
         e->batch.push_back(BatchError{error, row});
     }
+    if (ddl)
+        installColumnChecks(db);
     s->executed = true;
     s->finished = true;
     s->dmlErrors = static_cast<ub4>(e->batch.size());
@@ -252,6 +255,9 @@ sword executeStatement(SvcCtx* svc, Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowo
     const ub4 known = OCI_DESCRIBE_ONLY | OCI_COMMIT_ON_SUCCESS | OCI_BATCH_ERRORS;
     if (mode & ~known)
         return fail(e, 1460, "execute mode not supported");
+    // SQLite would take BEGIN for a transaction; PL/SQL blocks do not run here.
+    if (s->statementType == OCI_STMT_BEGIN || s->statementType == OCI_STMT_DECLARE)
+        return fail(e, 900, "PL/SQL blocks are not supported");
     resetState(s);
     e->batch.clear();
     sword rc = compile(s, d, e);
@@ -339,6 +345,8 @@ sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
     }
     const bool utf16 = s->env->utf16;
     const int columns = sqlite3_column_count(s->compiled);
+    if (!s->defines.empty() && static_cast<int>(s->defines.rbegin()->first) > columns)
+        return fail(e, 1007);
     bool warning = false, nullWithoutIndicator = false;
     for (ub4 row = 0; row < nrows; ++row) {
         if (s->finished)
@@ -359,9 +367,7 @@ sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
         }
         s->rowPending = false;
         for (auto& entry : s->defines) {
-            int column = static_cast<int>(entry.first) - 1;
-            if (column >= columns)
-                continue;
+            const int column = static_cast<int>(entry.first) - 1;
             const Define& d = *entry.second;
             int code = 0;
             switch (fetchValue(d, row, utf16, s->compiled, column, code)) {

@@ -163,3 +163,53 @@ TEST(OciBatchErrors, WholeFailureIsAnErrorNotRowErrors)
     ASSERT_EQ(oci().OCIStmtExecute(s.svc, s.stmt, s.err, 6, 0, nullptr, nullptr, OCI_BATCH_ERRORS), OCI_ERROR);
     EXPECT_EQ(s.error(), "ORA-00942: table or view does not exist");
 }
+
+TEST(OciBatchErrors, ValuesBeyondTheDeclaredSizeAreRejected)
+{
+    Session s("CREATE TABLE c (name VARCHAR2(5), tag RAW(2), amount NUMBER(4,2), n NVARCHAR2(3), free TEXT);");
+    ASSERT_TRUE(s.open());
+    struct Case { const char* sql; const char* error; };
+    const Case cases[] = {
+        {"INSERT INTO c (name) VALUES ('abcde')", nullptr},
+        {"INSERT INTO c (name) VALUES ('abcdef')",
+         "ORA-12899: value too large for column \"c\".\"name\" (actual: 6, maximum: 5)"},
+        {"INSERT INTO c (name) VALUES ('\xC3\xA9\xC3\xA9\xC3\xA9')",
+         "ORA-12899: value too large for column \"c\".\"name\" (actual: 6, maximum: 5)"},
+        {"INSERT INTO c (n) VALUES ('\xC3\xA9\xC3\xA9\xC3\xA9')", nullptr},
+        {"INSERT INTO c (tag) VALUES (x'0102')", nullptr},
+        {"INSERT INTO c (tag) VALUES (x'010203')",
+         "ORA-12899: value too large for column \"c\".\"tag\" (actual: 3, maximum: 2)"},
+        {"INSERT INTO c (amount) VALUES (99.99)", nullptr},
+        {"INSERT INTO c (amount) VALUES (100)", "ORA-01438: value larger than specified precision allowed for this column"},
+        {"INSERT INTO c (free) VALUES ('any length at all')", nullptr},
+        {"UPDATE c SET name = 'toolong' WHERE name = 'abcde'",
+         "ORA-12899: value too large for column \"c\".\"name\" (actual: 7, maximum: 5)"},
+    };
+    for (const Case& c : cases) {
+        sword rc = s.run(QString::fromUtf8(c.sql));
+        if (c.error) {
+            EXPECT_EQ(rc, OCI_ERROR) << c.sql;
+            EXPECT_EQ(s.error(), c.error) << c.sql;
+        } else {
+            EXPECT_EQ(rc, OCI_SUCCESS) << c.sql << ": " << s.error().toStdString();
+        }
+    }
+    // A table made through the library gets the same checks.
+    ASSERT_EQ(s.run("CREATE TABLE later (v VARCHAR2(2))"), OCI_SUCCESS);
+    EXPECT_EQ(s.run("INSERT INTO later VALUES ('abc')"), OCI_ERROR);
+}
+
+TEST(OciBatchErrors, TooLongValuesAreRowErrors)
+{
+    Session s("CREATE TABLE u (id INTEGER PRIMARY KEY, name VARCHAR2(4) NOT NULL);");
+    ASSERT_TRUE(s.open());
+    ASSERT_EQ(s.prepare("INSERT INTO u VALUES (:1, :2)"), OCI_SUCCESS);
+    Block block({{1, u"abcd"}, {2, u"abcde"}, {3, u"ab"}});
+    block.bind(s);
+    ASSERT_EQ(oci().OCIStmtExecute(s.svc, s.stmt, s.err, 3, 0, nullptr, nullptr, OCI_BATCH_ERRORS),
+              OCI_SUCCESS_WITH_INFO);
+    std::vector<RowError> errors = rowErrors(s);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].offset, 1u);
+    EXPECT_EQ(errors[0].text, "ORA-12899: value too large for column \"u\".\"name\" (actual: 5, maximum: 4)");
+}

@@ -242,3 +242,29 @@ TEST(OciBinds, QueryWithBoundValues)
     EXPECT_EQ(QString::fromUtf16(values[0]), "two");
     EXPECT_EQ(QString::fromUtf16(values[1]), "three");
 }
+
+TEST(OciBinds, MaskElements)
+{
+    struct Case { const char* text; const char* mask; const char* stored; };
+    const Case cases[] = {
+        {"31-DEC-2023", "DD-MON-YYYY", "2023-12-31 00:00:00.000000"},
+        {"31 december 2023", "DD MONTH YYYY", "2023-12-31 00:00:00.000000"},
+        {"2023/12/31 11:59:59 PM", "YYYY/MM/DD HH:MI:SS AM", "2023-12-31 23:59:59.000000"},
+        {"2023-12-31 12:00:00 AM", "YYYY-MM-DD HH12:MI:SS PM", "2023-12-31 00:00:00.000000"},
+        {"20231231 23:59:59.25", "YYYYMMDD HH24:MI:SS.FF", "2023-12-31 23:59:59.250000"},
+        {"20231231T235959.123456", "YYYYMMDD\"T\"HH24MISS.FF6", "2023-12-31 23:59:59.123456"},
+        {"99.12.31", "RR.MM.DD", "1999-12-31 00:00:00.000000"},
+        {"2024-02-29", "YYYY-MM-DD", "2024-02-29 00:00:00.000000"},
+    };
+    Session s("CREATE TABLE m (k INTEGER, ts TIMESTAMP);");
+    ASSERT_TRUE(s.open());
+    int k = 0;
+    for (const Case& c : cases) {
+        ++k;
+        ASSERT_EQ(s.run(QString("INSERT INTO m VALUES (%1, TO_TIMESTAMP('%2','%3'))").arg(k).arg(c.text, c.mask),
+                        OCI_COMMIT_ON_SUCCESS), OCI_SUCCESS) << c.text << " " << s.error().toStdString();
+        EXPECT_EQ(s.shell(QString("SELECT ts FROM m WHERE k = %1").arg(k)), c.stored) << c.text;
+    }
+    EXPECT_EQ(s.run("INSERT INTO m VALUES (0, TO_DATE('2023', 'YYYY Q'))"), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-01821: date format not recognized");
+}

@@ -158,6 +158,7 @@ TEST(OciDescribe, SqlErrorsComeFromTheExecute)
         {"SELEC 1", "ORA-00900: invalid SQL statement"},
         {"SELECT 1 FROM dual; SELECT 2 FROM dual", "ORA-00933: SQL command not properly ended"},
         {"   ", "ORA-00900: invalid SQL statement"},
+        {"BEGIN NULL; END;", "ORA-00900: invalid SQL statement"},
     };
     Session s(kTable);
     ASSERT_TRUE(s.open());

@@ -53,7 +53,8 @@ TEST(OciFetch, EachExternalTypeWithItsNullCode)
     Session s(kTable);
     ASSERT_TRUE(s.open());
     ASSERT_EQ(s.run("SELECT amount, label, born, seen, tag, id FROM v ORDER BY id", OCI_DEFAULT, 0), OCI_SUCCESS);
-    Column amount(3, 8), label(3, 82), born(3, 7), seen(3, 7), tag(3, 20), id(3, 4);
+    // DATE elements may be larger than the 7 bytes they take.
+    Column amount(3, 8), label(3, 82), born(3, 7), seen(3, 8), tag(3, 20), id(3, 4);
     ASSERT_EQ(amount.define(s, 1, SQLT_BDOUBLE), OCI_SUCCESS);
     ASSERT_EQ(label.define(s, 2, SQLT_STR), OCI_SUCCESS);
     ASSERT_EQ(born.define(s, 3, SQLT_DAT), OCI_SUCCESS);
@@ -212,7 +213,7 @@ TEST(OciFetch, TextThatIsNoNumberIsAnInvalidNumber)
 TEST(OciFetch, DefineOfTheWrongSizeIsAnError)
 {
     struct Case { ub2 dty; sb4 size; };
-    const Case cases[] = {{SQLT_BDOUBLE, 4}, {SQLT_DAT, 8}, {SQLT_INT, 3}, {SQLT_STR, 1}, {SQLT_BFLOAT, 8}};
+    const Case cases[] = {{SQLT_BDOUBLE, 4}, {SQLT_DAT, 6}, {SQLT_INT, 3}, {SQLT_STR, 1}, {SQLT_BFLOAT, 8}};
     Session s(kTable);
     ASSERT_TRUE(s.open());
     ASSERT_EQ(s.run("SELECT amount FROM v", OCI_DEFAULT, 0), OCI_SUCCESS);
@@ -259,4 +260,15 @@ TEST(OciFetch, Utf8EnvironmentGetsUtf8Text)
     oci().OCIErrorGet(err, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer), sizeof buffer, OCI_HTYPE_ERROR);
     EXPECT_STREQ(buffer, "ORA-12154: TNS:could not resolve the connect identifier specified\n");
     oci().OCIHandleFree(env, OCI_HTYPE_ENV);
+}
+
+TEST(OciFetch, DefineBeyondTheSelectListFailsTheFetch)
+{
+    Session s(kTable);
+    ASSERT_TRUE(s.open());
+    ASSERT_EQ(s.run("SELECT id FROM v", OCI_DEFAULT, 0), OCI_SUCCESS);
+    Column extra(1, 8);
+    ASSERT_EQ(extra.define(s, 2, SQLT_BDOUBLE), OCI_SUCCESS);
+    EXPECT_EQ(fetch(s, 1), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-01007: variable not in select list");
 }

@@ -2,6 +2,10 @@
 // the end of the session and by a detach; DDL commits.
 #include "oci_client.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace ocitest;
 
 namespace {
@@ -83,4 +87,27 @@ TEST(OciTransactions, TwoSessionsOnOneFile)
     oci().OCIDefineByPos(b.stmt, &def, b.err, 1, &k, 8, SQLT_BDOUBLE, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(oci().OCIStmtFetch2(b.stmt, b.err, 1, OCI_FETCH_NEXT, 0, 0), OCI_SUCCESS);
     EXPECT_EQ(k, 1.0);
+}
+
+TEST(OciTransactions, SessionsOnSeveralThreadsAtOnce)
+{
+    const long before = oci().standin_live_handles();
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&good, t] {
+            Session s("CREATE TABLE w (k INTEGER);");
+            if (!s.open())
+                return;
+            bool ok = true;
+            for (int i = 0; i < 200 && ok; ++i)
+                ok = s.run(QString("INSERT INTO w VALUES (%1)").arg(i + t * 1000), OCI_COMMIT_ON_SUCCESS)
+                    == OCI_SUCCESS;
+            if (ok && s.shell("SELECT count(*) FROM w") == "200")
+                ++good;
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(good.load(), 4);
+    EXPECT_EQ(oci().standin_live_handles(), before);
 }

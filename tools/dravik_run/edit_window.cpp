@@ -73,7 +73,6 @@ EditWindow::EditWindow(const QString& documentPath, const Document& document, co
     buttons->addWidget(stateLabel, 1);
     saveButton = new QPushButton(QStringLiteral("Save"), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
-    saveButton->setShortcut(QKeySequence::Save);
     buttons->addWidget(saveButton);
     layout->addLayout(buttons);
     connect(saveButton, &QPushButton::clicked, this, &EditWindow::onSaveClicked);

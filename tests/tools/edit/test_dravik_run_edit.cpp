@@ -403,3 +403,24 @@ TEST(DravikRunEdit, SaveThatCannotWriteSaysSoAndKeepsTheChanges)
         window->close();
     });
 }
+
+TEST(DravikRunEdit, ADocumentWithoutActionsSaysSoAndSavesItsRoot)
+{
+    Files files;
+    Files::write(files.documentPath(), "<document fileVersion='4.11' owner='me'/>\n");
+    Loaded loaded(files.documentPath());
+    const int status = edit(files, loaded, [](EditWindow* window) {
+        ASSERT_EQ(window->tabs()->count(), 1);
+        auto* label = qobject_cast<QLabel*>(window->tabs()->widget(0));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QStringLiteral("The document holds no actions."));
+        EXPECT_FALSE(window->hasUnsavedChanges());
+        window->tabs()->setFocus();
+        QTest::mouseClick(child<QPushButton>(window, "saveButton"), Qt::LeftButton);
+        EXPECT_TRUE(child<QLabel>(window, "stateLabel")->text().startsWith(QStringLiteral("Saved to")));
+        window->close();
+    });
+    EXPECT_EQ(status, 0);
+    const XMLNode root = XMLNode::parseString(QString::fromUtf8(files.document()));
+    EXPECT_EQ(root.getAttribute("owner"), QStringLiteral("me"));
+}

@@ -31,8 +31,15 @@ CopybookCheck openTrial(const QString& fdd)
     if (FAILED(made) || !reader) {
         if (reader)
             Release(reader);
-        result.error = QStringLiteral("the COBOL Siber System library cannot be initialized (%1)")
+        result.noComponent = true;
+        result.error = QStringLiteral("Error: Cannot initialize COBOL Siber System library, which reads the record "
+                                      "description first. You might need to:\n"
+                                      "(1) install the COBOL Siber System libraries first\n"
+                                      "(2) put its Linux library at '%1'")
                            .arg(componentLibraryPath(kReaderClass));
+        const QString why = lastCreateError();
+        if (!why.isEmpty())
+            result.error += QStringLiteral("\n(%1)").arg(why);
         return result;
     }
     BSTR path = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(fdd.utf16()), uint32_t(fdd.size()));

@@ -10,6 +10,7 @@ struct CopybookCheck {
     bool ok = false;
     QStringList columns; // the column names, when ok
     QString error;       // the component's reason, when not ok
+    bool noComponent = false; // the component could not be created
 };
 
 // settings' paths are ignored: the trial uses copybookFile and an empty data

@@ -160,6 +160,10 @@ FddOutcome generateFdd(const FddRequest& request)
         }
     const QString shown = extracted.isEmpty() ? copybook : input.absoluteFilePath();
     const CopybookCheck check = checkCopybook(trialCopybook, settings);
+    if (check.noComponent) {
+        outcome.error = check.error + QStringLiteral("\n\nNo FDD file was written.");
+        return outcome;
+    }
     if (!check.ok) {
         outcome.error = QStringLiteral("The record description cannot be read:\n%1\n\nNo FDD file was written.")
                             .arg(userError(check.error, shown, lineOffset));

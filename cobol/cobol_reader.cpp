@@ -1,5 +1,7 @@
 #include "cobol_reader.h"
 
+#include "editor/interface_action_read_cobol.h"
+
 #include "host/editor_support.h"
 #include "host/xml_tools.h"
 
@@ -17,7 +19,7 @@ CobolReader::CobolReader(XMLNode node, GlobalParameters* parameters) : ActionIte
 
 const char* CobolReader::getName() { return "readCobol"; }
 
-UpdateClassWidget* CobolReader::createEditor(QWidget*) { return nullptr; }
+UpdateClassWidget* CobolReader::createEditor(QWidget* parent) { return new interface_actionReadCobol(parent, this); }
 
 QPixmap* CobolReader::getIcon(double size)
 {

@@ -1,5 +1,7 @@
 #include "oracle_reader.h"
 
+#include "editor/interface_action_oci.h"
+
 #include "host/editor_support.h"
 #include "host/xml_tools.h"
 
@@ -69,9 +71,9 @@ QStringList OracleReader::getKeywords()
     return keywords;
 }
 
-UpdateClassWidget* OracleReader::createEditor(QWidget*)
+UpdateClassWidget* OracleReader::createEditor(QWidget* parent)
 {
-    return nullptr;
+    return new Interface_ActionOCI(parent, this);
 }
 
 ActionItem* OracleReader::createFromXML(XMLNode node, GlobalParameters* parameters)

@@ -1,5 +1,7 @@
 #include "oracle_writer.h"
 
+#include "editor/interface_action_upsert_oracle.h"
+
 #include "host/editor_support.h"
 #include "host/xml_tools.h"
 
@@ -109,9 +111,9 @@ QStringList OracleWriter::getKeywords()
     return keywords;
 }
 
-UpdateClassWidget* OracleWriter::createEditor(QWidget*)
+UpdateClassWidget* OracleWriter::createEditor(QWidget* parent)
 {
-    return nullptr;
+    return new Interface_ActionUpsertOracle(parent, this);
 }
 
 ActionItem* OracleWriter::createFromXML(XMLNode node, GlobalParameters* parameters)

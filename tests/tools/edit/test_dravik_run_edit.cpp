@@ -178,13 +178,8 @@ TEST(DravikRunEdit, OneTabPerActionWithItsEditor)
         EXPECT_EQ(tabs->tabText(2), QStringLiteral("3: readCobol"));
         EXPECT_TRUE(window->editor(0)->inherits("Interface_actionUpsertPostgre"));
         EXPECT_TRUE(window->editor(1)->inherits("Interface_ActionSelectClickHouse"));
-        EXPECT_EQ(window->editor(2), nullptr);
-        QLabel* none = nullptr;
-        for (QLabel* label : tabs->widget(2)->findChildren<QLabel*>())
-            if (label->text().contains(QStringLiteral("no editor")))
-                none = label;
-        ASSERT_NE(none, nullptr);
-        EXPECT_EQ(none->text(), QStringLiteral("The action \"readCobol\" has no editor."));
+        ASSERT_NE(window->editor(2), nullptr);
+        EXPECT_TRUE(window->editor(2)->inherits("interface_actionReadCobol"));
         // Every editor fits at its own size.
         EXPECT_GE(tabs->widget(0)->width(), 788);
         EXPECT_GE(tabs->widget(0)->height(), 493);

@@ -1,0 +1,34 @@
+// The dialog that creates an FDD file from a COBOL copybook or program, with
+// the layout options the COBOL component reads.
+#pragma once
+
+#include <QDialog>
+
+namespace Ui {
+class Interface_GenFDD;
+}
+
+class Interface_GenFDD : public QDialog {
+    Q_OBJECT
+public:
+    // startFolder: where the file dialogs open while both fields are empty.
+    explicit Interface_GenFDD(QWidget* parent, const QString& startFolder = QString());
+    ~Interface_GenFDD() override;
+
+    // The FDD file written by "Go", absolute; empty until one was.
+    QString createdFdd() const { return created; }
+
+private slots:
+    void on_pbGo_clicked();
+    void on_pbClose_clicked();
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+    void on_rbEbcdic_toggled(bool checked);
+
+private:
+    QString folderFor(const QString& field) const;
+
+    Ui::Interface_GenFDD* ui;
+    QString startFolder;
+    QString created;
+};

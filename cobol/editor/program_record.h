@@ -1,0 +1,20 @@
+// Reading what an FDD file needs from a whole COBOL program: the data file and
+// organisation of its first file (FILE-CONTROL) and that file's record
+// description (FILE SECTION).
+#pragma once
+
+#include <QString>
+
+struct ProgramRecord {
+    QString fileName;     // the SELECT's name
+    QString assignedTo;   // the data file as ASSIGN names it
+    bool lineSequential = false;
+    // The record description: either one COPY of a copybook, or the lines of
+    // the FD entry's records (other text blanked out, columns kept).
+    QString copyName;     // the copied member as written, when COPY is all there is
+    QString recordText;
+    int firstLine = 0;    // 1-based line of the program where recordText starts
+};
+
+// False with "line N: reason" in *error.
+bool readProgramRecord(const QString& source, bool freeForm, ProgramRecord* out, QString* error);

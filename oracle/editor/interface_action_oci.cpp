@@ -1,0 +1,159 @@
+// The "OracleOCI" reader's editor: fills the form from the action and stores
+// every change straight back into it.
+#include "interface_action_oci.h"
+
+#include "password_echo.h"
+#include "ui_interface_actionoci.h"
+
+#include "oracle/oracle_reader.h"
+
+#include "host/main_ui.h"
+#include "widgets/components_installer.h"
+#include "widgets/components_plan.h"
+#include "widgets/sql_highlighter.h"
+
+Interface_ActionOCI::Interface_ActionOCI(QWidget* parent, OracleReader* action)
+    : UpdateClassWidget(parent), ui(new Ui::Interface_ActionOCI), action(action)
+{
+    loading = true;
+    ui->setupUi(this);
+    ui->labelDownload->setText(oracleInvitationText());
+    ui->leConnString->setText(action->connection.connString);
+    ui->leUser->setText(action->connection.user);
+    ui->lePassword->setText(action->connection.password);
+    applyPasswordEcho(ui->lePassword);
+    highlighter = new SqlHighlighter(ui->pteSQLCode->document());
+    ui->pteSQLCode->setPlainText(action->SQL);
+    ui->sbRowbuffer->setValue(action->connection.rowBuffer);
+    ui->cbTrim->setChecked(action->trim);
+    ui->cmbMode->setCurrentIndex(action->mode);
+    applyModeRule();
+    ui->pbSQL->setText(action->SQLCol);
+    ui->cmbExtractDates->setCurrentIndex(action->dateFormat);
+    ui->cbNewMode->setChecked(action->newMode);
+    ui->cbNumIsFloat->setVisible(action->newMode);
+    ui->cbNumIsFloat->setChecked(action->numIsFloat);
+    ui->cbDebug->setChecked(action->debug);
+    loading = false;
+}
+
+Interface_ActionOCI::~Interface_ActionOCI()
+{
+    // The widgets go after this part of the object: one losing the focus on
+    // its way must not call back into it.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+    delete highlighter;
+    delete ui;
+}
+
+void Interface_ActionOCI::applyModeRule()
+{
+    const bool dynamic = action->mode >= 2;
+    ui->pteSQLCode->setVisible(!dynamic);
+    ui->pbSQL->setVisible(dynamic);
+}
+
+bool Interface_ActionOCI::storeText(QString* field, const QString& text)
+{
+    if (loading || *field == text)
+        return false;
+    *field = text;
+    return true;
+}
+
+void Interface_ActionOCI::commitDisplayedProperties()
+{
+    on_leConnString_textChanged(ui->leConnString->text());
+    on_leUser_textChanged(ui->leUser->text());
+    on_lePassword_textChanged(ui->lePassword->text());
+    on_pteSQLCode_textChanged();
+}
+
+void Interface_ActionOCI::on_leConnString_textChanged(const QString& text)
+{
+    if (storeText(&action->connection.connString, text))
+        propertiesChanged();
+}
+
+void Interface_ActionOCI::on_leUser_textChanged(const QString& text)
+{
+    if (storeText(&action->connection.user, text))
+        propertiesChanged();
+}
+
+void Interface_ActionOCI::on_lePassword_textChanged(const QString& text)
+{
+    if (loading)
+        return;
+    applyPasswordEcho(ui->lePassword);
+    if (storeText(&action->connection.password, text))
+        propertiesChanged();
+}
+
+void Interface_ActionOCI::on_pteSQLCode_textChanged()
+{
+    if (storeText(&action->SQL, ui->pteSQLCode->toPlainText()))
+        propertiesChanged();
+}
+
+void Interface_ActionOCI::on_sbRowbuffer_valueChanged(int value)
+{
+    if (loading && value > 0)
+        return;
+    action->connection.rowBuffer = value;
+    propertiesChanged();
+}
+
+void Interface_ActionOCI::on_labelDownload_linkActivated(const QString&)
+{
+    installOracleComponents(this);
+}
+
+void Interface_ActionOCI::on_cbTrim_clicked(bool checked)
+{
+    action->trim = checked;
+    propertiesChanged();
+}
+
+void Interface_ActionOCI::on_cbNewMode_clicked(bool checked)
+{
+    action->newMode = checked;
+    ui->cbNumIsFloat->setVisible(checked);
+}
+
+void Interface_ActionOCI::on_cbNumIsFloat_clicked(bool checked)
+{
+    action->numIsFloat = checked;
+}
+
+void Interface_ActionOCI::on_cbDebug_clicked(bool checked)
+{
+    action->debug = checked;
+}
+
+void Interface_ActionOCI::on_cmbExtractDates_currentIndexChanged(int index)
+{
+    if (loading || index < 0 || index == action->dateFormat)
+        return;
+    action->dateFormat = index;
+    propertiesChanged();
+}
+
+void Interface_ActionOCI::on_cmbMode_currentIndexChanged(int index)
+{
+    if (loading || index < 0 || index == action->mode)
+        return;
+    action->mode = index;
+    applyModeRule();
+}
+
+void Interface_ActionOCI::on_pbSQL_clicked()
+{
+    bool ok = false;
+    const QString name = MainUI::selectColumn(this, MainUI::editedGraph(), action->SQLCol, 0, action, &ok, nullptr);
+    if (!ok)
+        return;
+    action->SQLCol = name;
+    ui->pbSQL->setText(name);
+}

@@ -1,0 +1,369 @@
+// The FDD dialog end to end: files a GnuCOBOL program wrote are read back by
+// readCobol through the FDD file the dialog made from the program's copybook
+// or from the program itself; broken record descriptions are refused with
+// their line and nothing is written.
+#include "cobol/cobol_fixture.h"
+#include "postgres/editor/editor_probe.h"
+#include "prompt_recorder.h"
+
+#include "support/qt_printers.h"
+
+#include "cobol/editor/interface_gen_fdd.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace cobolfixture;
+using namespace editorprobe;
+
+namespace {
+
+// Fills the dialog and presses "Go".
+struct Dialog {
+    Interface_GenFDD widget{nullptr};
+    explicit Dialog(const QString& input, const QString& output, bool copybook = true)
+    {
+        widget.show();
+        QApplication::processEvents();
+        widget.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(input);
+        widget.findChild<QLineEdit*>(QStringLiteral("lineEdit_2"))->setText(output);
+        auto* isCopybook = widget.findChild<QCheckBox*>(QStringLiteral("cbInputIsCopybook"));
+        if (isCopybook->isChecked() != copybook)
+            click(isCopybook);
+    }
+    template <typename T>
+    T* get(const char* name) { return child<T>(&widget, name); }
+    void go() { click(get<QPushButton>("pbGo")); }
+};
+
+const QByteArray kCopybook =
+    "      * one account a record\n"
+    "       01 ACCOUNT-REC.\n"
+    "          05 ACC-ID       PIC 9(6).\n"
+    "          05 ACC-NAME     PIC X(12).\n"
+    "          05 ACC-BALANCE  PIC S9(7)V99 COMP-3.\n"
+    "          05 ACC-VISITS   PIC 9(4) COMP.\n"
+    "          05 ACC-SMALL    PIC S9(2) COMP.\n"
+    "          05 ACC-DELTA    PIC S9(3).\n"
+    "          05 FILLER       PIC X(2).\n";
+
+QByteArray writerProgram(const QByteArray& select, const QByteArray& fd)
+{
+    return "       IDENTIFICATION DIVISION.\n"
+           "       PROGRAM-ID. WRITER.\n"
+           "       ENVIRONMENT DIVISION.\n"
+           "       INPUT-OUTPUT SECTION.\n"
+           "       FILE-CONTROL.\n" +
+           select +
+           "       DATA DIVISION.\n"
+           "       FILE SECTION.\n" +
+           fd +
+           "       WORKING-STORAGE SECTION.\n"
+           "       01 WS-UNUSED PIC X.\n"
+           "       PROCEDURE DIVISION.\n"
+           "           OPEN OUTPUT ACCOUNTS\n"
+           "           MOVE SPACES TO ACCOUNT-REC\n"
+           "           MOVE 101 TO ACC-ID\n"
+           "           MOVE \"ANN\" TO ACC-NAME\n"
+           "           MOVE -1234.5 TO ACC-BALANCE\n"
+           "           MOVE 77 TO ACC-VISITS\n"
+           "           MOVE -12 TO ACC-SMALL\n"
+           "           MOVE -7 TO ACC-DELTA\n"
+           "           WRITE ACCOUNT-REC\n"
+           "           MOVE SPACES TO ACCOUNT-REC\n"
+           "           MOVE 202 TO ACC-ID\n"
+           "           MOVE \"BOB SMITH\" TO ACC-NAME\n"
+           "           MOVE 0.05 TO ACC-BALANCE\n"
+           "           MOVE 9999 TO ACC-VISITS\n"
+           "           MOVE 99 TO ACC-SMALL\n"
+           "           MOVE 345 TO ACC-DELTA\n"
+           "           WRITE ACCOUNT-REC\n"
+           "           CLOSE ACCOUNTS\n"
+           "           STOP RUN.\n";
+}
+
+const QByteArray kSelect = "           SELECT ACCOUNTS ASSIGN TO \"accounts.dat\"\n"
+                           "               ORGANIZATION IS SEQUENTIAL.\n";
+
+const QStringList kColumns{"ACC-ID", "ACC-NAME", "ACC-BALANCE", "ACC-VISITS", "ACC-SMALL", "ACC-DELTA"};
+const QVector<QStringList> kRows{{"101", "ANN", "-1234.50", "77", "-12", "-7"},
+                                 {"202", "BOB SMITH", "0.05", "9999", "99", "345"}};
+
+class FddDialogTest : public CobolTest {
+protected:
+    QByteArray read(const QString& name)
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void expectAccounts(const QString& fdd)
+    {
+        const harness::RunResult r = runFdd(fdd);
+        ASSERT_TRUE(r.log.isEmpty()) << r.log[0].text.toStdString();
+        EXPECT_EQ(r.columnNames, kColumns);
+        ASSERT_EQ(r.rows.size(), kRows.size());
+        for (int i = 0; i < kRows.size(); ++i) {
+            const QStringList values = harness::texts(r.rows[i]);
+            EXPECT_EQ(values, kRows[i]) << i;
+        }
+    }
+    PromptRecorder answers;
+};
+
+} // namespace
+
+// The usual case: the data file of a program that copies its record, the FDD
+// made from that copybook (binary items of 2, 4 or 8 bytes, as the dialect
+// chosen stores them).
+TEST_F(FddDialogTest, FromTheCopybookOfAProgramReadCobolReadsItsFile)
+{
+    write("accounts.cpy", kCopybook);
+    compileAndRun(folder.path(), writerProgram(kSelect, "       FD ACCOUNTS.\n       COPY \"accounts.cpy\".\n"),
+                  {"-fbinary-size=2-4-8"});
+    ASSERT_TRUE(QFileInfo::exists(path("accounts.dat")));
+    Dialog d(path("accounts.cpy"), path("accounts.fdd"));
+    d.go();
+    ASSERT_EQ(answers.prompts.size(), 1);
+    EXPECT_EQ(answers.prompts[0].kind, PromptKind::Information) << answers.prompts[0].text.toStdString();
+    EXPECT_TRUE(answers.prompts[0].text.contains(QStringLiteral("6 columns")));
+    EXPECT_FALSE(d.widget.isVisible());
+    EXPECT_EQ(d.widget.result(), QDialog::Accepted);
+    EXPECT_EQ(d.widget.createdFdd(), QFileInfo(path("accounts.fdd")).absoluteFilePath());
+    const QByteArray fdd = read("accounts.fdd");
+    EXPECT_TRUE(fdd.contains("\ndata = accounts.dat\n")) << fdd.constData();
+    EXPECT_TRUE(fdd.contains("\ncopybook = accounts.cpy\n"));
+    EXPECT_TRUE(fdd.contains("\norganization = fixed\n"));
+    EXPECT_TRUE(fdd.contains("\nalphabet = ascii\n"));
+    EXPECT_TRUE(fdd.contains("\nbinary-size = 2-4-8\n"));
+    expectAccounts("accounts.fdd");
+}
+
+// A whole program: the data file, organisation and record come from it, the
+// record description becoming a copybook beside the FDD file.
+TEST_F(FddDialogTest, FromAWholeProgramWithItsRecordInline)
+{
+    QByteArray fd = "       FD ACCOUNTS.\n" + kCopybook;
+    const QByteArray select = "           SELECT ACCOUNTS ASSIGN TO \"accounts.txt\"\n"
+                              "               ORGANIZATION IS LINE SEQUENTIAL.\n";
+    // Line sequential files hold characters only.
+    fd.replace("PIC S9(7)V99 COMP-3", "PIC S9(7)V99 SIGN LEADING SEPARATE");
+    fd.replace("PIC 9(4) COMP", "PIC 9(4)");
+    fd.replace("PIC S9(2) COMP", "PIC S9(2) SIGN TRAILING SEPARATE");
+    const QByteArray program = writerProgram(select, fd);
+    compileAndRun(folder.path(), program);
+    Dialog d(path("prog.cob"), path("out.fdd"), false);
+    d.go();
+    ASSERT_EQ(answers.prompts.size(), 1);
+    EXPECT_EQ(answers.prompts[0].kind, PromptKind::Information) << answers.prompts[0].text.toStdString();
+    const QByteArray fdd = read("out.fdd");
+    EXPECT_TRUE(fdd.contains("\ndata = accounts.txt\n")) << fdd.constData();
+    EXPECT_TRUE(fdd.contains("\norganization = line-sequential\n"));
+    EXPECT_TRUE(fdd.contains("\ncopybook = out.cpy\n"));
+    EXPECT_TRUE(read("out.cpy").contains("05 ACC-BALANCE  PIC S9(7)V99 SIGN LEADING SEPARATE."));
+    expectAccounts("out.fdd");
+}
+
+TEST_F(FddDialogTest, FromAProgramThatCopiesItsRecord)
+{
+    write("accounts.cpy", kCopybook);
+    compileAndRun(folder.path(), writerProgram(kSelect, "       FD ACCOUNTS.\n       COPY \"accounts.cpy\".\n"),
+                  {"-fbinary-size=2-4-8"});
+    Dialog d(path("prog.cob"), path("p.fdd"), false);
+    d.go();
+    ASSERT_EQ(answers.prompts.size(), 1);
+    EXPECT_EQ(answers.prompts[0].kind, PromptKind::Information) << answers.prompts[0].text.toStdString();
+    EXPECT_TRUE(read("p.fdd").contains("\ncopybook = accounts.cpy\n"));
+    EXPECT_FALSE(QFileInfo::exists(path("p.cpy")));
+    expectAccounts("p.fdd");
+}
+
+TEST_F(FddDialogTest, ABrokenCopybookIsRefusedWithItsLineAndNothingIsWritten)
+{
+    write("bad.cpy", "       01 R.\n          05 A PIC X(4).\n          05 B PIC 9(4) USAGE WHATEVER.\n");
+    Dialog d(path("bad.cpy"), path("bad.fdd"));
+    d.go();
+    ASSERT_EQ(answers.prompts.size(), 1);
+    EXPECT_EQ(answers.prompts[0].kind, PromptKind::Error);
+    const QString text = answers.prompts[0].text;
+    EXPECT_TRUE(text.contains(QFileInfo(path("bad.cpy")).absoluteFilePath() + QStringLiteral(", line 3: ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("No FDD file was written."))) << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("bad.fdd")));
+    EXPECT_TRUE(d.widget.isVisible());
+    EXPECT_TRUE(d.widget.createdFdd().isEmpty());
+}
+
+TEST_F(FddDialogTest, ABrokenRecordInAProgramIsNamedByTheProgramsLine)
+{
+    QByteArray fd = "       FD ACCOUNTS.\n" + kCopybook;
+    fd.replace("PIC 9(4) COMP.", "PIC 9(4) COMP-1.");
+    const QByteArray program = writerProgram(kSelect, fd);
+    write("prog.cob", program);
+    const int line = program.left(program.indexOf("COMP-1")).count('\n') + 1;
+    Dialog d(path("prog.cob"), path("p.fdd"), false);
+    d.go();
+    ASSERT_EQ(answers.prompts.size(), 1);
+    EXPECT_EQ(answers.prompts[0].kind, PromptKind::Error);
+    EXPECT_TRUE(answers.prompts[0].text.contains(QStringLiteral("prog.cob, line %1: ").arg(line)))
+        << answers.prompts[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("p.fdd")));
+    EXPECT_FALSE(QFileInfo::exists(path("p.cpy")));
+}
+
+TEST_F(FddDialogTest, ProgramsTheFddCannotDescribe)
+{
+    struct Case {
+        const char* name;
+        QByteArray program;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"indexed", writerProgram("           SELECT ACCOUNTS ASSIGN TO \"a.dat\"\n"
+                                  "               ORGANIZATION IS INDEXED RECORD KEY IS ACC-ID.\n",
+                                  "       FD ACCOUNTS.\n" + kCopybook),
+         "only sequential files can be read"},
+        {"no file section", "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. X.\n       PROCEDURE DIVISION.\n",
+         "the program has no FILE SECTION"},
+        {"no select", writerProgram("", "       FD ACCOUNTS.\n" + kCopybook), "no SELECT names the file ACCOUNTS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.prompts.clear();
+        write("prog.cob", c.program);
+        Dialog d(path("prog.cob"), path("p.fdd"), false);
+        d.go();
+        ASSERT_EQ(answers.prompts.size(), 1);
+        EXPECT_EQ(answers.prompts[0].kind, PromptKind::Error);
+        EXPECT_TRUE(answers.prompts[0].text.contains(QLatin1String(c.message))) << answers.prompts[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path("p.fdd")));
+    }
+}
+
+TEST_F(FddDialogTest, AnExistingFddIsReplacedOnlyWhenTheUserSaysSo)
+{
+    write("accounts.cpy", kCopybook);
+    write("accounts.fdd", "# mine\n");
+    answers.answerYes = false;
+    Dialog d(path("accounts.cpy"), path("accounts.fdd"));
+    d.go();
+    ASSERT_EQ(answers.prompts.size(), 1);
+    EXPECT_EQ(answers.prompts[0].kind, PromptKind::Question);
+    EXPECT_EQ(read("accounts.fdd"), QByteArray("# mine\n"));
+    EXPECT_TRUE(d.widget.isVisible());
+    answers.answerYes = true;
+    d.go();
+    EXPECT_TRUE(read("accounts.fdd").contains("copybook = accounts.cpy"));
+}
+
+TEST_F(FddDialogTest, MissingFieldsAreAskedFor)
+{
+    Dialog d(QString(), path("x.fdd"));
+    d.go();
+    ASSERT_EQ(answers.prompts.size(), 1);
+    EXPECT_EQ(answers.prompts[0].text, QStringLiteral("Please choose the COBOL input file."));
+    Dialog e(path("x.cpy"), QString());
+    e.go();
+    ASSERT_EQ(answers.prompts.size(), 2);
+    EXPECT_EQ(answers.prompts[1].text, QStringLiteral("Please choose the FDD output file."));
+    Dialog f(path("missing.cpy"), path("x.fdd"));
+    f.go();
+    ASSERT_EQ(answers.prompts.size(), 3);
+    EXPECT_TRUE(answers.prompts[2].text.startsWith(QStringLiteral("Cannot read '"))) << answers.prompts[2].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("x.fdd")));
+    // A name the FDD format cannot hold.
+    write("two\nlines.cpy", "       01 R.\n          05 A PIC X.\n");
+    Dialog g(path("two\nlines.cpy"), path("x.fdd"));
+    g.go();
+    ASSERT_EQ(answers.prompts.size(), 4);
+    EXPECT_TRUE(answers.prompts[3].text.contains(QStringLiteral("holds a line break"))) << answers.prompts[3].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("x.fdd")));
+}
+
+TEST_F(FddDialogTest, OptionsReachTheFdd)
+{
+    write("r.cpy", "01 R.\n   05 A PIC S9(3).\n");
+    Dialog d(path("r.cpy"), path("r.fdd"));
+    click(d.get<QRadioButton>("rbFormatFree"));
+    click(d.get<QCheckBox>("cbSignEbcdic"));
+    d.go();
+    QByteArray fdd = read("r.fdd");
+    EXPECT_TRUE(fdd.contains("\nsource-format = free\n")) << fdd.constData();
+    EXPECT_TRUE(fdd.contains("\noverpunch = ebcdic-letters\n"));
+    EXPECT_TRUE(fdd.contains("\nalphabet = ascii\n"));
+    write("e.cpy", "       01 R.\n          05 A PIC S9(3).\n");
+    Dialog e(path("e.cpy"), path("e.fdd"));
+    click(e.get<QRadioButton>("rbEbcdic"));
+    EXPECT_FALSE(e.get<QCheckBox>("cbSignEbcdic")->isEnabled());
+    e.go();
+    fdd = read("e.fdd");
+    EXPECT_TRUE(fdd.contains("\nalphabet = ebcdic\n")) << fdd.constData();
+    EXPECT_TRUE(fdd.contains("\nsource-format = fixed\n"));
+    EXPECT_FALSE(fdd.contains("overpunch"));
+}
+
+TEST_F(FddDialogTest, InitialStateOfTheControls)
+{
+    Dialog d{QString(), QString()};
+    EXPECT_EQ(d.widget.objectName(), QStringLiteral("Interface_GenFDD"));
+    EXPECT_EQ(d.widget.windowTitle(), QStringLiteral("Create new FDD file"));
+    struct State {
+        const char* name;
+        const char* text;
+        bool checked, enabled;
+    };
+    const State states[] = {
+        {"rbRyanMcFarlan", "Ryan-McFarlan", false, true}, {"rbFujitsu", "Fujitsu", true, true},
+        {"rbAcuCobol", "ACUCobol", false, false}, {"rbMicrofocus", "Microfocus", false, false},
+        {"rbICobol", "ICobol", false, false}, {"rbAlignDefault", "Dialect Default", true, true},
+        {"rbAlignByte", "Byte", false, true}, {"rbAlignWord", "Word", false, false},
+        {"rbAlignFujitsu", "Fujistu", false, false}, {"rbSignAuto", "Trailing Separate (Auto detect)", true, true},
+        {"rbSignForce", "Trailing Separate (Force)", false, false}, {"rbSignNormal", "Normal", false, true},
+        {"cbSignEbcdic", "Sign is EBCDIC", false, true}, {"rbAlphabetSource", "From Program Source", false, false},
+        {"rbAscii", "ASCII", true, true}, {"rbEbcdic", "EBCDIC", false, true},
+        {"cbAllItems", "Applied to all items", false, false}, {"rbComma", "Comma", false, false},
+        {"rbPeriod", "Period", true, false}, {"rbFormatDefault", "Dialect default", true, true},
+        {"rbFormatFreeFsc", "Free(FSC)", false, false}, {"rbFormatFixed", "Fixed", false, true},
+        {"rbFormatVariable", "Variable", false, false}, {"rbFormatFree", "Free", false, true},
+        {"cbInputIsCopybook", "Input file is Copybook", true, true},
+        {"cbKeepStub", "Do not delete main stub program", false, false}, {"pbGo", "Go", false, true},
+        {"pbClose", "Close", false, true}, {"pushButton", "Browse", false, true}, {"pushButton_2", "Browse", false, true}};
+    for (const State& s : states) {
+        auto* b = d.get<QAbstractButton>(s.name);
+        ASSERT_NE(b, nullptr) << s.name;
+        EXPECT_EQ(b->text(), QString::fromUtf8(s.text)) << s.name;
+        EXPECT_EQ(b->isChecked(), s.checked) << s.name;
+        EXPECT_EQ(b->isEnabled(), s.enabled) << s.name;
+    }
+}
+
+TEST_F(FddDialogTest, BrowseButtonsFillTheirFields)
+{
+    Dialog d{QString(), QString()};
+    answers.nextFiles << path("in.cpy") << path("made");
+    click(d.get<QPushButton>("pushButton"));
+    click(d.get<QPushButton>("pushButton_2"));
+    ASSERT_EQ(answers.choices.size(), 2);
+    EXPECT_FALSE(answers.choices[0].forSaving);
+    EXPECT_TRUE(answers.choices[1].forSaving);
+    EXPECT_EQ(answers.choices[1].filter, QStringLiteral("FDD Files (*.fdd);; All files (*.*)"));
+    // The output dialog opens where the input is.
+    EXPECT_EQ(answers.choices[1].folder, QFileInfo(path("in.cpy")).absolutePath());
+    EXPECT_EQ(d.get<QLineEdit>("lineEdit")->text(), path("in.cpy"));
+    EXPECT_EQ(d.get<QLineEdit>("lineEdit_2")->text(), path("made.fdd"));
+    // Cancelled: the field stays.
+    click(d.get<QPushButton>("pushButton"));
+    EXPECT_EQ(d.get<QLineEdit>("lineEdit")->text(), path("in.cpy"));
+}
+
+TEST_F(FddDialogTest, CloseWritesNothing)
+{
+    write("accounts.cpy", kCopybook);
+    Dialog d(path("accounts.cpy"), path("accounts.fdd"));
+    click(d.get<QPushButton>("pbClose"));
+    EXPECT_FALSE(d.widget.isVisible());
+    EXPECT_EQ(d.widget.result(), QDialog::Rejected);
+    EXPECT_FALSE(QFileInfo::exists(path("accounts.fdd")));
+    EXPECT_TRUE(answers.prompts.isEmpty());
+}

@@ -1,7 +1,7 @@
 // The "readCobol" editor as a user sees and drives it: what it shows, what
 // each change stores and notifies, the FDD file dialog and its folders, and
 // the dialog that creates a new FDD file.
-#include "postgres/editor/editor_probe.h"
+#include "support/editor_probe.h"
 #include "prompt_recorder.h"
 
 #include "cobol/cobol_reader.h"

@@ -3,7 +3,7 @@
 // or from the program itself; broken record descriptions are refused with
 // their line and nothing is written.
 #include "cobol/cobol_fixture.h"
-#include "postgres/editor/editor_probe.h"
+#include "support/editor_probe.h"
 #include "prompt_recorder.h"
 
 #include "support/qt_printers.h"

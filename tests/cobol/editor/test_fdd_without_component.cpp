@@ -2,7 +2,7 @@
 // cannot read the record description: it says what to install and writes
 // nothing. The test program copies itself into a folder with no component
 // and runs there.
-#include "postgres/editor/editor_probe.h"
+#include "support/editor_probe.h"
 #include "prompt_recorder.h"
 
 #include "cobol/editor/interface_gen_fdd.h"

@@ -1,6 +1,6 @@
 // The "OracleOCI" reader's editor as a user sees and drives it: what it shows
 // of the action, what each change stores and which notification follows.
-#include "postgres/editor/editor_probe.h"
+#include "support/editor_probe.h"
 
 #include "oracle/editor/interface_action_oci.h"
 #include "oracle/oracle_reader.h"

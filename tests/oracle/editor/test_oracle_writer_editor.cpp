@@ -1,7 +1,7 @@
 // The "upsertOCI" writer's editor as a user sees and drives it: what it shows,
 // what each change stores, the notifications, and how operation, SQL mode and
 // block size hang together.
-#include "postgres/editor/editor_probe.h"
+#include "support/editor_probe.h"
 
 #include "oracle/editor/interface_action_upsert_oracle.h"
 #include "oracle/oracle_writer.h"

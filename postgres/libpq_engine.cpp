@@ -1,6 +1,6 @@
 #include "libpq_engine.h"
 
-#include "dynamic_library.h"
+#include "common/library_loader.h"
 
 #include "host/main_ui.h"
 
@@ -43,7 +43,7 @@ bool loadLibpqEngine(const QString& folder)
     }
 
     QString why;
-    void* library = openDynamicLibrary(path, &why);
+    void* library = openLibrary(path, &why);
     if (!library) {
         MainUI::addLog(1, QStringLiteral("\nERROR: Cannot load the PostgreSQL library '%1':\n%2\n").arg(path, why));
         return true;
@@ -54,13 +54,13 @@ bool loadLibpqEngine(const QString& folder)
     LibpqEngine table;
     const char* missing = nullptr;
 #define DRAVIK_LIBPQ_RESOLVE(name, result, params)                                                           \
-    table.name = reinterpret_cast<result(*) params>(findDynamicSymbol(library, #name));                       \
+    table.name = reinterpret_cast<result(*) params>(findLibrarySymbol(library, #name));                       \
     if (!table.name && !missing)                                                                             \
         missing = #name;
     DRAVIK_LIBPQ_ENTRIES(DRAVIK_LIBPQ_RESOLVE)
 #undef DRAVIK_LIBPQ_RESOLVE
     if (missing) {
-        closeDynamicLibrary(library);
+        closeLibrary(library);
         MainUI::addLog(1, QStringLiteral("\nERROR: The PostgreSQL library '%1' is not usable: it has no entry point "
                                          "%2.\n")
                               .arg(path, QLatin1String(missing)));

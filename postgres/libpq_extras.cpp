@@ -1,6 +1,6 @@
 #include "libpq_extras.h"
 
-#include "dynamic_library.h"
+#include "common/library_loader.h"
 #include "libpq_engine.h"
 
 #include <QCoreApplication>
@@ -16,12 +16,12 @@ const Entries& entries()
         // The library is loaded already (by the engine); opening it again gives
         // the same copy and keeps it loaded.
         QString why;
-        void* library = openDynamicLibrary(QCoreApplication::applicationDirPath() + QLatin1Char('/') + libpqFileName(),
+        void* library = openLibrary(QCoreApplication::applicationDirPath() + QLatin1Char('/') + libpqFileName(),
                                            &why);
         if (!library)
             return;
-        e.flush = reinterpret_cast<Flush>(findDynamicSymbol(library, "PQflush"));
-        e.socket = reinterpret_cast<Socket>(findDynamicSymbol(library, "PQsocket"));
+        e.flush = reinterpret_cast<Flush>(findLibrarySymbol(library, "PQflush"));
+        e.socket = reinterpret_cast<Socket>(findLibrarySymbol(library, "PQsocket"));
     });
     return e;
 }

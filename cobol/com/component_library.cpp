@@ -2,10 +2,10 @@
 // made may outlive every reference the layer keeps.
 #include "component_library.h"
 
-#include <QFile>
+#include "common/library_loader.h"
+
 #include <QHash>
 #include <QMutex>
-#include <dlfcn.h>
 
 ClassObjectEntry loadClassObjectEntry(const QString& path, QString* error)
 {
@@ -15,16 +15,16 @@ ClassObjectEntry loadClassObjectEntry(const QString& path, QString* error)
     const auto found = loaded.constFind(path);
     if (found != loaded.constEnd())
         return found.value();
-    void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    void* library = openLibrary(path, error);
     if (!library) {
-        const char* why = dlerror();
-        *error = why ? QString::fromLocal8Bit(why) : QStringLiteral("cannot load %1").arg(path);
+        if (error->isEmpty())
+            *error = QStringLiteral("cannot load %1").arg(path);
         return nullptr;
     }
-    auto entry = reinterpret_cast<ClassObjectEntry>(dlsym(library, "DllGetClassObject"));
+    auto entry = reinterpret_cast<ClassObjectEntry>(findLibrarySymbol(library, "DllGetClassObject"));
     if (!entry) {
         *error = QStringLiteral("%1 has no entry DllGetClassObject").arg(path);
-        dlclose(library);
+        closeLibrary(library);
         return nullptr;
     }
     loaded.insert(path, entry);

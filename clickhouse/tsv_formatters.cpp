@@ -1,6 +1,6 @@
 #include "tsv_formatters.h"
 
-#include "common/cell_header.h"
+#include "host/cell_header.h"
 
 #include <charconv>
 #include <cstdint>

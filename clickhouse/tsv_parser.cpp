@@ -1,6 +1,6 @@
 #include "tsv_parser.h"
 
-#include "common/cell_header.h"
+#include "host/cell_header.h"
 #include "common/cells.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Shared constant cells and the writers' status cells.
 #pragma once
 
-#include "cell_header.h"
+#include "host/cell_header.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Fuzz target: fuzzer-chosen bytes read as a run of cells of fuzzer-chosen
 // kinds, the way rows are read back from a serialised buffer, each cell
 // turned into text; every header read must write back to the same value.
-#include "common/cell_header.h"
+#include "host/cell_header.h"
 #include "host/one_row.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // binary format, decoded into a cell the way the Postgres reader does.
 #include "postgres/column_plan.h"
 
-#include "common/cell_header.h"
+#include "host/cell_header.h"
 #include "host/row_buffer.h"
 
 #include <cstdint>

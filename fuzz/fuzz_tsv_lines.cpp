@@ -4,7 +4,7 @@
 #include "clickhouse/response_buffers.h"
 #include "clickhouse/tsv_parser.h"
 
-#include "common/cell_header.h"
+#include "host/cell_header.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // back. A serialised row is the cells' bytes one after another.
 #pragma once
 
-#include "../common/cell_header.h"
+#include "cell_header.h"
 
 #include <QVector>
 #include <cstddef>

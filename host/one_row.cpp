@@ -1,6 +1,6 @@
 #include "one_row.h"
 
-#include "../common/cell_header.h"
+#include "cell_header.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // One row of a pin: column names, column types and one cell pointer per column.
-// Cells are byte strings in the row-cell format (common/cell_header.h); the row
+// Cells are byte strings in the row-cell format (host/cell_header.h); the row
 // never owns them.
 #pragma once
 

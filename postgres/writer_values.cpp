@@ -1,6 +1,6 @@
 #include "writer_values.h"
 
-#include "common/cell_header.h"
+#include "host/cell_header.h"
 #include "host/row_buffer.h"
 
 #include <charconv>

@@ -5,7 +5,7 @@
 
 #include "fetch_columns.h"
 
-#include "common/cell_header.h"
+#include "host/cell_header.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "bind_area.h"
 
-#include "common/cell_header.h"
+#include "host/cell_header.h"
 
 #include <algorithm>
 #include <cstdio>

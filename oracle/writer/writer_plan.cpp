@@ -1,6 +1,6 @@
 #include "writer_plan.h"
 
-#include "common/cell_header.h"
+#include "host/cell_header.h"
 #include "common/column_names.h"
 
 #include "host/main_ui.h"

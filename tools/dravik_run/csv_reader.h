@@ -17,7 +17,7 @@
 
 #include "input_channel.h"
 
-#include "common/cell_header.h"
+#include "host/cell_header.h"
 #include "host/global_parameters.h"
 #include "host/one_row.h"
 #include "host/row_source.h"

@@ -4,7 +4,7 @@
 // Output is gathered in a large buffer and written in big pieces.
 #pragma once
 
-#include "common/cell_header.h"
+#include "host/cell_header.h"
 
 #include <QString>
 #include <QVector>

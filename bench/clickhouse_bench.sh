@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Speed and memory of the ClickHouse actions against the curl program doing
 # the same transfer, on a private server.
-#   bench/clickhouse_bench.sh [BUILD_DIR]   (default: build)
+#   bench/clickhouse_bench.sh [BUILD_DIR [BASELINE_BUILD_DIR]]   (default: build)
+# With a baseline build (for example one of the main branch) its writer is
+# measured in the same run, turn about with this one, for a side-by-side
+# comparison.
 # ROWS (default 1000000) sets the table size, BIG_MB (default 520) the size
-# of the response used for the memory measurement.
+# of the response used for the memory measurement, RUNS (default 3) the
+# runs of which the best time counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
 run="$build/bin/dravik-run"
+base_run=
+if [ -n "${2:-}" ]; then base_run="$(cd "$2" && pwd)/bin/dravik-run"; fi
 rows=${ROWS:-1000000}
 big_mb=${BIG_MB:-520}
-for f in "$run" "$build/bin/libcurl.so.4" "$build/curl/curl"; do
+runs=${RUNS:-3}
+for f in "$run" "$build/bin/libcurl.so.4" "$build/curl/curl" $base_run; do
   [ -e "$f" ] || { echo "missing $f: build first" >&2; exit 1; }
 done
 
@@ -22,10 +29,10 @@ source "$server/server.env"
 url=$CH_URL
 
 q() { curl -sS --fail-with-body --data-binary @- "$url/" ; }
-# Seconds of wall time of a command, best of three.
+# Seconds of wall time of a command, best of RUNS.
 best_of_three() {
   local best=
-  for _ in 1 2 3; do
+  for _ in $(seq "$runs"); do
     local start end t
     start=$(date +%s.%N)
     "$@" >/dev/null
@@ -61,25 +68,56 @@ echo "SELECT * FROM bench_rows ORDER BY id FORMAT CSV" | q | sed 's/,\\N$/,/' > 
 rm "$work/rows.body.csv"
 echo "SELECT * FROM bench_rows ORDER BY id FORMAT TabSeparated" | q > "$work/rows.tsv"
 echo "CREATE TABLE bench_load ($columns) ENGINE = MergeTree ORDER BY id" | q
-cat > "$work/write.xml" <<XML
+# The writer into a MergeTree table (what a load costs the server too) and
+# into a Null table (the server only parses the rows: the writer's own cost
+# shows most).
+echo "CREATE TABLE bench_null ($columns) ENGINE = Null" | q
+for target in bench_load bench_null; do
+  cat > "$work/write.$target.xml" <<XML
 <document>
-<upsertClickHouse version='3.61' url='$url' login='' table='bench_load'>
+<upsertClickHouse version='3.61' url='$url' login='' table='$target'>
   <updateCols></updateCols>
 </upsertClickHouse>
 </document>
 XML
-load_writer() { echo "TRUNCATE TABLE bench_load" | q; "$run" --discard --log-level 1 -i "$work/rows.csv" "$work/write.xml"; }
+done
+# load_writer PROGRAM TABLE
+load_writer() { echo "TRUNCATE TABLE bench_load" | q; "$1" --discard --log-level 1 -i "$work/rows.csv" "$work/write.$2.xml"; }
 load_curl() {
   echo "TRUNCATE TABLE bench_load" | q
-  curl -sS --fail-with-body --data-binary @"$work/rows.tsv" "$url/?query=INSERT%20INTO%20bench_load%20FORMAT%20TabSeparated"
+  curl -sS --fail-with-body --data-binary @"$work/rows.tsv" "$url/?query=INSERT%20INTO%20$1%20FORMAT%20TabSeparated"
 }
-writer_t=$(best_of_three load_writer)
+# Peak memory in MB of the writer loading the rows.
+writer_rss() {
+  /usr/bin/time -f '%M' -o "$work/wrss" "$1" --discard --log-level 1 -i "$work/rows.csv" "$work/write.bench_null.xml" >/dev/null
+  echo "$(tail -n 1 "$work/wrss") / 1024" | bc -l
+}
+
+writer_t=$(best_of_three load_writer "$run" bench_load)
 loaded=$(echo "SELECT count() FROM bench_load" | q)
 # The loaded table must hold the rows of the source (amount only to the 16
 # digits the writer sends).
 digest() { echo "SELECT count(), groupBitXor(cityHash64(id, name, qty, day, note)), round(sum(amount)) FROM $1" | q; }
 [ "$(digest bench_load)" = "$(digest bench_rows)" ] || loaded="$loaded (DIFFERENT from the source rows)"
-curl_write_t=$(best_of_three load_curl)
+curl_write_t=$(best_of_three load_curl bench_load)
+null_t=$(best_of_three load_writer "$run" bench_null)
+curl_null_t=$(best_of_three load_curl bench_null)
+writer_mb=$(writer_rss "$run")
+if [ -n "$base_run" ]; then
+  # Turn about, so that a change of the machine's load hits both alike.
+  base_t=$(best_of_three load_writer "$base_run" bench_load)
+  writer_t2=$(best_of_three load_writer "$run" bench_load)
+  base_null_t=$(best_of_three load_writer "$base_run" bench_null)
+  null_t2=$(best_of_three load_writer "$run" bench_null)
+  curl_write_t2=$(best_of_three load_curl bench_load)
+  curl_null_t2=$(best_of_three load_curl bench_null)
+  min() { echo "if ($1 < $2) $1 else $2" | bc -l; }
+  writer_t=$(min "$writer_t" "$writer_t2")
+  null_t=$(min "$null_t" "$null_t2")
+  curl_write_t=$(min "$curl_write_t" "$curl_write_t2")
+  curl_null_t=$(min "$curl_null_t" "$curl_null_t2")
+  base_mb=$(writer_rss "$base_run")
+fi
 
 # Peak memory of the reader with 10 MB buffers on a large response.
 big_rows=$(( big_mb * 1024 * 1024 / 64 ))
@@ -99,7 +137,15 @@ rss_kb=$(tail -n 1 "$work/rss")
 printf 'rows: %d, loaded by the writer: %s\n' "$rows" "$loaded"
 printf 'reader  %.3f s   curl TSVWithNames > /dev/null  %.3f s   ratio %.2f (goal <= 1.2)\n' \
   "$reader_t" "$curl_read_t" "$(echo "$reader_t / $curl_read_t" | bc -l)"
+ratio() { echo "$1 / $2" | bc -l; }
 printf 'writer  %.3f s   curl --data-binary TSV         %.3f s   ratio %.2f (goal <= 1.3)\n' \
-  "$writer_t" "$curl_write_t" "$(echo "$writer_t / $curl_write_t" | bc -l)"
+  "$writer_t" "$curl_write_t" "$(ratio "$writer_t" "$curl_write_t")"
+printf 'writer into a Null table %.3f s   curl %.3f s   ratio %.2f\n' \
+  "$null_t" "$curl_null_t" "$(ratio "$null_t" "$curl_null_t")"
+printf 'writer peak RSS %.1f MB, bufferSize 10\n' "$writer_mb"
+if [ -n "$base_run" ]; then
+  printf 'baseline writer  %.3f s   ratio %.2f;  into a Null table %.3f s   ratio %.2f;  peak RSS %.1f MB\n' \
+    "$base_t" "$(ratio "$base_t" "$curl_write_t")" "$base_null_t" "$(ratio "$base_null_t" "$curl_null_t")" "$base_mb"
+fi
 printf 'reader peak RSS %.1f MB on a %.0f MB response, bufferSize 10 (goal < 80 MB)\n' \
   "$(echo "$rss_kb / 1024" | bc -l)" "$(echo "$big_bytes / 1048576" | bc -l)"

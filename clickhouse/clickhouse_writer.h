@@ -13,8 +13,6 @@
 #include "writer_batch_sender.h"
 #include "writer_held_rows.h"
 
-#include "host/buffer_writer.h"
-
 #include "host/action_item.h"
 
 #include <QByteArray>
@@ -82,6 +80,7 @@ private:
     bool setUpColumns(OneRow* row);
     bool startSend();
     int freeHeld() const;
+    void clearSpent();
     void queueEmit(int held);
     bool runClosingStatement();
     void passOn(OneRow* row, int status);
@@ -104,9 +103,10 @@ private:
     int batchLines = 0;
 
     // Copies of the rows: of the batch being filled, of the one on its way,
-    // and of one whose rows are being passed on.
-    BufferWriter rowWriter;
-    HeldRows held[3];
+    // and of one whose rows are being passed on; their memory is shared.
+    HeldRowShape heldShape;
+    HeldBlocks heldBlocks;
+    HeldRows held[3] = {HeldRows(heldBlocks), HeldRows(heldBlocks), HeldRows(heldBlocks)};
     int fillHeld = 0;
     int flightHeld = -1;
     int emitQueue[3] = {0, 0, 0};

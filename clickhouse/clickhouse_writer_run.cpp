@@ -59,13 +59,14 @@ int ClickHouseWriter::close()
     batch = batchPos = batchEnd = nullptr;
     batchLines = 0;
     for (HeldRows& h : held)
-        h.release();
+        h.clear();
+    heldBlocks.release();
     fillHeld = 0;
     flightHeld = -1;
     emitCount = emitIndex = 0;
     doneAfterEmit = false;
     ending = false;
-    rowWriter.close();
+    heldShape.clear();
     return 0;
 }
 
@@ -189,7 +190,7 @@ bool ClickHouseWriter::setUp(OneRow* row)
     batch = buffers[0].lines();
     batchPos = batch;
     batchEnd = batch + buffers[0].room();
-    rowWriter.init(row);
+    heldShape.init(row);
     for (HeldRows& h : held)
         h.clear();
     fillHeld = 0;
@@ -247,6 +248,7 @@ bool ClickHouseWriter::setUpColumns(OneRow* row)
 
 char ClickHouseWriter::nextRow()
 {
+    clearSpent();
     if (emitIndex < emitCount || doneAfterEmit) {
         const char r = emitHeld();
         if (r != kGoOn)
@@ -281,7 +283,7 @@ char ClickHouseWriter::takeRow(OneRow* row)
             return 0;
         }
         // In input order, after the rows before it.
-        if (!h.add(rowWriter, cellArray, cells::StatusSkipped)) {
+        if (!h.add(heldShape, cellArray, cells::StatusSkipped)) {
             failRun(this, QStringLiteral("ERROR: out of memory while holding rows"));
             return endWithHeldRows(nullptr, false);
         }
@@ -293,7 +295,7 @@ char ClickHouseWriter::takeRow(OneRow* row)
     }
     for (;;) {
         if (formatRow(row)) {
-            if (!held[fillHeld].add(rowWriter, cellArray)) {
+            if (!held[fillHeld].add(heldShape, cellArray)) {
                 failRun(this, QStringLiteral("ERROR: out of memory while holding rows"));
                 return endWithHeldRows(nullptr, false);
             }
@@ -346,7 +348,7 @@ char ClickHouseWriter::batchFull(OneRow* row)
         const char* const* cellArray = row->getAllColForWrite();
         for (;;) {
             if (formatRow(row)) {
-                if (!held[fillHeld].add(rowWriter, cellArray)) {
+                if (!held[fillHeld].add(heldShape, cellArray)) {
                     failRun(this, QStringLiteral("ERROR: out of memory while holding rows"));
                     return endWithHeldRows(nullptr, false);
                 }
@@ -394,6 +396,16 @@ bool ClickHouseWriter::startSend()
     return true;
 }
 
+// The rows passed on before this call are no longer read: their blocks
+// take the rows of the next batch.
+void ClickHouseWriter::clearSpent()
+{
+    for (HeldRows& h : held) {
+        if (h.spent)
+            h.clear();
+    }
+}
+
 int ClickHouseWriter::freeHeld() const
 {
     for (int i = 0; i < 3; ++i) {
@@ -436,9 +448,9 @@ char ClickHouseWriter::endWithHeldRows(OneRow* current, bool killFlight)
     HeldRows& h = held[fillHeld];
     if (h.spent)
         h.clear();
-    h.setPendingStatus(cells::StatusError);
+    h.setPendingStatus(heldShape, cells::StatusError);
     if (current)
-        h.add(rowWriter, current->getAllColForWrite(), cells::StatusError);
+        h.add(heldShape, current->getAllColForWrite(), cells::StatusError);
     queueEmit(fillHeld);
     doneAfterEmit = true;
     return emitHeld();
@@ -483,8 +495,8 @@ char ClickHouseWriter::emitHeld()
     while (emitIndex < emitCount) {
         HeldRows& h = held[emitQueue[emitIndex]];
         int status;
-        if (h.next(rowWriter, out, &status)) {
-            out[rowWriter.columnCount()] = cells::clickHouseStatus().cell(status);
+        if (h.next(heldShape, out, &status)) {
+            out[heldShape.columnCount()] = cells::clickHouseStatus().cell(status);
             setRowReadyForOutput(0);
             if (h.atEnd()) {
                 h.spent = true;

@@ -9,7 +9,7 @@ void WriterBatchSender::start(const GlobalParameters* parameters, const QString&
                               const QByteArray& head, const char* body, qint64 bodySize, int bodyFile)
 {
     outcome = CurlOutcome();
-    // The child is forked and waited for on the worker, which ends only
+    // The child is started and waited for on the worker, which ends only
     // after it: the child's parent-death signal is tied to that thread.
     worker = std::thread([this, parameters, url, arguments, head, body, bodySize, bodyFile] {
         outcome = curl.perform(parameters, url, arguments, true, head, body, bodySize, bodyFile);

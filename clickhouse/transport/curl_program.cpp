@@ -184,7 +184,7 @@ CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QStri
     int attempt = 0;
     for (;;) {
         ++attempt;
-        const ChildResult r = runChild(guard, argv, pieces, 2, startTimeoutMs, finishTimeoutMs,
+        const ChildResult r = runChild(guard, argv, pieces, 2, finishTimeoutMs,
                                        withBody ? bodyFile : -1, config.fd);
         switch (r.end) {
         case ChildEnd::Cancelled:

@@ -36,7 +36,6 @@ public:
     QStringList headerLines;
     QStringList extraArguments; // the words of the writer's curlParam
     int retry = 5;              // connection errors tolerated per request
-    int startTimeoutMs = 30000;
     int finishTimeoutMs = 600000;
 
     // Makes one request to url (http or https only, also for redirects):

@@ -1,5 +1,7 @@
 #include "writer_child_process.h"
 
+#include "child_spawn.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,13 +29,12 @@ void closeFd(int& fd)
 }
 
 struct Fds {
-    int in[2] = {-1, -1};   // child's standard input
-    int out[2] = {-1, -1};  // child's standard output
-    int exec[2] = {-1, -1}; // errno of a failed exec; closed by a successful one
-    int null = -1;          // child's standard error
+    int in[2] = {-1, -1};  // child's standard input
+    int out[2] = {-1, -1}; // child's standard output
+    int null = -1;         // child's standard error
     ~Fds()
     {
-        for (int* p : {in, out, exec}) {
+        for (int* p : {in, out}) {
             closeFd(p[0]);
             closeFd(p[1]);
         }
@@ -136,45 +136,16 @@ bool ChildGuard::pause(int ms)
 // The part of a child's life that needs the guard's private state.
 class ChildRun {
 public:
-    // Forks under the guard's lock, so that a cancel either sees the child or
-    // keeps it from being started.
-    static pid_t start(ChildGuard& guard, char* const* argv, const Fds& fds, int inherited, const sigset_t& mask,
-                       bool* refused)
+    // Starts the child under the guard's lock, so that a cancel either sees
+    // the child or keeps it from being started.
+    static pid_t start(ChildGuard& guard, const ChildSpawn& spawn, bool* refused)
     {
         std::lock_guard<std::mutex> hold(guard.lock);
         if (guard.stopped) {
             *refused = true;
             return -1;
         }
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // Only async-signal-safe calls from here on.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(127);
-            ::dup2(fds.in[0], 0);
-            ::dup2(fds.out[1], 1);
-            ::dup2(fds.null, 2);
-            int execError = fds.exec[1];
-            if (inherited >= 0) {
-                // Out of the way of the number the inherited file takes.
-                execError = ::fcntl(fds.exec[1], F_DUPFD_CLOEXEC, 10);
-                if (inherited == kInheritedFd)
-                    ::fcntl(kInheritedFd, F_SETFD, 0);
-                else
-                    ::dup2(inherited, kInheritedFd);
-            }
-            struct sigaction dfl = {};
-            dfl.sa_handler = SIG_DFL;
-            ::sigaction(SIGPIPE, &dfl, nullptr);
-            ::sigprocmask(SIG_SETMASK, &mask, nullptr);
-            ::execvp(argv[0], argv);
-            const int e = errno;
-            ssize_t ignored = ::write(execError, &e, sizeof e);
-            (void)ignored;
-            ::_exit(127);
-        }
+        const pid_t pid = spawnChild(spawn);
         if (pid > 0)
             guard.child = pid;
         return pid;
@@ -214,7 +185,7 @@ public:
 };
 
 ChildResult runChild(ChildGuard& guard, const QList<QByteArray>& argv, const ChildInput* pieces, int pieceCount,
-                     int startTimeoutMs, int finishTimeoutMs, int stdinFile, int inheritedFile)
+                     int finishTimeoutMs, int stdinFile, int inheritedFile)
 {
     ChildResult result;
     std::vector<char*> args;
@@ -233,19 +204,26 @@ ChildResult runChild(ChildGuard& guard, const QList<QByteArray>& argv, const Chi
         result.error = QString::fromLocal8Bit(std::strerror(errno));
         return result;
     }
-    if (::pipe2(fds.out, O_CLOEXEC) != 0 || ::pipe2(fds.exec, O_CLOEXEC) != 0 ||
-        (fds.null = ::open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0) {
+    if (::pipe2(fds.out, O_CLOEXEC) != 0 || (fds.null = ::open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0) {
         result.error = QString::fromLocal8Bit(std::strerror(errno));
         return result;
     }
     if (fds.in[1] >= 0)
         ::fcntl(fds.in[1], F_SETPIPE_SZ, kPipeSize);
 
+    const QByteArray path = findProgram(argv.value(0));
+    if (path.isEmpty()) {
+        result.error = QString::fromLocal8Bit(std::strerror(ENOENT));
+        return result;
+    }
+
     SigpipeBlock sigpipe;
     QElapsedTimer timer;
     timer.start();
+    const ChildSpawn spawn{path.constData(), args.data(), fds.in[0], fds.out[1], fds.null, inheritedFile,
+                           kInheritedFd, sigpipe.previous};
     bool refused = false;
-    const pid_t pid = ChildRun::start(guard, args.data(), fds, inheritedFile, sigpipe.previous, &refused);
+    const pid_t pid = ChildRun::start(guard, spawn, &refused);
     if (refused) {
         result.end = ChildEnd::Cancelled;
         return result;
@@ -256,31 +234,7 @@ ChildResult runChild(ChildGuard& guard, const QList<QByteArray>& argv, const Chi
     }
     closeFd(fds.in[0]);
     closeFd(fds.out[1]);
-    closeFd(fds.exec[1]);
     closeFd(fds.null);
-
-    // Started once exec closed the error pipe.
-    {
-        pollfd p = {fds.exec[0], POLLIN, 0};
-        int ready;
-        while ((ready = ::poll(&p, 1, startTimeoutMs)) < 0 && errno == EINTR) {
-        }
-        if (ready == 0) {
-            ChildRun::killAndReap(guard, pid);
-            result.error = QStringLiteral("the program did not start within %1 ms").arg(startTimeoutMs);
-            return result;
-        }
-        int e = 0;
-        ssize_t got;
-        while ((got = ::read(fds.exec[0], &e, sizeof e)) < 0 && errno == EINTR) {
-        }
-        if (got == ssize_t(sizeof e)) {
-            int status;
-            ChildRun::reapNow(guard, pid, &status);
-            result.error = QString::fromLocal8Bit(std::strerror(e));
-            return result;
-        }
-    }
 
     if (fds.in[1] >= 0)
         ::fcntl(fds.in[1], F_SETFL, O_NONBLOCK);

@@ -55,7 +55,7 @@ struct ChildResult {
 // descriptor kInheritedFd (and no other of ours). The child is killed when
 // the calling thread ends, and on a timeout or cancel.
 ChildResult runChild(ChildGuard& guard, const QList<QByteArray>& argv, const ChildInput* pieces, int pieceCount,
-                     int startTimeoutMs, int finishTimeoutMs, int stdinFile = -1, int inheritedFile = -1);
+                     int finishTimeoutMs, int stdinFile = -1, int inheritedFile = -1);
 
 // The descriptor number under which the child finds inheritedFile.
 constexpr int kInheritedFd = 3;

@@ -108,6 +108,32 @@ TEST_F(WriterRows, FullBuffersGoOutAsBatchesOfWholeLines)
     EXPECT_EQ(statuses(res).count("OK"), 2500);
 }
 
+TEST_F(WriterRows, HeldRowsComeOutCellForCell)
+{
+    // Rows are held until their batch is answered: small ones by the
+    // thousand, NULLs, and one row larger than a whole block of held rows.
+    QVector<Row> rows;
+    for (int i = 0; i < 4000; ++i) {
+        const Value name = i % 11 == 0 ? null() : text(QString(1 + i % 700, QChar(0x41 + i % 26)) + QChar(0x20AC));
+        rows.append({integer(uint32_t(i)), name, i % 5 == 0 ? null() : number(i / 7.0)});
+        if (i == 2500)
+            rows.append({integer(99999), text(QString(1300000, QChar(0xE9))), number(-1)});
+    }
+    threeColumns(rows);
+    auto w = writer();
+    w->bufferSize = 3;
+    const RunResult res = h.run(w.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    EXPECT_TRUE(res.trap.isEmpty()) << res.trap.toStdString();
+    EXPECT_GE(curl.requests(), 2);
+    ASSERT_EQ(res.rows.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(res.rows[i][c], rows[i][c]) << "row " << i << ", column " << c;
+        ASSERT_EQ(res.rows[i][3].text, "OK") << i;
+    }
+}
+
 TEST_F(WriterRows, BasicAuthenticationAndExtraArguments)
 {
     threeColumns({{integer(1), text("x"), number(2)}});

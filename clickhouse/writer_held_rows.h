@@ -6,7 +6,7 @@
 
 #include "writer_held_blocks.h"
 
-#include "common/cell_header.h"
+#include "host/cell_header.h"
 
 #include <QVector>
 

@@ -1,26 +1,20 @@
 #include "curl_engine.h"
 
+#include "common/library_loader.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutex>
-
-#include <dlfcn.h>
 
 namespace {
 
 // Held for the whole of a load, so that readers starting together load once.
 QMutex loaderMutex;
 
-// The library's handle, or null. Loaded libraries stay for the process.
-void* openLibrary(const QString& path)
-{
-    return dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-}
-
 template <typename F>
 void resolve(void* library, const char* name, F*& entry)
 {
-    entry = reinterpret_cast<F*>(dlsym(library, name));
+    entry = reinterpret_cast<F*>(findLibrarySymbol(library, name));
 }
 
 } // namespace
@@ -45,13 +39,13 @@ bool loadCurlEngine(CurlEngine& engine, const QString& folder)
     const QString path = dir + QLatin1Char('/') + curlLibraryName();
     if (!QFileInfo::exists(path))
         return true;
-    void* library = openLibrary(path);
+    void* library = openLibrary(path, nullptr);
     if (!library)
         return true;
     CurlEngine loaded;
     resolve(library, "curl_easy_init", loaded.curl_easy_init);
     if (!loaded.curl_easy_init) {
-        dlclose(library);
+        closeLibrary(library);
         return true;
     }
     resolve(library, "curl_easy_setopt", loaded.curl_easy_setopt);
@@ -62,7 +56,7 @@ bool loadCurlEngine(CurlEngine& engine, const QString& folder)
     // A library without the rest cannot make a request; refusing it here
     // gives the clear message instead of a call through a null pointer.
     if (!loaded.complete()) {
-        dlclose(library);
+        closeLibrary(library);
         return true;
     }
     CURLcode (*globalInit)(long) = nullptr;

@@ -2,6 +2,8 @@
 // stores every change straight back into it.
 #include "interface_action_insert_clickhouse.h"
 
+#include "widgets/editor_fields.h"
+
 #include "ui_interface_actioninsertclickhouse.h"
 
 #include "clickhouse/clickhouse_writer.h"
@@ -63,22 +65,6 @@ Interface_ActionInsertClickHouse::~Interface_ActionInsertClickHouse()
     delete ui;
 }
 
-bool Interface_ActionInsertClickHouse::storeText(QString* field, const QString& text)
-{
-    if (loading || *field == text)
-        return false;
-    *field = text;
-    return true;
-}
-
-bool Interface_ActionInsertClickHouse::storeInt(int* field, int value)
-{
-    if (loading || *field == value)
-        return false;
-    *field = value;
-    return true;
-}
-
 void Interface_ActionInsertClickHouse::commitDisplayedProperties()
 {
     action->table = ui->leTable->text();
@@ -91,13 +77,13 @@ void Interface_ActionInsertClickHouse::commitDisplayedProperties()
 
 void Interface_ActionInsertClickHouse::on_leHost_textChanged(const QString& text)
 {
-    if (storeText(&action->url, text))
+    if (storeChanged(loading, &action->url, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionInsertClickHouse::on_leLogin_textChanged(const QString& text)
 {
-    if (storeText(&action->login, text))
+    if (storeChanged(loading, &action->login, text))
         MainUI::documentWasModified();
 }
 
@@ -106,13 +92,13 @@ void Interface_ActionInsertClickHouse::on_lePassword_textChanged(const QString& 
     if (loading)
         return;
     applyPasswordEcho(ui->lePassword);
-    if (storeText(&action->password, text))
+    if (storeChanged(loading, &action->password, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionInsertClickHouse::on_leTable_textChanged(const QString& text)
 {
-    if (storeText(&action->table, text))
+    if (storeChanged(loading, &action->table, text))
         MainUI::documentWasModified();
 }
 
@@ -130,13 +116,7 @@ void Interface_ActionInsertClickHouse::on_rbInsertUD_clicked()
 
 void Interface_ActionInsertClickHouse::on_pbColumnsToUpdate_clicked()
 {
-    bool ok = false;
-    const QStringList names =
-        MainUI::selectColumn(this, MainUI::editedGraph(), action->updateCols, 0, action, &ok, nullptr);
-    if (!ok)
-        return;
-    action->updateCols = names;
-    ui->pbColumnsToUpdate->setText(stringFromStringList(names, 50));
+    chooseColumns(this, action, &action->updateCols, ui->pbColumnsToUpdate);
 }
 
 void Interface_ActionInsertClickHouse::on_rbWriteAllRows_clicked()
@@ -153,36 +133,32 @@ void Interface_ActionInsertClickHouse::on_rbWriteSelectedRows_clicked()
 
 void Interface_ActionInsertClickHouse::on_pbTestVar_clicked()
 {
-    bool ok = false;
-    const QString name = MainUI::selectColumn(this, MainUI::editedGraph(), action->testCol, 0, action, &ok, nullptr);
-    if (!ok)
+    if (!chooseColumn(this, action, &action->testCol, ui->pbTestVar))
         return;
-    action->testCol = name;
-    ui->pbTestVar->setText(name);
     MainUI::documentWasModified();
 }
 
 void Interface_ActionInsertClickHouse::on_leEqualValue_textChanged(const QString& text)
 {
-    if (storeText(&action->testValue, text))
+    if (storeChanged(loading, &action->testValue, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionInsertClickHouse::on_leStatusColName_textChanged(const QString& text)
 {
-    if (storeText(&action->statusName, text))
+    if (storeChanged(loading, &action->statusName, text))
         propertiesChanged();
 }
 
 void Interface_ActionInsertClickHouse::on_spBufferRowSize_valueChanged(int value)
 {
-    if (storeInt(&action->bufferSize, value))
+    if (storeChanged(loading, &action->bufferSize, value))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionInsertClickHouse::on_cmbAuthenticate_currentIndexChanged(int index)
 {
-    if (storeInt(&action->authenMode, index))
+    if (storeChanged(loading, &action->authenMode, index))
         MainUI::documentWasModified();
 }
 
@@ -194,13 +170,13 @@ void Interface_ActionInsertClickHouse::on_cbAllowStrangeChars_clicked(bool check
 
 void Interface_ActionInsertClickHouse::on_leOptional_textChanged(const QString& text)
 {
-    if (storeText(&action->curlParam, text))
+    if (storeChanged(loading, &action->curlParam, text))
         propertiesChanged();
 }
 
 void Interface_ActionInsertClickHouse::on_sbNRetry_valueChanged(int value)
 {
-    if (storeInt(&action->retry, value))
+    if (storeChanged(loading, &action->retry, value))
         propertiesChanged();
 }
 

@@ -43,8 +43,6 @@ private slots:
     void on_cbRunSQL_clicked(bool checked);
 
 private:
-    bool storeText(QString* field, const QString& text);
-    bool storeInt(int* field, int value);
 
     Ui::Interface_ActionInsertClickHouse* ui;
     ClickHouseWriter* action;

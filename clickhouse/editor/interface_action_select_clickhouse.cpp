@@ -2,6 +2,8 @@
 // every change straight back into it.
 #include "interface_action_select_clickhouse.h"
 
+#include "widgets/editor_fields.h"
+
 #include "ui_interface_actionselectclickhouse.h"
 
 #include "clickhouse/clickhouse_reader.h"
@@ -47,22 +49,6 @@ Interface_ActionSelectClickHouse::~Interface_ActionSelectClickHouse()
     delete ui;
 }
 
-bool Interface_ActionSelectClickHouse::storeText(QString* field, const QString& text)
-{
-    if (loading || *field == text)
-        return false;
-    *field = text;
-    return true;
-}
-
-bool Interface_ActionSelectClickHouse::storeInt(int* field, int value)
-{
-    if (loading || *field == value)
-        return false;
-    *field = value;
-    return true;
-}
-
 void Interface_ActionSelectClickHouse::commitDisplayedProperties()
 {
     on_sbRowbuffer_valueChanged(ui->sbRowbuffer->value());
@@ -72,13 +58,13 @@ void Interface_ActionSelectClickHouse::commitDisplayedProperties()
 
 void Interface_ActionSelectClickHouse::on_leConnString_textChanged(const QString& text)
 {
-    if (storeText(&action->url, text))
+    if (storeChanged(loading, &action->url, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionSelectClickHouse::on_leUser_textChanged(const QString& text)
 {
-    if (storeText(&action->login, text))
+    if (storeChanged(loading, &action->login, text))
         MainUI::documentWasModified();
 }
 
@@ -87,31 +73,31 @@ void Interface_ActionSelectClickHouse::on_lePassword_textChanged(const QString& 
     if (loading)
         return;
     applyPasswordEcho(ui->lePassword);
-    if (storeText(&action->password, text))
+    if (storeChanged(loading, &action->password, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionSelectClickHouse::on_pteSQLCode_textChanged()
 {
-    if (storeText(&action->sql, ui->pteSQLCode->toPlainText()))
+    if (storeChanged(loading, &action->sql, ui->pteSQLCode->toPlainText()))
         propertiesChanged();
 }
 
 void Interface_ActionSelectClickHouse::on_sbRowbuffer_valueChanged(int value)
 {
-    if (storeInt(&action->bufferSize, value))
+    if (storeChanged(loading, &action->bufferSize, value))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionSelectClickHouse::on_sbNRetry_valueChanged(int value)
 {
-    if (storeInt(&action->retry, value))
+    if (storeChanged(loading, &action->retry, value))
         propertiesChanged();
 }
 
 void Interface_ActionSelectClickHouse::on_cmbAuthenticate_currentIndexChanged(int index)
 {
-    if (storeInt(&action->authenMode, index))
+    if (storeChanged(loading, &action->authenMode, index))
         MainUI::documentWasModified();
 }
 

@@ -32,8 +32,6 @@ private slots:
     void on_cbNoWarning_clicked(bool checked);
 
 private:
-    bool storeText(QString* field, const QString& text);
-    bool storeInt(int* field, int value);
 
     Ui::Interface_ActionSelectClickHouse* ui;
     ClickHouseReader* action;

@@ -2,6 +2,8 @@
 // every change straight back into it.
 #include "interface_action_oci.h"
 
+#include "widgets/editor_fields.h"
+
 #include "password_echo.h"
 #include "ui_interface_actionoci.h"
 
@@ -54,14 +56,6 @@ void Interface_ActionOCI::applyModeRule()
     ui->pbSQL->setVisible(dynamic);
 }
 
-bool Interface_ActionOCI::storeText(QString* field, const QString& text)
-{
-    if (loading || *field == text)
-        return false;
-    *field = text;
-    return true;
-}
-
 void Interface_ActionOCI::commitDisplayedProperties()
 {
     on_leConnString_textChanged(ui->leConnString->text());
@@ -72,13 +66,13 @@ void Interface_ActionOCI::commitDisplayedProperties()
 
 void Interface_ActionOCI::on_leConnString_textChanged(const QString& text)
 {
-    if (storeText(&action->connection.connString, text))
+    if (storeChanged(loading, &action->connection.connString, text))
         propertiesChanged();
 }
 
 void Interface_ActionOCI::on_leUser_textChanged(const QString& text)
 {
-    if (storeText(&action->connection.user, text))
+    if (storeChanged(loading, &action->connection.user, text))
         propertiesChanged();
 }
 
@@ -87,13 +81,13 @@ void Interface_ActionOCI::on_lePassword_textChanged(const QString& text)
     if (loading)
         return;
     applyPasswordEcho(ui->lePassword);
-    if (storeText(&action->connection.password, text))
+    if (storeChanged(loading, &action->connection.password, text))
         propertiesChanged();
 }
 
 void Interface_ActionOCI::on_pteSQLCode_textChanged()
 {
-    if (storeText(&action->SQL, ui->pteSQLCode->toPlainText()))
+    if (storeChanged(loading, &action->SQL, ui->pteSQLCode->toPlainText()))
         propertiesChanged();
 }
 
@@ -150,10 +144,5 @@ void Interface_ActionOCI::on_cmbMode_currentIndexChanged(int index)
 
 void Interface_ActionOCI::on_pbSQL_clicked()
 {
-    bool ok = false;
-    const QString name = MainUI::selectColumn(this, MainUI::editedGraph(), action->SQLCol, 0, action, &ok, nullptr);
-    if (!ok)
-        return;
-    action->SQLCol = name;
-    ui->pbSQL->setText(name);
+    chooseColumn(this, action, &action->SQLCol, ui->pbSQL);
 }

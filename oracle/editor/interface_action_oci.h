@@ -39,7 +39,6 @@ private:
     // the text.
     void applyModeRule();
     // Stores text in field when it differs and not loading; true when it did.
-    bool storeText(QString* field, const QString& text);
 
     Ui::Interface_ActionOCI* ui;
     OracleReader* action;

@@ -2,6 +2,8 @@
 // every change straight back into it.
 #include "interface_action_upsert_oracle.h"
 
+#include "widgets/editor_fields.h"
+
 #include "password_echo.h"
 #include "ui_interface_actionupsertoracle.h"
 
@@ -139,25 +141,6 @@ void Interface_ActionUpsertOracle::showOperation(int m)
     ui->rbTransaction->setText(QString::fromUtf8(texts.transaction));
 }
 
-bool Interface_ActionUpsertOracle::storeText(QString* field, const QString& text)
-{
-    if (loading || *field == text)
-        return false;
-    *field = text;
-    return true;
-}
-
-bool Interface_ActionUpsertOracle::chooseColumns(QStringList* field, QPushButton* button)
-{
-    bool ok = false;
-    const QStringList names = MainUI::selectColumn(this, MainUI::editedGraph(), *field, 0, action, &ok, nullptr);
-    if (!ok)
-        return false;
-    *field = names;
-    button->setText(stringFromStringList(names, 50));
-    return true;
-}
-
 void Interface_ActionUpsertOracle::commitDisplayedProperties()
 {
     on_leConnString_textChanged(ui->leConnString->text());
@@ -171,13 +154,13 @@ void Interface_ActionUpsertOracle::commitDisplayedProperties()
 
 void Interface_ActionUpsertOracle::on_leConnString_textChanged(const QString& text)
 {
-    if (storeText(&action->connection.connString, text))
+    if (storeChanged(loading, &action->connection.connString, text))
         propertiesChanged();
 }
 
 void Interface_ActionUpsertOracle::on_leUser_textChanged(const QString& text)
 {
-    if (storeText(&action->connection.user, text))
+    if (storeChanged(loading, &action->connection.user, text))
         propertiesChanged();
 }
 
@@ -186,43 +169,43 @@ void Interface_ActionUpsertOracle::on_lePassword_textChanged(const QString& text
     if (loading)
         return;
     applyPasswordEcho(ui->lePassword);
-    if (storeText(&action->connection.password, text))
+    if (storeChanged(loading, &action->connection.password, text))
         propertiesChanged();
 }
 
 void Interface_ActionUpsertOracle::on_leTable_textChanged(const QString& text)
 {
-    if (storeText(&action->table, text))
+    if (storeChanged(loading, &action->table, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionUpsertOracle::on_leEqualValue_textChanged(const QString& text)
 {
-    if (storeText(&action->testValue, text))
+    if (storeChanged(loading, &action->testValue, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionUpsertOracle::on_leDateFormat_textChanged(const QString& text)
 {
-    if (storeText(&action->dateFormat, text))
+    if (storeChanged(loading, &action->dateFormat, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionUpsertOracle::on_leTimeFormat_textChanged(const QString& text)
 {
-    if (storeText(&action->timeFormat, text))
+    if (storeChanged(loading, &action->timeFormat, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionUpsertOracle::on_leTimeStampFormat_textChanged(const QString& text)
 {
-    if (storeText(&action->dateTimeFormat, text))
+    if (storeChanged(loading, &action->dateTimeFormat, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionUpsertOracle::on_leStatusColName_textChanged(const QString& text)
 {
-    if (storeText(&action->statusName, text))
+    if (storeChanged(loading, &action->statusName, text))
         propertiesChanged();
 }
 
@@ -243,17 +226,17 @@ void Interface_ActionUpsertOracle::on_rbDelete_clicked()
 
 void Interface_ActionUpsertOracle::on_pbPrimaryKeys_clicked()
 {
-    chooseColumns(&action->keyCols, ui->pbPrimaryKeys);
+    chooseColumns(this, action, &action->keyCols, ui->pbPrimaryKeys);
 }
 
 void Interface_ActionUpsertOracle::on_pbColumnsToUpdate_clicked()
 {
-    chooseColumns(&action->updateCols, ui->pbColumnsToUpdate);
+    chooseColumns(this, action, &action->updateCols, ui->pbColumnsToUpdate);
 }
 
 void Interface_ActionUpsertOracle::on_pbTimeColumns_clicked()
 {
-    chooseColumns(&action->timeCols, ui->pbTimeColumns);
+    chooseColumns(this, action, &action->timeCols, ui->pbTimeColumns);
 }
 
 void Interface_ActionUpsertOracle::on_rbInsertAll_clicked()
@@ -282,12 +265,8 @@ void Interface_ActionUpsertOracle::on_rbWriteSelectedRows_clicked()
 
 void Interface_ActionUpsertOracle::on_pbTestVar_clicked()
 {
-    bool ok = false;
-    const QString name = MainUI::selectColumn(this, MainUI::editedGraph(), action->testCol, 0, action, &ok, nullptr);
-    if (!ok)
+    if (!chooseColumn(this, action, &action->testCol, ui->pbTestVar))
         return;
-    action->testCol = name;
-    ui->pbTestVar->setText(name);
     MainUI::documentWasModified();
 }
 

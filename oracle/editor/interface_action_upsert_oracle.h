@@ -54,9 +54,6 @@ private slots:
 private:
     // Stores operation m and fits keys, columns and texts to it.
     void showOperation(int m);
-    // Asks for a list of input columns; true when the user chose.
-    bool chooseColumns(QStringList* field, QPushButton* button);
-    bool storeText(QString* field, const QString& text);
 
     Ui::Interface_ActionUpsertOracle* ui;
     OracleWriter* action;

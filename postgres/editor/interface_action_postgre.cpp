@@ -2,6 +2,8 @@
 // every change straight back into it.
 #include "interface_action_postgre.h"
 
+#include "widgets/editor_fields.h"
+
 #include "ui_interface_actionpostgre.h"
 
 #include "postgres/postgres_reader.h"
@@ -81,14 +83,6 @@ void Interface_ActionPostgre::applyBinaryRule()
     ui->cbMoneyIsFloat->setChecked(binary && action->moneyIsFloat);
 }
 
-bool Interface_ActionPostgre::storeText(QString* field, const QString& text)
-{
-    if (loading || *field == text)
-        return false;
-    *field = text;
-    return true;
-}
-
 void Interface_ActionPostgre::commitDisplayedProperties()
 {
     on_leHost_textChanged(ui->leHost->text());
@@ -101,25 +95,25 @@ void Interface_ActionPostgre::commitDisplayedProperties()
 
 void Interface_ActionPostgre::on_leHost_textChanged(const QString& text)
 {
-    if (storeText(&action->host, text))
+    if (storeChanged(loading, &action->host, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionPostgre::on_lePort_textChanged(const QString& text)
 {
-    if (storeText(&action->port, text))
+    if (storeChanged(loading, &action->port, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionPostgre::on_leDBName_textChanged(const QString& text)
 {
-    if (storeText(&action->db, text))
+    if (storeChanged(loading, &action->db, text))
         MainUI::documentWasModified();
 }
 
 void Interface_ActionPostgre::on_leLogin_textChanged(const QString& text)
 {
-    if (storeText(&action->login, text))
+    if (storeChanged(loading, &action->login, text))
         MainUI::documentWasModified();
 }
 
@@ -128,7 +122,7 @@ void Interface_ActionPostgre::on_lePassword_textChanged(const QString& text)
     if (loading)
         return;
     applyPasswordEcho(ui->lePassword);
-    if (storeText(&action->password, text))
+    if (storeChanged(loading, &action->password, text))
         MainUI::documentWasModified();
 }
 
@@ -152,12 +146,8 @@ void Interface_ActionPostgre::on_cmbMode_currentIndexChanged(int index)
 
 void Interface_ActionPostgre::on_pbSQL_clicked()
 {
-    bool ok = false;
-    const QString name = MainUI::selectColumn(this, MainUI::editedGraph(), action->sqlCol, 0, action, &ok, nullptr);
-    if (!ok)
+    if (!chooseColumn(this, action, &action->sqlCol, ui->pbSQL))
         return;
-    action->sqlCol = name;
-    ui->pbSQL->setText(name);
     propertiesChanged();
 }
 

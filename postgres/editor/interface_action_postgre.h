@@ -44,7 +44,6 @@ private:
     // The binary-only options are live only with binary extraction.
     void applyBinaryRule();
     // Stores text in field when it differs; true when it did.
-    bool storeText(QString* field, const QString& text);
 
     Ui::Interface_ActionPostgre* ui;
     PostgresReader* action;

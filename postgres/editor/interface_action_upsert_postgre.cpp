@@ -2,6 +2,8 @@
 // stores every change straight back into it.
 #include "interface_action_upsert_postgre.h"
 
+#include "widgets/editor_fields.h"
+
 #include "ui_interface_actionupsertpostgre.h"
 
 #include "postgres/postgres_writer.h"
@@ -142,14 +144,6 @@ void Interface_actionUpsertPostgre::applyStatusRule()
     loading = wasLoading;
 }
 
-bool Interface_actionUpsertPostgre::storeText(QString* field, const QString& text)
-{
-    if (loading || *field == text)
-        return false;
-    *field = text;
-    return true;
-}
-
 void Interface_actionUpsertPostgre::commitDisplayedProperties()
 {
     on_leHost_textChanged(ui->leHost->text());
@@ -168,25 +162,25 @@ void Interface_actionUpsertPostgre::commitDisplayedProperties()
 
 void Interface_actionUpsertPostgre::on_leHost_textChanged(const QString& text)
 {
-    if (storeText(&action->host, text))
+    if (storeChanged(loading, &action->host, text))
         MainUI::documentWasModified();
 }
 
 void Interface_actionUpsertPostgre::on_lePort_textChanged(const QString& text)
 {
-    if (storeText(&action->port, text))
+    if (storeChanged(loading, &action->port, text))
         MainUI::documentWasModified();
 }
 
 void Interface_actionUpsertPostgre::on_leDBName_textChanged(const QString& text)
 {
-    if (storeText(&action->db, text))
+    if (storeChanged(loading, &action->db, text))
         MainUI::documentWasModified();
 }
 
 void Interface_actionUpsertPostgre::on_leLogin_textChanged(const QString& text)
 {
-    if (storeText(&action->login, text))
+    if (storeChanged(loading, &action->login, text))
         MainUI::documentWasModified();
 }
 
@@ -195,13 +189,13 @@ void Interface_actionUpsertPostgre::on_lePassword_textChanged(const QString& tex
     if (loading)
         return;
     applyPasswordEcho(ui->lePassword);
-    if (storeText(&action->password, text))
+    if (storeChanged(loading, &action->password, text))
         MainUI::documentWasModified();
 }
 
 void Interface_actionUpsertPostgre::on_leTable_textChanged(const QString& text)
 {
-    if (storeText(&action->table, text))
+    if (storeChanged(loading, &action->table, text))
         MainUI::documentWasModified();
 }
 
@@ -215,13 +209,7 @@ void Interface_actionUpsertPostgre::on_cmbMode_currentIndexChanged(int index)
 
 void Interface_actionUpsertPostgre::on_pbPrimaryKeys_clicked()
 {
-    bool ok = false;
-    const QStringList names =
-        MainUI::selectColumn(this, MainUI::editedGraph(), action->keyCols, 0, action, &ok, nullptr);
-    if (!ok)
-        return;
-    action->keyCols = names;
-    ui->pbPrimaryKeys->setText(stringFromStringList(names, 50));
+    chooseColumns(this, action, &action->keyCols, ui->pbPrimaryKeys);
 }
 
 void Interface_actionUpsertPostgre::on_rbInsertAll_clicked()
@@ -238,13 +226,7 @@ void Interface_actionUpsertPostgre::on_rbInsertUD_clicked()
 
 void Interface_actionUpsertPostgre::on_pbColumnsToUpdate_clicked()
 {
-    bool ok = false;
-    const QStringList names =
-        MainUI::selectColumn(this, MainUI::editedGraph(), action->updateCols, 0, action, &ok, nullptr);
-    if (!ok)
-        return;
-    action->updateCols = names;
-    ui->pbColumnsToUpdate->setText(stringFromStringList(names, 50));
+    chooseColumns(this, action, &action->updateCols, ui->pbColumnsToUpdate);
 }
 
 void Interface_actionUpsertPostgre::on_cmbError_currentIndexChanged(int index)
@@ -269,24 +251,20 @@ void Interface_actionUpsertPostgre::on_rbWriteSelectedRows_clicked()
 
 void Interface_actionUpsertPostgre::on_pbTestVar_clicked()
 {
-    bool ok = false;
-    const QString name = MainUI::selectColumn(this, MainUI::editedGraph(), action->testCol, 0, action, &ok, nullptr);
-    if (!ok)
+    if (!chooseColumn(this, action, &action->testCol, ui->pbTestVar))
         return;
-    action->testCol = name;
-    ui->pbTestVar->setText(name);
     MainUI::documentWasModified();
 }
 
 void Interface_actionUpsertPostgre::on_leEqualValue_textChanged(const QString& text)
 {
-    if (storeText(&action->testValue, text))
+    if (storeChanged(loading, &action->testValue, text))
         MainUI::documentWasModified();
 }
 
 void Interface_actionUpsertPostgre::on_leStatusColName_textChanged(const QString& text)
 {
-    if (storeText(&action->statusName, text))
+    if (storeChanged(loading, &action->statusName, text))
         propertiesChanged();
 }
 

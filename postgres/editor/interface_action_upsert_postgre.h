@@ -50,7 +50,6 @@ private:
     void applyOperationRule(int m);
     // The status column exists only with auto-commit.
     void applyStatusRule();
-    bool storeText(QString* field, const QString& text);
 
     Ui::Interface_actionUpsertPostgre* ui;
     PostgresWriter* action;

@@ -1,0 +1,28 @@
+#include "editor_fields.h"
+
+#include "host/editor_support.h"
+#include "host/main_ui.h"
+
+#include <QAbstractButton>
+
+bool chooseColumn(QWidget* editor, ActionItem* action, QString* field, QAbstractButton* button)
+{
+    bool ok = false;
+    const QString name = MainUI::selectColumn(editor, MainUI::editedGraph(), *field, 0, action, &ok, nullptr);
+    if (!ok)
+        return false;
+    *field = name;
+    button->setText(name);
+    return true;
+}
+
+bool chooseColumns(QWidget* editor, ActionItem* action, QStringList* field, QAbstractButton* button)
+{
+    bool ok = false;
+    const QStringList names = MainUI::selectColumn(editor, MainUI::editedGraph(), *field, 0, action, &ok, nullptr);
+    if (!ok)
+        return false;
+    *field = names;
+    button->setText(stringFromStringList(names, 50));
+    return true;
+}

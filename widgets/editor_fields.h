@@ -1,0 +1,27 @@
+// What the action editors share when the user changes a field: storing a
+// value only when it really changed, and choosing input columns for a button.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class ActionItem;
+class QAbstractButton;
+class QWidget;
+
+// Stores value into *field unless the editor is still loading its action or
+// the value is the same; true when it stored.
+template <typename T>
+bool storeChanged(bool loading, T* field, const T& value)
+{
+    if (loading || *field == value)
+        return false;
+    *field = value;
+    return true;
+}
+
+// Lets the user choose one column of the action's input for *field and shows
+// it on button; true when the user chose.
+bool chooseColumn(QWidget* editor, ActionItem* action, QString* field, QAbstractButton* button);
+// The same for a list of columns, shown cut to 50 characters.
+bool chooseColumns(QWidget* editor, ActionItem* action, QStringList* field, QAbstractButton* button);

@@ -87,20 +87,9 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
 {
     PartOutcome outcome;
     outcome.kind = PartOutcome::Critical;
-    TextBuffer& text = run.retryText;
-    if (!text.open(1048576)) {
-        writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+    if (!renderRetryRows(w, run, rows, count, csvRow))
         return outcome;
-    }
-    text.clear();
-    for (int i = 0; i < count; ++i) {
-        RowArena::cellsOf(run.rowWriter, rows[i].node, run.retryCells.data());
-        int nulColumn = -1;
-        if (csvRow(text, run, run.retryCells.data(), i, &nulColumn) != Written::Done) {
-            writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
-            return outcome;
-        }
-    }
+    TextBuffer& text = run.retryText;
     PGresult* result = pq.PQexec(run.conn, run.statement.constData());
     const bool refused = pq.PQresultStatus(result) != libpq::PGRES_COPY_IN;
     pq.PQclear(result);

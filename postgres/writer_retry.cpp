@@ -4,6 +4,7 @@
 #include "postgres_connection.h"
 #include "postgres_writer.h"
 #include "writer_run.h"
+#include "writer_text_buffer.h"
 
 #include "common/cells.h"
 
@@ -72,6 +73,26 @@ bool split(PostgresWriter& w, PostgresWriterRun& run, RunPart part, const RowAre
 }
 
 } // namespace
+
+bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows, int count,
+                     RenderRow render)
+{
+    TextBuffer& text = run.retryText;
+    if (!text.open(1048576)) {
+        writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+        return false;
+    }
+    text.clear();
+    for (int i = 0; i < count; ++i) {
+        RowArena::cellsOf(run.rowWriter, rows[i].node, run.retryCells.data());
+        int nulColumn = -1;
+        if (render(text, run, run.retryCells.data(), i, &nulColumn) != Written::Done) {
+            writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+            return false;
+        }
+    }
+    return true;
+}
 
 bool prepareSavepoint(PostgresWriter& w, PostgresWriterRun& run)
 {

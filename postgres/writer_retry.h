@@ -5,6 +5,7 @@
 #pragma once
 
 #include "writer_row_arena.h"
+#include "writer_values.h"
 
 #include <QString>
 
@@ -12,6 +13,8 @@ class PostgresWriter;
 struct PostgresWriterRun;
 
 namespace pgwriter {
+
+class TextBuffer;
 
 struct PartOutcome {
     enum Kind { Written, Refused, Critical };
@@ -24,6 +27,16 @@ struct PartOutcome {
 // has given each of them its status; on Critical the run was marked failed.
 using RunPart = PartOutcome (*)(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows,
                                 int count);
+
+// Writes one row's cells into out: a COPY line, a statement. rows: the rows
+// before it in the same text.
+using RenderRow = Written (*)(TextBuffer& out, PostgresWriterRun& run, const char* const* cellArray, int rows,
+                              int* nulColumn);
+
+// Renders count pending rows again into the run's retry text. False, with the
+// run marked failed, when memory runs out.
+bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows, int count,
+                     RenderRow render);
 
 // Inside transactions with errorMode 1: the savepoint statement is prepared
 // once (named, so that the unnamed statement of the blocks stays), set before

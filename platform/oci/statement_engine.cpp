@@ -147,6 +147,27 @@ int runToEnd(sqlite3_stmt* st)
     return rc;
 }
 
+// Errors of the database rather than of a row (locked by another process,
+// file removed, disk full): they fail the whole execution, also with batch
+// errors, instead of every row waiting for them in turn.
+bool isDatabaseFault(int rc)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 sword commitIfOpen(Database* d, ErrorHandle* e)
 {
     if (sqlite3_get_autocommit(d->db))
@@ -175,6 +196,7 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
         const ub4 row = rowoff + i;
         OraError error;
         bool failed = false;
+        bool databaseFault = false;
         int code = bindRow(s, row, true);
         if (code) {
             error = oraError(code);
@@ -186,12 +208,13 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
             } else {
                 error = fromSqlite(db, rc);
                 failed = true;
+                databaseFault = isDatabaseFault(rc);
             }
         }
         sqlite3_reset(s->compiled);
         if (!failed)
             continue;
-        if (!batch)
+        if (!batch || databaseFault)
             return fail(e, error);
         e->batch.push_back(BatchError{error, row});
     }

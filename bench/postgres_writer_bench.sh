@@ -3,6 +3,9 @@
 # \copy and with dravik-run's upsertPostgre (COPY, prepared blocks, text
 # batches) and prints each time as a ratio to psql's. Each load runs RUNS
 # times into a fresh table; the best time counts (the machine may be busy).
+# Then the COPY load again into a table that refuses rows named BAD, once
+# with clean rows and once with 100 BAD rows spread evenly (errorMode 1: the
+# refused blocks are run again in parts), the second as a ratio to the first.
 #   bench/postgres_writer_bench.sh [BUILD_DIR] [ROWS] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +34,13 @@ awk -v n="$rows" 'BEGIN {
   }
 }' > "$csv"
 
-fresh() { psql_ -c "DROP TABLE IF EXISTS bench; CREATE UNLOGGED TABLE bench (id int, name text, amount float8, note text, qty bigint)" 2>/dev/null; }
+# The same rows with every 10,000th row named BAD.
+bad_csv="$work/bad-rows.csv"
+awk -F, -v OFS=, 'NR > 1 && (NR - 1) % 10000 == 5000 { sub(/^[0-9]+,customer [0-9]+/, $1 ",BAD") } { print }' "$csv" > "$bad_csv"
+bad_rows=$(grep -c ',BAD,' "$bad_csv")
+
+table_check=
+fresh() { psql_ -c "DROP TABLE IF EXISTS bench; CREATE UNLOGGED TABLE bench (id int, name text $table_check, amount float8, note text, qty bigint)" 2>/dev/null; }
 seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); echo "$end - $start" | bc; }
 # best NAME COMMAND...: the least time of RUNS loads into a fresh table each.
 best() {
@@ -46,7 +55,8 @@ best() {
   done
   echo "$b"
 }
-check() { local n; n=$(psql_ -A -t -c "SELECT count(*) FROM bench"); [ "$n" = "$rows" ] || { echo "bench: $1 stored $n rows, not $rows" >&2; exit 1; }; }
+expected=$rows
+check() { local n; n=$(psql_ -A -t -c "SELECT count(*) FROM bench"); [ "$n" = "$expected" ] || { echo "bench: $1 stored $n rows, not $expected" >&2; exit 1; }; }
 
 document() { # operation block
   cat > "$work/load.xml" <<XML
@@ -70,3 +80,12 @@ for load in "0 10000 COPY (operation 0, block 10000)" "2 1000 prepared (operatio
   t=$(best "operation $op" "$run" --log-level 1 --no-progress --discard -i "$csv" "$work/load.xml")
   printf '%-34s %8.2f s  %.2f\n' "$*" "$t" "$(echo "$t / $t_psql" | bc -l)"
 done
+
+table_check="CHECK (name <> 'BAD')"
+document 0 10000
+t_clean=$(best "checked, clean" "$run" --log-level 1 --no-progress --discard -i "$csv" "$work/load.xml")
+printf '%-34s %8.2f s  %.2f\n' "COPY into a checked table, clean" "$t_clean" "$(echo "$t_clean / $t_psql" | bc -l)"
+expected=$((rows - bad_rows))
+t_bad=$(best "checked, bad rows" "$run" --log-level 1 --no-progress --discard -i "$bad_csv" "$work/load.xml")
+printf '%-34s %8.2f s  %.2f (%.2f of the clean run)\n' "... with $bad_rows bad rows" "$t_bad" \
+  "$(echo "$t_bad / $t_psql" | bc -l)" "$(echo "$t_bad / $t_clean" | bc -l)"

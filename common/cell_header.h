@@ -24,6 +24,15 @@ inline Kind kindOfMeta(int metaType)
 
 // Largest header value: four 7-bit groups.
 constexpr uint32_t kMaxHeaderValue = (1u << 28) - 1;
+// Most code units one text cell holds (L = units + 1).
+constexpr uint32_t kMaxTextUnits = kMaxHeaderValue - 1;
+
+// Whether a text of this many code units fits in one cell. Every writer of
+// text cells asks this before it writes a header: a larger count would wrap.
+constexpr bool textFits(uint64_t units)
+{
+    return units <= kMaxTextUnits;
+}
 
 // Bytes a header for L takes (1 to 4).
 inline int headerSize(uint32_t L)

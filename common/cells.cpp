@@ -12,6 +12,8 @@ const char kNullInteger[4] = {char(0xFF), char(0xFF), char(0xFF), char(0xFF)};
 
 char* writeTextCell(char* dest, const QChar* units, uint32_t count)
 {
+    if (!textFits(count))
+        return nullptr;
     int h = writeHeader(dest, count + 1);
     std::memcpy(dest + h, units, size_t(count) * 2);
     return dest;

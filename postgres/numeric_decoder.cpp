@@ -124,11 +124,9 @@ void numericText(RowBuffer& buffer, char** slot, const char* value, int length)
         asciiCell(buffer, slot, special, int(std::strlen(special)));
         return;
     }
-    TextCell cell = reserveText(buffer, uint32_t(n.maxLength()));
-    if (!cell.units) {
-        *slot = cells::nullText();
+    TextCell cell = reserveText(buffer, slot, uint32_t(n.maxLength()));
+    if (!cell.units)
         return;
-    }
     // Digits go to the upper half of the room first, then are widened in place
     // from the front: each unit lands at or before its digit.
     char* ascii = cell.units + n.maxLength();

@@ -14,6 +14,16 @@ QString libpqText(const char* text)
     return QString::fromUtf8(text ? text : "");
 }
 
+QString resultText(const PGconn* conn, const PGresult* result)
+{
+    // Without a result (out of memory, a lost connection, a statement libpq
+    // refused to send) the reason is the connection's.
+    const char* text = result ? pq.PQresultErrorMessage(result) : nullptr;
+    if (!text || !*text)
+        text = conn ? pq.PQerrorMessage(conn) : nullptr;
+    return libpqText(text);
+}
+
 namespace {
 
 QByteArray settingBytes(ActionItem* action, const QString& value, bool trim)
@@ -38,7 +48,10 @@ bool connect(ActionItem* action, const PostgresLogin& login, bool reader, PGconn
         return failRun(action, QStringLiteral("Connection to database failed: %1").arg(QStringLiteral("out of memory")));
     if (pq.PQstatus(*conn) != libpq::CONNECTION_OK)
         return failRun(action, QStringLiteral("Connection to database failed: %1").arg(libpqText(pq.PQerrorMessage(*conn))));
-    if (reader && pq.PQsetClientEncoding(*conn, "UTF8") != 0)
+    // Both actions send UTF-8, whatever the environment (PGCLIENTENCODING) or
+    // the role's settings ask for: in another client encoding, text would be
+    // stored wrongly and quoting could be misread.
+    if (pq.PQsetClientEncoding(*conn, "UTF8") != 0)
         return failRun(action, QStringLiteral("Connection to database error: unable to set utf8 encoding"));
     return false;
 }
@@ -61,24 +74,4 @@ void sendCancelRequest(PGcancel* cancel)
         return;
     char error[256];
     pq.PQcancel(cancel, error, int(sizeof error));
-}
-
-void cancelQuery(PGconn** conn, PGresult** result)
-{
-    PGconn* c = *conn;
-    PGresult* r = *result;
-    *conn = nullptr;
-    *result = nullptr;
-    if (!c)
-        return;
-    if (PGcancel* cancel = pq.PQgetCancel(c)) {
-        sendCancelRequest(cancel);
-        pq.PQfreeCancel(cancel);
-    }
-    // Rows the server still sends are not read: a server busy sending a large
-    // result does not stop for a cancel request, and closing the connection
-    // ends its work at once.
-    if (r)
-        pq.PQclear(r);
-    pq.PQfinish(c);
 }

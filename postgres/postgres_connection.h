@@ -20,6 +20,9 @@ struct PostgresLogin {
 
 // libpq's messages as text.
 QString libpqText(const char* text);
+// Why a statement failed: the result's message, or the connection's when
+// there is no result or it holds none.
+QString resultText(const PGconn* conn, const PGresult* result);
 
 // Expands and trims the settings, connects and sets the client encoding to
 // UTF-8. The handle is stored in *conn as soon as libpq returns it, so that
@@ -27,14 +30,9 @@ QString libpqText(const char* text);
 // returns true.
 bool openReaderConnection(ActionItem* action, const PostgresLogin& login, PGconn** conn);
 
-// As the reader's, without trimming, options or client encoding.
+// As the reader's, without trimming or options.
 bool openWriterConnection(ActionItem* action, const PostgresLogin& login, PGconn** conn);
 
 // Asks the server to cancel what runs on the connection of cancel. Safe from
 // any thread while another one waits in libpq on that connection.
 void sendCancelRequest(PGcancel* cancel);
-
-// Cancels the query running on *conn, drops *result and finishes the
-// connection without reading what the server still sends; both handles
-// become null.
-void cancelQuery(PGconn** conn, PGresult** result);

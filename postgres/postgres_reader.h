@@ -2,15 +2,14 @@
 // result rows (text or binary results), or runs one statement per input row.
 #pragma once
 
+#include "connection_stop.h"
 #include "libpq_api.h"
 #include "value_decoders.h"
 
 #include "host/action_item.h"
 #include "host/row_buffer.h"
 
-#include <QMutex>
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -62,14 +61,20 @@ private:
     // Plans the output row from the current result; true when the run ends
     // (unrecognised type with stopUR).
     bool planColumns();
-    // Fills the output row from result row rowCounter; true at the end.
-    bool emitResultRow();
+    // Fills the output row from result row rowCounter: 0, or 1 at the end, or
+    // -1 when a value does not fit in a cell (run marked failed).
+    int emitResultRow();
+    char emitStreamedRow();
     void processDynamicRow(OneRow* in);
     char singleRowFailure();
     void finishConnection();
-    void freeCancel();
+    // A stop was asked for (wakeAll or the host's run status).
+    bool stopped() const;
+    // Ends a stopped run quietly.
+    char stoppedRun();
 
     int64_t rowCounter = 0;
+    int64_t rowsEmitted = 0; // result rows passed on, over all results
     int64_t resultRowCount = 0;
     int columnCount = 0;
     int sqlColIndex = -1;
@@ -80,13 +85,8 @@ private:
     uint32_t status = 0;
     double rowsAffected = 0;
     uint32_t errorCount = 0;
-    QMutex mutex;
-    std::atomic<bool> cancelled{false};
-    // Operation 1: a query is streaming, so wakeAll may cancel it.
-    std::atomic<bool> streaming{false};
-    // Cancel request of the streaming query, usable from wakeAll's thread.
-    QMutex cancelMutex;
-    PGcancel* cancelRequest = nullptr;
+    // What wakeAll uses, from the host's thread, to stop the run.
+    ConnectionStop stop;
     bool needNextResult = false;
     RowBuffer buffer{20000};
     QString scratch;

@@ -11,7 +11,6 @@
 #include "common/run_failure.h"
 #include "host/main_ui.h"
 
-#include <QMutexLocker>
 
 namespace {
 
@@ -32,9 +31,9 @@ PostgresReader::~PostgresReader()
 int PostgresReader::init()
 {
     finishConnection();
+    stop.reset();
     rowCounter = 0;
     errorCount = 0;
-    cancelled = false;
     decoders.clear();
     nullCells.clear();
     if (loadLibpqEngine()) {
@@ -60,42 +59,31 @@ int PostgresReader::close()
 
 void PostgresReader::finishConnection()
 {
-    QMutexLocker lock(&mutex);
-    streaming = false;
-    freeCancel();
-    if (!conn) {
-        result = nullptr;
-        return;
-    }
+    stop.disarm();
     if (result)
         pq.PQclear(result);
-    pq.PQfinish(conn);
-    conn = nullptr;
     result = nullptr;
-}
-
-void PostgresReader::freeCancel()
-{
-    QMutexLocker lock(&cancelMutex);
-    if (cancelRequest)
-        pq.PQfreeCancel(cancelRequest);
-    cancelRequest = nullptr;
+    if (conn)
+        pq.PQfinish(conn);
+    conn = nullptr;
 }
 
 void PostgresReader::wakeAll()
 {
-    if (operation != 1 || !streaming || cancelled)
-        return;
-    cancelled = true;
-    // The cancel request goes out first, without the fetch lock: a fetch that
-    // waits for the server returns as soon as the server gives up the query.
-    {
-        QMutexLocker lock(&cancelMutex);
-        sendCancelRequest(cancelRequest);
-    }
-    QMutexLocker lock(&mutex);
-    streaming = false;
-    cancelQuery(&conn, &result);
+    // Any moment: while connecting, while the server works on the query, while
+    // rows stream in or while the dynamic operation runs its statements.
+    stop.request();
+}
+
+bool PostgresReader::stopped() const
+{
+    return stop.requested() || (globalParameters && globalParameters->runStatus != GlobalParameters::Running);
+}
+
+char PostgresReader::stoppedRun()
+{
+    finishConnection();
+    return 1;
 }
 
 char PostgresReader::startQuery()
@@ -103,55 +91,46 @@ char PostgresReader::startQuery()
     PostgresLogin settings{host, port, db, login, password, pqoption};
     if (openReaderConnection(this, settings, &conn))
         return 1;
+    // A stop that came while connecting ends the run before the query is sent.
+    if (!stop.arm(conn) || stopped())
+        return stoppedRun();
     decoders.clear();
     nullCells.clear();
     rowCounter = 0;
+    rowsEmitted = 0;
 
     if (operation != 0 && operation != 1)
         return startDynamic();
 
     const QByteArray text = sql.toUtf8();
     const int format = binary ? 1 : 0;
-    QMutexLocker lock(operation == 1 ? &mutex : nullptr);
     if (operation == 0) {
         result = pq.PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format);
         computeFunction = routine(&PostgresReader::nextRowStatic);
     } else {
-        {
-            QMutexLocker cancelLock(&cancelMutex);
-            cancelRequest = pq.PQgetCancel(conn);
-        }
-        streaming = true;
         if (!pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format)) {
+            if (stopped())
+                return stoppedRun();
             MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
             markRunFailed(this);
-            streaming = false;
-            pq.PQfinish(conn);
-            conn = nullptr;
+            finishConnection();
             return 1;
         }
         pq.PQsetSingleRowMode(conn);
         result = pq.PQgetResult(conn);
         if (!result)
             return 1;
-        if (cancelled) {
-            pq.PQclear(result);
-            result = nullptr;
-            return 1;
-        }
         needNextResult = false;
         computeFunction = routine(&PostgresReader::nextRowSingle);
     }
+    // The statement the server cancelled for a stop is no error.
+    if (stopped())
+        return stoppedRun();
 
     if (!result || !libpq::isAccepted(pq.PQresultStatus(result))) {
         MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
         markRunFailed(this);
-        if (result)
-            pq.PQclear(result);
-        result = nullptr;
-        streaming = false;
-        pq.PQfinish(conn);
-        conn = nullptr;
+        finishConnection();
         return 1;
     }
 
@@ -167,7 +146,6 @@ char PostgresReader::startQuery()
         setRowReadyForOutput(0);
         return 1;
     }
-    lock.unlock();
     // The first row comes from this same call.
     return callComputeFunction(this);
 }
@@ -204,56 +182,56 @@ bool PostgresReader::planColumns()
     return false;
 }
 
-bool PostgresReader::emitResultRow()
+int PostgresReader::emitResultRow()
 {
     buffer.reset();
     char** cellArray = getOutputRowForOutputPin(0)->getAllColForWrite();
     const int row = int(rowCounter);
     for (int c = columnCount - 1; c >= 0; --c) {
-        if (pq.PQgetisnull(result, row, c))
+        if (pq.PQgetisnull(result, row, c)) {
             cellArray[c] = nullCells[size_t(c)];
-        else
-            decoders[size_t(c)](buffer, &cellArray[c], pq.PQgetvalue(result, row, c), pq.PQgetlength(result, row, c));
+            continue;
+        }
+        decoders[size_t(c)](buffer, &cellArray[c], pq.PQgetvalue(result, row, c), pq.PQgetlength(result, row, c));
+        if (!cellArray[c]) {
+            // A decoder leaves the slot empty for a text too long for one cell.
+            failRun(this, QStringLiteral("Error: the value of column '%1' in result row %2 is too long for one cell "
+                                         "(more than %3 characters).")
+                              .arg(QString::fromUtf8(pq.PQfname(result, c)))
+                              .arg(rowsEmitted)
+                              .arg(cells::kMaxTextUnits));
+            return -1;
+        }
     }
     setRowReadyForOutput(0);
     ++rowCounter;
-    return rowCounter >= resultRowCount;
+    ++rowsEmitted;
+    return rowCounter >= resultRowCount ? 1 : 0;
 }
 
 char PostgresReader::nextRowStatic()
 {
     // The whole result is here already; a stopped run just stops emitting.
-    if (globalParameters && globalParameters->runStatus != GlobalParameters::Running)
+    if (stopped())
         return 1;
-    return emitResultRow() ? 1 : 0;
+    return emitResultRow() == 0 ? 0 : 1;
 }
 
 char PostgresReader::nextRowSingle()
 {
-    QMutexLocker lock(&mutex);
-    // After a cancel there is nothing left to read.
-    if (cancelled || !conn)
-        return 1;
-    if (!needNextResult) {
-        if (emitResultRow()) {
-            needNextResult = true;
-            pq.PQclear(result);
-            result = nullptr;
-        }
-        return cancelled ? 1 : 0;
-    }
+    // After a stop the rest of the result is not read.
+    if (!conn || stopped())
+        return stoppedRun();
+    if (!needNextResult)
+        return emitStreamedRow();
     needNextResult = false;
     rowCounter = 0;
     for (;;) {
         result = pq.PQgetResult(conn);
         if (!result)
             return 1;
-        if (cancelled) {
-            // The server gave up the query because the run was stopped.
-            pq.PQclear(result);
-            result = nullptr;
-            return 1;
-        }
+        if (stopped())
+            return stoppedRun();
         if (!libpq::isAccepted(pq.PQresultStatus(result))) {
             MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
             return singleRowFailure();
@@ -269,24 +247,29 @@ char PostgresReader::nextRowSingle()
                                              "of the execution"));
             return singleRowFailure();
         }
-        if (emitResultRow()) {
-            needNextResult = true;
-            pq.PQclear(result);
-            result = nullptr;
-        }
-        return cancelled ? 1 : 0;
+        return emitStreamedRow();
     }
 }
 
-// Called with the fetch lock held.
+char PostgresReader::emitStreamedRow()
+{
+    const int emitted = emitResultRow();
+    if (emitted < 0) {
+        finishConnection();
+        return 1;
+    }
+    if (emitted > 0) {
+        needNextResult = true;
+        pq.PQclear(result);
+        result = nullptr;
+    }
+    return 0;
+}
+
 char PostgresReader::singleRowFailure()
 {
     markRunFailed(this);
-    pq.PQclear(result);
-    result = nullptr;
-    streaming = false;
-    pq.PQfinish(conn);
-    conn = nullptr;
+    finishConnection();
     return 1;
 }
 
@@ -316,6 +299,10 @@ char PostgresReader::startDynamic()
 
 char PostgresReader::nextRowDynamic()
 {
+    if (stopped()) {
+        close();
+        return 1;
+    }
     OneRow* in = getNextRowFromInPin(0);
     if (!in) {
         close();
@@ -336,6 +323,11 @@ void PostgresReader::processDynamicRow(OneRow* in)
 
     const QByteArray statement = in->col(sqlColIndex, scratch).toUtf8();
     PGresult* r = pq.PQexec(conn, statement.constData());
+    if (stopped()) {
+        // The statement was cancelled for the stop: the row is not passed on.
+        pq.PQclear(r);
+        return;
+    }
     if (!r) {
         status = 999;
         rowsAffected = -1.0;

@@ -2,6 +2,8 @@
 // rows in a PostgreSQL table, with SQL or COPY, with a status per row.
 #pragma once
 
+#include "connection_stop.h"
+
 #include "host/action_item.h"
 
 #include <QString>
@@ -25,6 +27,7 @@ public:
     int init() override;
     int close() override;
     void setComputeFunction() override;
+    void wakeAll() override;
     ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
 
     // Settings, named like their XML attributes.
@@ -50,6 +53,8 @@ public:
 
     // State of a run, from init to close (writer_run.h).
     PostgresWriterRun* run = nullptr;
+    // What wakeAll uses, from the host's thread, to stop the run.
+    ConnectionStop stop;
 
 private:
     char step();

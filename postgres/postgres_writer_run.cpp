@@ -18,16 +18,12 @@ namespace {
 
 char startWrite(PostgresWriter& w, PostgresWriterRun& run);
 
-bool stopping(const PostgresWriter& w)
-{
-    return w.globalParameters && w.globalParameters->runStatus != GlobalParameters::Running;
-}
-
 } // namespace
 
 int PostgresWriter::init()
 {
-    delete run;
+    close();
+    stop.reset();
     run = new PostgresWriterRun;
     if (loadLibpqEngine()) {
         markRunFailed(this);
@@ -53,6 +49,7 @@ int PostgresWriter::close()
 {
     if (!run)
         return 0;
+    stop.disarm();
     if (run->conn) {
         pq.PQsetnonblocking(run->conn, 0);
         pq.PQfinish(run->conn);
@@ -64,12 +61,31 @@ int PostgresWriter::close()
     return 0;
 }
 
+void PostgresWriter::wakeAll()
+{
+    // A statement the server works on, or a wait on a server that does not
+    // answer, ends at once.
+    stop.request();
+}
+
 PostgresWriter::~PostgresWriter()
 {
     close();
 }
 
 namespace pgwriter {
+
+bool stopping(const PostgresWriter& w)
+{
+    return w.stop.requested() || (w.globalParameters && w.globalParameters->runStatus != GlobalParameters::Running);
+}
+
+char writerFailed(PostgresWriter& w, const QString& text)
+{
+    if (stopping(w))
+        return 1;
+    return failRun(&w, text);
+}
 
 bool rowPassesTest(PostgresWriter& w, PostgresWriterRun& run, const OneRow* row)
 {
@@ -120,7 +136,7 @@ bool reportNul(PostgresWriter& w, PostgresWriterRun& run, int column)
                              .arg(run.totalRows + run.arenas[run.filling].count())
                              .arg(run.inputNames.value(run.columns.value(column)));
     if (w.errorMode == 0) {
-        failRun(&w, text);
+        writerFailed(w, text);
         return true;
     }
     w.hasWarning = true;
@@ -132,12 +148,31 @@ bool reportNul(PostgresWriter& w, PostgresWriterRun& run, int column)
     return false;
 }
 
+void reportRefused(PostgresWriter& w, PostgresWriterRun& run, qint64 first, qint64 last, const QString& why)
+{
+    w.hasWarning = true;
+    if (run.refusedReports < 50) {
+        QString reason = why;
+        if (!reason.endsWith(QLatin1Char('\n')))
+            reason += QLatin1Char('\n');
+        if (first == last)
+            MainUI::addLog(2, QStringLiteral("Warning: row %1 was not written: %2").arg(first).arg(reason));
+        else
+            MainUI::addLog(2, QStringLiteral("Warning: rows %1 to %2 were not written: %3").arg(first).arg(last).arg(reason));
+    } else if (run.refusedReports == 50) {
+        MainUI::addLog(2, QStringLiteral("More rows that were not written are not reported.\n"));
+    }
+    ++run.refusedReports;
+}
+
 Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first, AddRow add, int endedFlag)
 {
     RowArena& arena = run.arenas[run.filling];
     if (arena.spent)
         arena.clear();
-    while (arena.count() < run.blockRows) {
+    // A block also ends when its text is large enough (text batches): the
+    // server takes query strings below 1 GiB only.
+    while (arena.count() < run.blockRows && run.textBuffer.size() < run.blockTextLimit) {
         if (stopping(w))
             return Collected::Stop;
         OneRow* row = first ? first : w.getNextRowFromInPin(0);
@@ -151,8 +186,10 @@ Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first,
             return Collected::Skipped;
         }
         const char* const* cellArray = row->getAllColForWrite();
+        if (arena.count() == 0)
+            arena.firstRow = run.totalRows;
         if (!arena.add(run.rowWriter, cellArray)) {
-            failRun(&w, QStringLiteral("Error: out of memory while buffering rows."));
+            writerFailed(w, QStringLiteral("Error: out of memory while buffering rows."));
             return Collected::Stop;
         }
         int nulColumn = -1;
@@ -166,7 +203,7 @@ Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first,
                 return Collected::Stop;
             break;
         case Written::NoMemory:
-            failRun(&w, QStringLiteral("Error: out of memory while building the statement text."));
+            writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
             return Collected::Stop;
         }
     }
@@ -184,7 +221,7 @@ bool beginTransaction(PostgresWriter& w, PostgresWriterRun& run)
     PGresult* result = pq.PQexec(run.conn, "BEGIN;");
     bool failed = pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK;
     if (failed)
-        failRun(&w, QStringLiteral("Error: cannot initiate transaction: %1").arg(libpqText(pq.PQresultErrorMessage(result))));
+        writerFailed(w, QStringLiteral("Error: cannot initiate transaction: %1").arg(resultText(run.conn, result)));
     pq.PQclear(result);
     return failed;
 }
@@ -197,8 +234,9 @@ bool prepareStatement(PostgresWriter& w, PostgresWriterRun& run, int rows, const
     }
     PGresult* result = pq.PQprepare(run.conn, "", run.statement.constData(), run.columns.size() * rows, nullptr);
     bool failed = pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK;
+    run.preparedValid = !failed;
     if (failed)
-        failRun(&w, QString::fromLatin1(message).arg(libpqText(pq.PQresultErrorMessage(result))));
+        writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn, result)));
     pq.PQclear(result);
     return failed;
 }
@@ -215,7 +253,7 @@ bool commitStep(PostgresWriter& w, PostgresWriterRun& run, int rows, bool final)
     // A transaction that was not committed loses its rows: that always ends
     // the run, whatever errorMode says (grouped rows carry no status).
     if (pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK) {
-        failRun(&w, QStringLiteral("Error: cannot COMMIT cmd: %1").arg(libpqText(pq.PQresultErrorMessage(result))));
+        writerFailed(w, QStringLiteral("Error: cannot COMMIT cmd: %1").arg(resultText(run.conn, result)));
         pq.PQclear(result);
         return true;
     }
@@ -225,7 +263,7 @@ bool commitStep(PostgresWriter& w, PostgresWriterRun& run, int rows, bool final)
     result = pq.PQexec(run.conn, "BEGIN;");
     bool failed = pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK;
     if (failed)
-        failRun(&w, QStringLiteral("Error: cannot BEGIN transaction: %1").arg(libpqText(pq.PQresultErrorMessage(result))));
+        writerFailed(w, QStringLiteral("Error: cannot BEGIN transaction: %1").arg(resultText(run.conn, result)));
     pq.PQclear(result);
     if (failed)
         return true;
@@ -261,7 +299,7 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
         if (!w.writeAllRows) {
             run.testColumn = row->getIndexOfColumn(w.testCol);
             if (run.testColumn < 0)
-                return failRun(&w, QStringLiteral("\nERROR upsertPostGre: cannot find column '") + w.testCol
+                return writerFailed(w, QStringLiteral("\nERROR upsertPostGre: cannot find column '") + w.testCol
                                        + QStringLiteral("' to test\n"));
         }
         OneRow* out = w.getOutputRowForOutputPin(0);
@@ -285,7 +323,7 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
     const QStringList updates = expandColumnList(w.updateCols, expand);
     run.family = familyOf(w.operation);
     if (run.family == Family::None)
-        return failRun(&w, QStringLiteral("Error: operation %1 is not known.").arg(w.operation));
+        return writerFailed(w, QStringLiteral("Error: operation %1 is not known.").arg(w.operation));
     run.inputNames = row->getColNamesDeep();
     ColumnChoice choice;
     if (chooseColumns(run.family, w.writeAllColumns, w.allowStrangeChars, run.inputNames, keys, updates, &choice))
@@ -295,8 +333,15 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
 
     const QString table = w.expandString(w.table);
     if (table.isEmpty())
-        return failRun(&w, QStringLiteral("An error occurred while initializing the Action upsertPostGre:\n"
-                                          "The TableName is empty."));
+        return writerFailed(w, QStringLiteral("An error occurred while initializing the Action upsertPostGre:\n"
+                                              "The TableName is empty."));
+    // The name goes into the SQL as written: only a table reference may.
+    if (!isTableReference(table))
+        return writerFailed(w, QStringLiteral("An error occurred while initializing the Action upsertPostGre:\n"
+                                              "The TableName '%1' is not a table reference: one to three names "
+                                              "joined by '.', each plain (letters, digits, '_', '$') or in double "
+                                              "quotes.")
+                                   .arg(table));
     run.table = table.toUtf8();
     run.quoted = quotedNames(choice.names);
 
@@ -308,10 +353,14 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
     login.password = w.password;
     if (openWriterConnection(&w, login, &run.conn))
         return 1;
+    // A stop that came while connecting ends the run before anything is sent.
+    if (!w.stop.arm(run.conn) || stopping(w))
+        return 1;
 
     for (int index : run.columns)
         run.renderers.append(rendererOfMeta(row->getMetaType(index).type));
     run.rowWriter.init(row);
+    run.retryCells.resize(size_t(run.inputColumns));
     run.blockRows = std::max(1, w.rowSetBufferSize);
 
     switch (w.operation) {

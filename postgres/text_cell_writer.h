@@ -1,6 +1,7 @@
 // Building text cells in place in the RowBuffer: room for the largest header
 // is left before the code units, and the header is written last, directly
-// before them, once their count is known.
+// before them, once their count is known. A text too long for one cell leaves
+// a null slot, which the reader reports.
 #pragma once
 
 #include "common/cells.h"
@@ -15,10 +16,16 @@ struct TextCell {
     int maxHeader; // bytes left before units
 };
 
-// Room for at most maxUnits code units; units is null when memory ran out.
-inline TextCell reserveText(RowBuffer& buffer, uint32_t maxUnits)
+// Room for at most maxUnits code units; units is null when memory ran out or
+// when maxUnits do not fit in one cell (then *slot is null).
+inline TextCell reserveText(RowBuffer& buffer, char** slot, uint64_t maxUnits)
 {
-    const int h = cells::headerSize(maxUnits + 1);
+    if (!cells::textFits(maxUnits)) {
+        *slot = nullptr;
+        return TextCell{nullptr, 0};
+    }
+    *slot = cells::nullText();
+    const int h = cells::headerSize(uint32_t(maxUnits) + 1);
     char* p = buffer.alloc(h + size_t(maxUnits) * 2);
     return TextCell{p ? p + h : nullptr, h};
 }
@@ -51,11 +58,9 @@ inline void asciiCell(RowBuffer& buffer, char** slot, const char* text, int n)
         *slot = cells::emptyText();
         return;
     }
-    TextCell cell = reserveText(buffer, uint32_t(n));
-    if (!cell.units) {
-        *slot = cells::nullText();
+    TextCell cell = reserveText(buffer, slot, uint32_t(n));
+    if (!cell.units)
         return;
-    }
     char* out = cell.units;
     for (int i = 0; i < n; ++i)
         putUnit(out, static_cast<unsigned char>(text[i]));

@@ -52,6 +52,31 @@ char* decodeUtf8(const unsigned char* s, const unsigned char* end, char* out)
     return out;
 }
 
+// Code units decodeUtf8 writes for the bytes; only asked for values whose
+// byte count alone does not show that they fit in one cell.
+uint64_t utf16Units(const unsigned char* s, const unsigned char* end)
+{
+    uint64_t units = 0;
+    while (s < end) {
+        const uint32_t b = *s;
+        int extra = 0;
+        if ((b & 0xE0) == 0xC0)
+            extra = 1;
+        else if ((b & 0xF0) == 0xE0)
+            extra = 2;
+        else if ((b & 0xF8) == 0xF0)
+            extra = 3;
+        if (extra == 0 || end - s <= extra) {
+            ++units;
+            ++s;
+            continue;
+        }
+        units += extra == 3 ? 2 : 1;
+        s += extra + 1;
+    }
+    return units;
+}
+
 void utf8Cell(RowBuffer& buffer, char** slot, const unsigned char* s, const unsigned char* end)
 {
     if (s == end) {
@@ -59,11 +84,12 @@ void utf8Cell(RowBuffer& buffer, char** slot, const unsigned char* s, const unsi
         return;
     }
     // Every byte gives at most one code unit (four-byte sequences give two).
-    TextCell cell = reserveText(buffer, uint32_t(end - s));
-    if (!cell.units) {
-        *slot = cells::nullText();
+    uint64_t maxUnits = uint64_t(end - s);
+    if (!cells::textFits(maxUnits))
+        maxUnits = utf16Units(s, end);
+    TextCell cell = reserveText(buffer, slot, maxUnits);
+    if (!cell.units)
         return;
-    }
     finishText(slot, cell, decodeUtf8(s, end, cell.units));
 }
 
@@ -119,11 +145,9 @@ void hex(RowBuffer& buffer, char** slot, const char* value, int length)
         return;
     }
     static const char digits[] = "0123456789ABCDEF";
-    TextCell cell = reserveText(buffer, uint32_t(length) * 2);
-    if (!cell.units) {
-        *slot = cells::nullText();
+    TextCell cell = reserveText(buffer, slot, uint64_t(length) * 2);
+    if (!cell.units)
         return;
-    }
     char* out = cell.units;
     for (int i = 0; i < length; ++i) {
         const unsigned char b = static_cast<unsigned char>(value[i]);

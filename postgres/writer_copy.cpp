@@ -18,14 +18,10 @@ namespace {
 
 char copyRows(PostgresWriter& w, PostgresWriterRun& run);
 
-Written addCsvRow(PostgresWriter&, PostgresWriterRun& run, const char* const* cellArray, int* nulColumn)
+// One row's CSV line into out; rows: rows of the block before it.
+Written csvRow(TextBuffer& out, PostgresWriterRun& run, const char* const* cellArray, int rows, int* nulColumn)
 {
-    TextBuffer& out = run.textBuffer;
     const size_t start = out.size();
-    const int rows = run.arenas[run.filling].count();
-    // Keep the previous block's data flowing while this one is read.
-    if (run.copyOpen && rows % 256 == 255)
-        flushPending(run.conn);
     for (int i = 0; i < run.columns.size(); ++i) {
         if (i) {
             if (!out.reserve(1, run.blockRows, rows))
@@ -45,32 +41,134 @@ Written addCsvRow(PostgresWriter&, PostgresWriterRun& run, const char* const* ce
     return Written::Done;
 }
 
+Written addCsvRow(PostgresWriter&, PostgresWriterRun& run, const char* const* cellArray, int* nulColumn)
+{
+    const int rows = run.arenas[run.filling].count();
+    // Keep the previous block's data flowing while this one is read.
+    if (run.copyOpen && rows % 256 == 255)
+        flushPending(run.conn);
+    return csvRow(run.textBuffer, run, cellArray, rows, nulColumn);
+}
+
+// Sends the COPY data of a block; true on failure. libpq takes at most an
+// int of bytes a call: larger blocks go in pieces (a COPY's data messages need
+// not end with a row). While the pieces go, the connection blocks, so that
+// libpq sends each before it takes the next instead of copying the whole
+// block into its own buffer.
+bool sendCopyData(PGconn* conn, const char* data, size_t size)
+{
+    if (size <= kCopyPiece)
+        return size > 0 && pq.PQputCopyData(conn, data, int(size)) != 1;
+    if (pq.PQsetnonblocking(conn, 0) != 0)
+        return true;
+    bool failed = false;
+    for (size_t sent = 0; sent < size && !failed;) {
+        const int piece = copyPieceLength(size - sent);
+        failed = pq.PQputCopyData(conn, data + sent, piece) != 1;
+        sent += size_t(piece);
+    }
+    return pq.PQsetnonblocking(conn, 1) != 0 || failed;
+}
+
+// Status of a COPY that the server took: "NOT_FOUND" when it stored no row.
+int copyStatus(PGresult* result)
+{
+    return pq.PQcmdTuples(result)[0] == '0' ? 5 : cells::StatusOk;
+}
+
+void drainResults(PGconn* conn)
+{
+    while (PGresult* more = pq.PQgetResult(conn))
+        pq.PQclear(more);
+}
+
+// Runs rows of a refused block again in a COPY of their own.
+PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows, int count)
+{
+    PartOutcome outcome;
+    outcome.kind = PartOutcome::Critical;
+    TextBuffer& text = run.retryText;
+    if (!text.open(1048576)) {
+        writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+        return outcome;
+    }
+    text.clear();
+    for (int i = 0; i < count; ++i) {
+        RowArena::cellsOf(run.rowWriter, rows[i].node, run.retryCells.data());
+        int nulColumn = -1;
+        if (csvRow(text, run, run.retryCells.data(), i, &nulColumn) != Written::Done) {
+            writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+            return outcome;
+        }
+    }
+    PGresult* result = pq.PQexec(run.conn, run.statement.constData());
+    const bool refused = pq.PQresultStatus(result) != libpq::PGRES_COPY_IN;
+    pq.PQclear(result);
+    if (refused) {
+        writerFailed(w, QStringLiteral("Error: cannot initiate COPY: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        return outcome;
+    }
+    if (sendCopyData(run.conn, text.data(), text.size())) {
+        writerFailed(w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        return outcome;
+    }
+    if (pq.PQputCopyEnd(run.conn, nullptr) != 1) {
+        writerFailed(w, QStringLiteral("Error: cannot close postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        return outcome;
+    }
+    result = pq.PQgetResult(run.conn);
+    if (pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
+        const int status = copyStatus(result);
+        for (int i = 0; i < count; ++i)
+            RowArena::setStatus(rows[i].node, status);
+        outcome.kind = PartOutcome::Written;
+    } else if (connectionLost(run)) {
+        writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result)));
+    } else {
+        outcome.kind = PartOutcome::Refused;
+        outcome.reason = resultText(run.conn, result);
+        outcome.refusedAt = copyLineOf(outcome.reason);
+    }
+    pq.PQclear(result);
+    drainResults(run.conn);
+    return outcome;
+}
+
 // Ends the open COPY; its status goes to the block of arena. final: nothing
 // is sent after it. True on failure (run marked failed).
 bool closeCopy(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, bool final)
 {
     run.copyOpen = false;
     if (pq.PQputCopyEnd(run.conn, nullptr) != 1) {
-        failRun(&w, QStringLiteral("Error: cannot close postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        writerFailed(w, QStringLiteral("Error: cannot close postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
         return true;
     }
     PGresult* result = pq.PQgetResult(run.conn);
     if (pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
-        const char* tuples = pq.PQcmdTuples(result);
-        arena.blockStatus = tuples[0] == '0' ? 5 : cells::StatusOk;
-    } else {
-        arena.blockStatus = cells::StatusError;
-        // Inside a transaction a failed COPY loses the transaction, and a lost
-        // connection fails all that follows: both end the run.
-        if (w.errorMode == 0 || !run.statusColumn || connectionLost(run)) {
-            failRun(&w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(libpqText(pq.PQresultErrorMessage(result))));
-            pq.PQclear(result);
-            return true;
-        }
+        arena.blockStatus = copyStatus(result);
+        pq.PQclear(result);
+        drainResults(run.conn);
+        return commitStep(w, run, arena.count(), final);
     }
+    arena.blockStatus = cells::StatusError;
+    // A lost connection fails all that follows: it ends the run.
+    if (w.errorMode == 0 || connectionLost(run)) {
+        writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result)));
+        pq.PQclear(result);
+        return true;
+    }
+    // Find the rows the server refuses; the others are written.
+    run.retryReason = resultText(run.conn, result);
     pq.PQclear(result);
-    while (PGresult* more = pq.PQgetResult(run.conn))
-        pq.PQclear(more);
+    drainResults(run.conn);
+    if (run.savepoints && rollbackToSavepoint(w, run))
+        return true;
+    // The server names the line it refused, where it can: the rows before it
+    // are good. Without it, halves find the bad rows.
+    const int line = copyLineOf(run.retryReason);
+    if (line >= 0 && line < arena.count() ? retryBatches(w, run, arena, line, run.retryReason, copyPart, true)
+                                          : retryInHalves(w, run, arena, copyPart))
+        return true;
     return commitStep(w, run, arena.count(), final);
 }
 
@@ -83,17 +181,18 @@ bool shipBlock(PostgresWriter& w, PostgresWriterRun& run)
         return true;
     if (block.count() == 0)
         return false;
+    if (run.savepoints && setSavepoint(w, run))
+        return true;
     PGresult* result = pq.PQexec(run.conn, run.statement.constData());
     bool refused = pq.PQresultStatus(result) != libpq::PGRES_COPY_IN;
     pq.PQclear(result);
     if (refused) {
-        failRun(&w, QStringLiteral("Error: cannot initiate COPY: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        writerFailed(w, QStringLiteral("Error: cannot initiate COPY: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
         return true;
     }
     run.copyOpen = true;
-    if (run.textBuffer.size() > 0
-        && pq.PQputCopyData(run.conn, run.textBuffer.data(), int(run.textBuffer.size())) != 1) {
-        failRun(&w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    if (sendCopyData(run.conn, run.textBuffer.data(), run.textBuffer.size())) {
+        writerFailed(w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
         return true;
     }
     run.textBuffer.clear();
@@ -181,15 +280,18 @@ namespace pgwriter {
 char startCopy(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
 {
     if (!run.textBuffer.open(1048576))
-        return failRun(&w, QStringLiteral("Error: out of memory while building the statement text."));
+        return writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+    run.savepoints = w.commitInterval > 0 && w.errorMode == 1;
+    if (run.savepoints && prepareSavepoint(w, run))
+        return 1;
     if (w.commitInterval > 0 && beginTransaction(w, run))
         return 1;
     run.statement = copyStatement(run.table, run.quoted, w.operation == 1);
     MainUI::addLog(3, QStringLiteral("About to execute:\n  ") + QString::fromUtf8(run.statement) + QStringLiteral("\n"));
     if (pq.PQsetnonblocking(run.conn, 1) != 0)
-        return failRun(&w, QStringLiteral("Error: set non blocking mode: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        return writerFailed(w, QStringLiteral("Error: set non blocking mode: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
     if (w.operation == 1)
-        return failRun(&w, QStringLiteral("Error: Binary COPY is not implemented yet"));
+        return writerFailed(w, QStringLiteral("Error: Binary COPY is not implemented yet"));
     run.filling = 0;
     run.copyPhase = 0;
     run.routine = copyRows;

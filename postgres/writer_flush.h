@@ -1,6 +1,6 @@
 // Pushes COPY data that libpq still holds to the server while the writer
 // builds the next block, so that the server loads one block while the next is
-// read. Needs PQflush, which the shared entry table does not carry.
+// read.
 #pragma once
 
 #include "libpq_api.h"

@@ -4,6 +4,7 @@
 
 #include "libpq_engine.h"
 #include "postgres_connection.h"
+#include "writer_retry.h"
 #include "writer_run.h"
 
 #include "common/cells.h"
@@ -34,17 +35,22 @@ Written addParameters(PostgresWriter&, PostgresWriterRun& run, const char* const
     return Written::Done;
 }
 
-// Status of an execution in auto-commit; -1 after a failure that ends the run.
-int executionStatus(PostgresWriter& w, PostgresWriterRun& run, PGresult* result, bool rowCount)
+// Status of an execution in auto-commit; -1 after a failure that ends the
+// run. A refused block keeps the server's reason for the retry.
+int executionStatus(PostgresWriter& w, PostgresWriterRun& run, PGresult* result, bool single, qint64 row)
 {
     if (pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK)
-        return rowCount && pq.PQcmdTuples(result)[0] == '0' ? 5 : cells::StatusOk;
-    // Inside a transaction a failed statement loses the transaction, and a
-    // lost connection fails every later row: both end the run.
-    if (w.errorMode == 0 || !run.statusColumn || connectionLost(run)) {
-        failRun(&w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(libpqText(pq.PQresultErrorMessage(result))));
+        return single && pq.PQcmdTuples(result)[0] == '0' ? 5 : cells::StatusOk;
+    // A lost connection fails every later row: it ends the run. So does a
+    // single row inside a transaction, which loses the transaction.
+    if (w.errorMode == 0 || (single && !run.statusColumn) || connectionLost(run)) {
+        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result)));
         return -1;
     }
+    if (single)
+        reportRefused(w, run, row, row, resultText(run.conn, result));
+    else
+        run.retryReason = resultText(run.conn, result);
     return cells::StatusError;
 }
 
@@ -71,7 +77,7 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
     int status = cells::StatusOk;
     switch (addParameters(w, run, row->getAllColForWrite(), &nulColumn)) {
     case Written::NoMemory:
-        return failRun(&w, QStringLiteral("Error: out of memory while converting parameters."));
+        return writerFailed(w, QStringLiteral("Error: out of memory while converting parameters."));
     case Written::HasNul:
         if (reportNul(w, run, nulColumn))
             return 1;
@@ -79,7 +85,7 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
         break;
     case Written::Done: {
         PGresult* result = execute(run);
-        status = executionStatus(w, run, result, true);
+        status = executionStatus(w, run, result, true, run.totalRows - 1);
         pq.PQclear(result);
         if (status < 0)
             return 1;
@@ -95,6 +101,41 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
 char nextSingleRow(PostgresWriter& w, PostgresWriterRun& run)
 {
     return singleRow(w, run, w.getNextRowFromInPin(0));
+}
+
+// Runs rows of a refused block again in a statement prepared for them.
+PartOutcome preparedPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows, int count)
+{
+    PartOutcome outcome;
+    outcome.kind = PartOutcome::Critical;
+    run.parameterIndex = 0;
+    run.parameterArena.reset();
+    for (int i = 0; i < count; ++i) {
+        RowArena::cellsOf(run.rowWriter, rows[i].node, run.retryCells.data());
+        int nulColumn = -1;
+        if (addParameters(w, run, run.retryCells.data(), &nulColumn) != Written::Done) {
+            writerFailed(w, QStringLiteral("Error: out of memory while converting parameters."));
+            return outcome;
+        }
+    }
+    if ((count != run.preparedRows || !run.preparedValid)
+        && prepareStatement(w, run, count, "Error: cannot prepare sql command: %1"))
+        return outcome;
+    PGresult* result = execute(run);
+    if (pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
+        for (int i = 0; i < count; ++i)
+            RowArena::setStatus(rows[i].node, cells::StatusOk);
+        outcome.kind = PartOutcome::Written;
+    } else if (connectionLost(run)) {
+        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result)));
+    } else {
+        outcome.kind = PartOutcome::Refused;
+        outcome.reason = resultText(run.conn, result);
+    }
+    pq.PQclear(result);
+    run.parameterIndex = 0;
+    run.parameterArena.reset();
+    return outcome;
 }
 
 char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
@@ -113,15 +154,24 @@ char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         return 1;
     }
     if (run.sentInBlock > 0) {
-        if (run.sentInBlock != run.preparedRows
+        if ((run.sentInBlock != run.preparedRows || !run.preparedValid)
             && prepareStatement(w, run, run.sentInBlock, "Error: cannot prepare sql command: %1"))
             return 1;
+        if (run.savepoints && setSavepoint(w, run))
+            return 1;
         PGresult* result = execute(run);
-        int status = executionStatus(w, run, result, false);
+        int status = executionStatus(w, run, result, false, arena.firstRow);
         pq.PQclear(result);
         if (status < 0)
             return 1;
         arena.blockStatus = status;
+        if (status == cells::StatusError) {
+            // Find the rows the server refuses; the others are written.
+            if (run.savepoints && rollbackToSavepoint(w, run))
+                return 1;
+            if (retryInHalves(w, run, arena, preparedPart))
+                return 1;
+        }
     }
     run.parameterIndex = 0;
     run.sentInBlock = 0;
@@ -148,8 +198,8 @@ char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     const QByteArray discovery = typeDiscoveryStatement(run.table, run.quoted);
     PGresult* result = pq.PQexec(run.conn, discovery.constData());
     if (pq.PQresultStatus(result) != libpq::PGRES_TUPLES_OK) {
-        failRun(&w, QStringLiteral("Error: cannot get column's types (Oid): %1")
-                        .arg(libpqText(pq.PQresultErrorMessage(result))));
+        writerFailed(w, QStringLiteral("Error: cannot get column's types (Oid): %1")
+                        .arg(resultText(run.conn, result)));
         pq.PQclear(result);
         return 1;
     }
@@ -169,6 +219,17 @@ char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     }
     pq.PQclear(result);
 
+    // One statement takes at most 65535 parameters: larger blocks are cut.
+    const int rows = preparedBlockRows(run.blockRows, n);
+    if (rows < run.blockRows) {
+        MainUI::addLog(3, QStringLiteral("Block size lowered from %1 to %2 rows: a statement takes at most %3 "
+                                         "parameters (%4 a row).")
+                              .arg(run.blockRows)
+                              .arg(rows)
+                              .arg(kMaxParameters)
+                              .arg(n));
+        run.blockRows = rows;
+    }
     const size_t slotCount = size_t(n) * size_t(run.blockRows);
     run.values.assign(slotCount, nullptr);
     run.lengths.resize(slotCount);
@@ -179,6 +240,9 @@ char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         run.formats[s] = binary ? 1 : 0;
     }
 
+    run.savepoints = w.commitInterval > 0 && w.errorMode == 1 && run.blockRows > 1;
+    if (run.savepoints && prepareSavepoint(w, run))
+        return 1;
     if (w.commitInterval > 0 && beginTransaction(w, run))
         return 1;
     MainUI::addLog(3, QStringLiteral("About to execute:\n  ")

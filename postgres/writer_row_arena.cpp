@@ -79,4 +79,30 @@ void RowArena::release()
     spent = false;
 }
 
+void RowArena::pending(std::vector<Pending>* out) const
+{
+    out->clear();
+    qint64 number = firstRow;
+    for (Node* p = head; p; ++number) {
+        Node node;
+        std::memcpy(&node, p, sizeof node);
+        if (node.status < 0)
+            out->push_back(Pending{reinterpret_cast<char*>(p), number});
+        p = node.next;
+    }
+}
+
+void RowArena::cellsOf(const BufferWriter& writer, char* node, char** cells)
+{
+    writer.readFromBuffer(node + sizeof(Node), cells);
+}
+
+void RowArena::setStatus(char* p, int status)
+{
+    Node node;
+    std::memcpy(&node, p, sizeof node);
+    node.status = status;
+    std::memcpy(p, &node, sizeof node);
+}
+
 } // namespace pgwriter

@@ -6,6 +6,9 @@
 #include "host/buffer_writer.h"
 #include "host/row_buffer.h"
 
+#include <QtGlobal>
+#include <vector>
+
 namespace pgwriter {
 
 class RowArena {
@@ -31,7 +34,22 @@ public:
     void clear();
     void release();
 
+    // A row of the block that carries no status of its own yet (it went into
+    // the block's statement), with its number over the run.
+    struct Pending {
+        char* node;
+        qint64 number;
+    };
+    // Those rows, in block order.
+    void pending(std::vector<Pending>* rows) const;
+    // Points cells at the row's cells.
+    static void cellsOf(const BufferWriter& writer, char* node, char** cells);
+    // Gives the row a status of its own.
+    static void setStatus(char* node, int status);
+
     int blockStatus = 0;
+    // Number of the block's first row over the run, from 0.
+    qint64 firstRow = 0;
     // All rows were passed on; the next block empties the arena first (the
     // host still reads the last row's cells after the call that emitted it).
     bool spent = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "libpq_api.h"
+#include "writer_retry.h"
 #include "writer_row_arena.h"
 #include "writer_statements.h"
 #include "writer_text_buffer.h"
@@ -39,6 +40,7 @@ struct PostgresWriterRun {
     QByteArray table;
     QByteArray statement; // COPY command or prepared statement
     int preparedRows = 0; // rows the prepared statement takes
+    bool preparedValid = false; // the server still holds it (a simple query drops it)
     pgwriter::TextTemplate text;
     QVector<pgwriter::Renderer> renderers;
     pgwriter::TextForm textForm = pgwriter::TextForm::Sql;
@@ -62,17 +64,33 @@ struct PostgresWriterRun {
     bool copyOpen = false;
     qint64 totalRows = 0;
     pgwriter::TextBuffer textBuffer;
+    size_t blockTextLimit = size_t(-1); // bytes of text that complete a block
     QVector<int> batchStatus; // text batches: status of each sent row
+
+    // errorMode 1: refused blocks are run again in parts (writer_retry.h).
+    bool savepoints = false; // inside transactions: a savepoint guards every block
+    std::vector<pgwriter::RowArena::Pending> retryRows;
+    QString retryReason; // why the whole block was refused
+    pgwriter::TextBuffer retryText;
+    std::vector<char*> retryCells;
 
     int rowsSinceCommit = 0;
     int processed = 0; // text batches: rows handled, for messages
     int nulReports = 0;
+    int refusedReports = 0; // warnings about rows the server refused
     QString scratch;   // row test
     QStringList inputNames;
     int blockRows = 1; // rowSetBufferSize, at least 1
 };
 
 namespace pgwriter {
+
+// A stop was asked for (wakeAll or the host's run status).
+bool stopping(const PostgresWriter& w);
+// Logs the text at level 1, marks the run failed and returns 1; a run that
+// is being stopped ends quietly instead (its statements fail because of the
+// stop).
+char writerFailed(PostgresWriter& w, const QString& text);
 
 // Shared by the families (postgres_writer_run.cpp).
 bool rowPassesTest(PostgresWriter& w, PostgresWriterRun& run, const OneRow* row);
@@ -87,6 +105,10 @@ char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run);
 // A text value holding NUL in column index: the row gets "ERROR" and, with
 // errorMode 0, the run fails (returns true).
 bool reportNul(PostgresWriter& w, PostgresWriterRun& run, int column);
+
+// With errorMode 1: the server refused rows first to last (numbers over the
+// run, from 0) for the reason why. A warning, at most 50 of them a run.
+void reportRefused(PostgresWriter& w, PostgresWriterRun& run, qint64 first, qint64 last, const QString& why);
 
 enum class Collected { Block, Skipped, Stop };
 // Adds one row's part to the block; on Written::HasNul it added nothing and

@@ -1,5 +1,7 @@
 #include "writer_statements.h"
 
+#include <algorithm>
+
 #include "common/column_names.h"
 #include "host/main_ui.h"
 
@@ -149,6 +151,79 @@ QList<QByteArray> quotedNames(const QStringList& names)
     for (const QString& name : names)
         quoted.append(quoteIdentifier(name).toUtf8());
     return quoted;
+}
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+bool startsPlainName(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        || c == QLatin1Char('_') || c.unicode() >= 0x80;
+}
+
+bool inPlainName(QChar c)
+{
+    return startsPlainName(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('$');
+}
+
+// Reads one name at i; false when there is none.
+bool readName(const QString& t, int& i)
+{
+    const int n = t.size();
+    if (i < n && t[i] == QLatin1Char('"')) {
+        const int start = ++i;
+        for (; i < n; ++i) {
+            if (t[i] == QChar(0))
+                return false;
+            if (t[i] != QLatin1Char('"'))
+                continue;
+            if (i + 1 < n && t[i + 1] == QLatin1Char('"')) {
+                ++i;
+                continue;
+            }
+            ++i;
+            return i - 1 > start; // "" is no name
+        }
+        return false;
+    }
+    if (i >= n || !startsPlainName(t[i]))
+        return false;
+    while (i < n && inPlainName(t[i]))
+        ++i;
+    return true;
+}
+
+} // namespace
+
+bool isTableReference(const QString& table)
+{
+    int i = 0;
+    const int n = table.size();
+    for (int part = 0; part < 3; ++part) {
+        while (i < n && isBlank(table[i]))
+            ++i;
+        if (!readName(table, i))
+            return false;
+        while (i < n && isBlank(table[i]))
+            ++i;
+        if (i == n)
+            return true;
+        if (table[i] != QLatin1Char('.'))
+            return false;
+        ++i;
+    }
+    return false;
+}
+
+int preparedBlockRows(int blockSize, int columns)
+{
+    const int most = columns > 0 ? std::max(1, kMaxParameters / columns) : blockSize;
+    return std::max(1, std::min(blockSize, most));
 }
 
 QByteArray typeDiscoveryStatement(const QByteArray& table, const QList<QByteArray>& quoted)

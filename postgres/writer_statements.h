@@ -37,6 +37,26 @@ struct ColumnChoice {
 bool chooseColumns(Family family, bool writeAllColumns, bool allowStrangeChars, const QStringList& inputNames,
                    const QStringList& keys, const QStringList& updates, ColumnChoice* choice);
 
+// Whether the table setting (after expansion) is a table reference: one to
+// three names joined by '.', each plain (a letter, '_' or a character beyond
+// ASCII, then also digits and '$') or in double quotes (a double quote inside
+// doubled), blanks allowed around each name. Nothing else may reach the SQL.
+bool isTableReference(const QString& table);
+
+// Most parameters one statement can take (the protocol counts them in 16 bits).
+constexpr int kMaxParameters = 65535;
+// Rows of one prepared block: the block size, lowered so that the block's
+// parameters (columns per row) stay within kMaxParameters.
+int preparedBlockRows(int blockSize, int columns);
+
+// COPY data goes to libpq in pieces of at most this many bytes.
+constexpr size_t kCopyPiece = size_t(64) << 20;
+// Bytes of the next piece when remaining bytes are still to go.
+inline int copyPieceLength(size_t remaining)
+{
+    return int(remaining < kCopyPiece ? remaining : kCopyPiece);
+}
+
 // UTF-8 of the quoted names.
 QList<QByteArray> quotedNames(const QStringList& names);
 

@@ -5,6 +5,7 @@
 
 #include "libpq_engine.h"
 #include "postgres_connection.h"
+#include "writer_retry.h"
 #include "writer_run.h"
 
 #include "common/cells.h"
@@ -17,11 +18,13 @@ using namespace pgwriter;
 
 namespace {
 
-Written addStatement(PostgresWriter&, PostgresWriterRun& run, const char* const* cellArray, int* nulColumn)
+// Text that completes a batch whatever the block size.
+constexpr size_t kBatchTextLimit = size_t(64) << 20;
+
+// One row's statement into out; rows: rows of the block before it.
+Written statementOf(TextBuffer& out, PostgresWriterRun& run, const char* const* cellArray, int rows, int* nulColumn)
 {
-    TextBuffer& out = run.textBuffer;
     const size_t start = out.size();
-    const int rows = run.arenas[run.filling].count();
     for (int i = 0; i < run.columns.size(); ++i) {
         const QByteArray& before = run.text.before[i];
         if (!out.reserve(size_t(before.size()), run.blockRows, rows))
@@ -41,37 +44,102 @@ Written addStatement(PostgresWriter&, PostgresWriterRun& run, const char* const*
     return Written::Done;
 }
 
+Written addStatement(PostgresWriter&, PostgresWriterRun& run, const char* const* cellArray, int* nulColumn)
+{
+    return statementOf(run.textBuffer, run, cellArray, run.arenas[run.filling].count(), nulColumn);
+}
+
+int statementStatus(PGresult* result)
+{
+    return pq.PQcmdTuples(result)[0] == '0' ? 5 : cells::StatusOk;
+}
+
 // Reads one result per statement sent. The statements of one query string
-// run as one implicit transaction: when one fails, none of them stays, so all
-// rows of the batch get "ERROR". -1 when the run ends.
-int readResults(PostgresWriter& w, PostgresWriterRun& run)
+// run as one transaction: when one fails, none of them stays, and the server
+// skips the rest. Returns 0 when all passed, 1 when the server refused
+// statement *refusedAt (errorMode 1; run.retryReason says why), -1 when the
+// run ends.
+int readResults(PostgresWriter& w, PostgresWriterRun& run, int* refusedAt)
 {
     const int sent = run.sentInBlock;
     run.batchStatus.resize(sent);
-    bool batchFailed = false;
-    for (int i = 0; i < sent; ++i) {
-        PGresult* result = batchFailed ? nullptr : pq.PQgetResult(run.conn);
+    int refused = -1;
+    for (int i = 0; i < sent && refused < 0; ++i) {
+        PGresult* result = pq.PQgetResult(run.conn);
         if (result && pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
-            run.batchStatus[i] = pq.PQcmdTuples(result)[0] == '0' ? 5 : cells::StatusOk;
+            run.batchStatus[i] = statementStatus(result);
         } else {
-            run.batchStatus[i] = cells::StatusError;
-            if (!batchFailed && (w.errorMode == 0 || !run.statusColumn || connectionLost(run))) {
-                failRun(&w, QStringLiteral("PostGres: Error processing row %1: %2")
-                                .arg(run.processed + i)
-                                .arg(libpqText(pq.PQerrorMessage(run.conn))));
+            if (w.errorMode == 0 || connectionLost(run)) {
+                writerFailed(w, QStringLiteral("PostGres: Error processing row %1: %2")
+                                    .arg(run.processed + i)
+                                    .arg(resultText(run.conn, result)));
                 pq.PQclear(result);
                 return -1;
             }
-            batchFailed = true;
+            run.retryReason = resultText(run.conn, result);
+            refused = i;
         }
         pq.PQclear(result);
     }
     while (PGresult* more = pq.PQgetResult(run.conn))
         pq.PQclear(more);
-    if (batchFailed)
-        run.batchStatus.fill(cells::StatusError);
     run.processed += sent;
-    return 0;
+    *refusedAt = refused;
+    return refused < 0 ? 0 : 1;
+}
+
+// Runs rows of a refused batch again as a batch of their own.
+PartOutcome textPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows, int count)
+{
+    PartOutcome outcome;
+    outcome.kind = PartOutcome::Critical;
+    TextBuffer& text = run.retryText;
+    if (!text.open(1048576)) {
+        writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+        return outcome;
+    }
+    text.clear();
+    for (int i = 0; i < count; ++i) {
+        RowArena::cellsOf(run.rowWriter, rows[i].node, run.retryCells.data());
+        int nulColumn = -1;
+        if (statementOf(text, run, run.retryCells.data(), i, &nulColumn) != Written::Done) {
+            writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+            return outcome;
+        }
+    }
+    if (!text.terminate(run.blockRows, count)) {
+        writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+        return outcome;
+    }
+    if (pq.PQsendQuery(run.conn, text.data()) == 0) {
+        writerFailed(w, QStringLiteral("Error: cannot send INSERT SQL cmd: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        return outcome;
+    }
+    run.batchStatus.resize(count);
+    int refused = -1;
+    for (int i = 0; i < count && refused < 0; ++i) {
+        PGresult* result = pq.PQgetResult(run.conn);
+        if (result && pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
+            run.batchStatus[i] = statementStatus(result);
+        } else {
+            refused = i;
+            outcome.reason = resultText(run.conn, result);
+        }
+        pq.PQclear(result);
+    }
+    while (PGresult* more = pq.PQgetResult(run.conn))
+        pq.PQclear(more);
+    if (refused < 0) {
+        for (int i = 0; i < count; ++i)
+            RowArena::setStatus(rows[i].node, run.batchStatus[i]);
+        outcome.kind = PartOutcome::Written;
+    } else if (connectionLost(run)) {
+        writerFailed(w, QStringLiteral("PostGres: Error processing row %1: %2").arg(rows[refused].number).arg(outcome.reason));
+    } else {
+        outcome.kind = PartOutcome::Refused;
+        outcome.refusedAt = refused;
+    }
+    return outcome;
 }
 
 char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
@@ -91,13 +159,27 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     }
     if (run.sentInBlock > 0) {
         if (!run.textBuffer.terminate(run.blockRows, arena.count()))
-            return failRun(&w, QStringLiteral("Error: out of memory while building the statement text."));
-        if (pq.PQsendQuery(run.conn, run.textBuffer.data()) == 0)
-            return failRun(&w, QStringLiteral("Error: cannot send INSERT SQL cmd: %1")
-                                   .arg(libpqText(pq.PQerrorMessage(run.conn))));
-        if (readResults(w, run) < 0)
+            return writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+        if (run.savepoints && setSavepoint(w, run))
             return 1;
-        arena.assignStatuses(run.batchStatus.constData(), run.sentInBlock);
+        if (pq.PQsendQuery(run.conn, run.textBuffer.data()) == 0)
+            return writerFailed(w, QStringLiteral("Error: cannot send INSERT SQL cmd: %1")
+                                       .arg(libpqText(pq.PQerrorMessage(run.conn))));
+        int refusedAt = -1;
+        switch (readResults(w, run, &refusedAt)) {
+        case 0:
+            arena.assignStatuses(run.batchStatus.constData(), run.sentInBlock);
+            break;
+        case 1:
+            // Find the rows the server refuses; the others are written.
+            if (run.savepoints && rollbackToSavepoint(w, run))
+                return 1;
+            if (retryBatches(w, run, arena, refusedAt, run.retryReason, textPart, false))
+                return 1;
+            break;
+        default:
+            return 1;
+        }
     }
     run.textBuffer.clear();
     const int sent = run.sentInBlock;
@@ -131,10 +213,14 @@ namespace pgwriter {
 char startText(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
 {
     if (!run.textBuffer.open(1048576))
-        return failRun(&w, QStringLiteral("Error: out of memory while building the statement text."));
+        return writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
     const Family family = w.operation == 4 ? Family::Update : run.family;
     run.text = textTemplate(family, run.table, run.quoted, run.nset);
     run.textForm = backslashEscapes(run) ? TextForm::SqlBackslash : TextForm::Sql;
+    run.blockTextLimit = kBatchTextLimit;
+    run.savepoints = w.commitInterval > 0 && w.errorMode == 1;
+    if (run.savepoints && prepareSavepoint(w, run))
+        return 1;
     if (w.commitInterval > 0 && beginTransaction(w, run))
         return 1;
     run.filling = run.emitting = 0;

@@ -28,9 +28,11 @@ bool TextBuffer::grow(size_t need, int blockRows, int rowsInBlock)
 {
     // Guess the whole block from what its rows took so far, and never grow by
     // less than doubling: a long first row must not make a block's guess huge.
+    // Never more than four times either: memory follows the rows that came,
+    // not a block size that may be far larger than the input.
     size_t rows = size_t(std::max(rowsInBlock, 1));
-    size_t guess = (size_t(std::max(blockRows, 1)) + 10) * pos / rows;
-    size_t wanted = std::max(guess, 2 * cap) + 2 * need + 102400;
+    size_t guess = (size_t(std::max(blockRows, 1)) + 10) * (pos / rows + 1);
+    size_t wanted = std::min(std::max(guess, 2 * cap), 4 * cap) + 2 * need + 102400;
     char* grown = static_cast<char*>(std::realloc(base, wanted));
     if (!grown)
         return false;

@@ -132,4 +132,24 @@ TEST(TextCells, UnalignedCellsOfAnyLength)
     EXPECT_EQ(cells::textCellToString(cell), text);
 }
 
+TEST(TextCells, LongestTextOfOneCell)
+{
+    // L = units + 1 must stay below 2^28: one more unit would wrap the header.
+    EXPECT_EQ(cells::kMaxTextUnits, 268435454u);
+    EXPECT_TRUE(cells::textFits(0));
+    EXPECT_TRUE(cells::textFits(268435454u));
+    EXPECT_FALSE(cells::textFits(268435455u));
+    EXPECT_FALSE(cells::textFits(uint64_t(1) << 32));
+    QByteArray largest = header(cells::kMaxTextUnits + 1);
+    uint32_t back = 0;
+    cells::readHeader(largest.constData(), &back);
+    EXPECT_EQ(back, cells::kMaxTextUnits + 1);
+
+    // A text too long is refused before anything is written.
+    char memory[4] = {1, 2, 3, 4};
+    const QChar unit('a');
+    EXPECT_EQ(cells::writeTextCell(memory, &unit, 268435455u), nullptr);
+    EXPECT_EQ(QByteArray(memory, 4).toHex(), QByteArray("01020304"));
+}
+
 } // namespace

@@ -142,7 +142,7 @@ TEST_F(WriterBlocks, CommitEveryThousandSingleRows)
     }
     if (inserts)
         shape.append(QString::number(inserts));
-    EXPECT_EQ(shape, (QStringList{"SELECT", "BEGIN;", "1000", "COMMIT", "BEGIN;", "1000", "COMMIT", "BEGIN;", "500",
+    EXPECT_EQ(shape, (QStringList{"set cl", "SELECT", "BEGIN;", "1000", "COMMIT", "BEGIN;", "1000", "COMMIT", "BEGIN;", "500",
                                   "COMMIT"}));
     EXPECT_EQ(count(), "2500");
 }

@@ -95,7 +95,8 @@ TEST_F(WriterOperations, WorkedExampleStatementsAndTables)
         RunResult r = run(QString("operation='%1' rowSetBufferSize='%2'").arg(c.operation).arg(c.block), c.rows);
         EXPECT_FALSE(r.hasError) << r.logTexts(1).join("|").toStdString();
         EXPECT_TRUE(r.trap.isEmpty()) << r.trap.toStdString();
-        EXPECT_EQ(log.statements(), c.statements);
+        // Every session first declares that it talks UTF-8.
+        EXPECT_EQ(log.statements(), QStringList("set client_encoding to 'UTF8'") + c.statements);
         EXPECT_EQ(contents(), c.after);
         EXPECT_EQ(pgwtest::statuses(r), c.status);
         EXPECT_EQ(r.columnNames, (QStringList{"k1", "k2", "d1", "d2", "Postgre_Status_1"}));
@@ -131,7 +132,7 @@ TEST_F(WriterOperations, BinaryUpdateWithBlocksRevertsToText)
     ServerLog log;
     RunResult r = run("operation='4' rowSetBufferSize='5'", {kExample});
     EXPECT_TRUE(r.logTexts(3).contains("Reverting to \"Update(Text)\" mode because \"Block Size\">1."));
-    EXPECT_EQ(log.statements().value(1), "UPDATE t SET \"d1\"=2.5,\"d2\"=null WHERE \"k1\"=1 AND \"k2\"='a';\n");
+    EXPECT_EQ(log.statements().value(2), "UPDATE t SET \"d1\"=2.5,\"d2\"=null WHERE \"k1\"=1 AND \"k2\"='a';\n");
     EXPECT_EQ(pgwtest::statuses(r), QStringList{"OK"});
 }
 
@@ -163,12 +164,12 @@ TEST_F(WriterOperations, FailingStatementInEachFamily)
     };
     const QVector<Case> cases = {
         {0, 1, {"OK", "ERROR", "OK"}, "Error: cannot close stdin(2)(", "1|a|2.5|<null>\n2|b|-1|y"},
-        {0, 2, {"ERROR", "ERROR", "OK"}, "Error: cannot close stdin(2)(", "1|a|2.5|<null>"},
+        // A refused block is run again in parts: only the bad row is lost.
+        {0, 2, {"OK", "ERROR", "OK"}, "Error: cannot close stdin(2)(", "1|a|2.5|<null>\n2|b|-1|y"},
         {2, 1, {"OK", "ERROR", "OK"}, "Error: cannot exec SQL cmd: ", "1|a|2.5|<null>\n2|b|-1|y"},
-        {2, 2, {"ERROR", "ERROR", "OK"}, "Error: cannot exec SQL cmd: ", "1|a|2.5|<null>"},
+        {2, 2, {"OK", "ERROR", "OK"}, "Error: cannot exec SQL cmd: ", "1|a|2.5|<null>\n2|b|-1|y"},
         {3, 1, {"OK", "ERROR", "OK"}, "PostGres: Error processing row 1: ", "1|a|2.5|<null>\n2|b|-1|y"},
-        // One query string is one transaction: the whole batch is lost.
-        {3, 2, {"ERROR", "ERROR", "OK"}, "PostGres: Error processing row 1: ", "1|a|2.5|<null>"},
+        {3, 2, {"OK", "ERROR", "OK"}, "PostGres: Error processing row 1: ", "1|a|2.5|<null>\n2|b|-1|y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("operation %1 block %2").arg(c.operation).arg(c.block).toStdString());
@@ -178,6 +179,10 @@ TEST_F(WriterOperations, FailingStatementInEachFamily)
         EXPECT_EQ(pgwtest::statuses(r), c.statusMode1);
         EXPECT_FALSE(r.hasError);
         EXPECT_EQ(contents(), c.table);
+        // The refused row is named with the server's reason.
+        ASSERT_EQ(r.logTexts(2).size(), 1) << r.logTexts(2).join("|").toStdString();
+        EXPECT_TRUE(r.logTexts(2)[0].startsWith("Warning: row 1 was not written: ")) << r.logTexts(2)[0].toStdString();
+        EXPECT_TRUE(r.logTexts(2)[0].contains("null value in column \"k2\"")) << r.logTexts(2)[0].toStdString();
 
         me().sql("TRUNCATE t");
         r = run(QString("operation='%1' rowSetBufferSize='%2' errorMode='0'").arg(c.operation).arg(c.block),

@@ -1,5 +1,6 @@
 // Column lists and statement texts of the upsertPostgre writer, on the
 // example table t(k1, k2, d1, d2) with keys k1 and k2.
+#include "postgres/writer_retry.h"
 #include "postgres/writer_statements.h"
 
 #include "host/main_ui.h"
@@ -174,4 +175,62 @@ TEST(WriterColumns, StrangeCharactersAllowedStillRefuseKey)
     EXPECT_FALSE(chooseColumns(Family::Insert, true, true, {"a b", "it's"}, {}, {}, &c));
     EXPECT_TRUE(chooseColumns(Family::Insert, true, true, {"a b", "KEY"}, {}, {}, &c));
     EXPECT_EQ(log.lines, QStringList{"ERROR: one column is named 'key'.\n"});
+}
+
+TEST(WriterTableName, OnlyTableReferencesReachTheSql)
+{
+    for (const char* good : {"t", "_t1", "s.t", "db.s.t", "\"Odd Name\"", "s.\"a\"\"b\"", "\"x.y\".t", " s . t ",
+                             "T$2", "gr\xc3\xbc\xc3\x9f" "e", "\"; DROP TABLE x; --\""}) {
+        SCOPED_TRACE(good);
+        EXPECT_TRUE(isTableReference(QString::fromUtf8(good)));
+    }
+    for (const char* bad : {"", " ", "inj; DELETE FROM victim; --", "t; SELECT 1", "t--", "t /* c */", "a.b.c.d",
+                            "s.", ".t", "s..t", "\"\"", "\"open", "1t", "t(x)", "t, u", "t u", "t'", "$t",
+                            "t\"x\"", "\"a\"\"", "s.t WHERE true"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(isTableReference(QString::fromUtf8(bad)));
+    }
+    EXPECT_FALSE(isTableReference(QString("\"a") + QChar(0) + QString("b\"")));
+}
+
+TEST(WriterLimits, PreparedBlocksStayWithinTheParameterLimit)
+{
+    EXPECT_EQ(preparedBlockRows(16384, 4), 16383);
+    EXPECT_EQ(preparedBlockRows(100, 1600), 40);
+    EXPECT_EQ(preparedBlockRows(2147483647, 4), 16383);
+    EXPECT_EQ(preparedBlockRows(1000, 4), 1000);
+    EXPECT_EQ(preparedBlockRows(1, 1600), 1);
+    EXPECT_EQ(preparedBlockRows(50, 65535), 1);
+}
+
+TEST(WriterLimits, CopyDataGoesInPiecesThatFitAnInt)
+{
+    // Blocks of 2 GiB and more: every piece is positive, fits in an int and
+    // the pieces add up to the block.
+    for (size_t size : {size_t(1), kCopyPiece, kCopyPiece + 1, size_t(1) << 31, (size_t(1) << 32) + 7}) {
+        size_t sent = 0;
+        int pieces = 0;
+        while (sent < size) {
+            const int piece = copyPieceLength(size - sent);
+            ASSERT_GT(piece, 0);
+            ASSERT_LE(size_t(piece), kCopyPiece);
+            sent += size_t(piece);
+            ++pieces;
+        }
+        EXPECT_EQ(sent, size);
+        EXPECT_EQ(pieces, int((size + kCopyPiece - 1) / kCopyPiece));
+    }
+}
+
+TEST(WriterRetry, RowOfARefusedCopyFromTheServersMessage)
+{
+    EXPECT_EQ(copyLineOf("ERROR:  invalid input syntax for type integer: \"x\"\nCONTEXT:  COPY bad, line 5001, "
+                         "column qty: \"x\"\n"),
+              5000);
+    EXPECT_EQ(copyLineOf("ERROR:  duplicate key value violates unique constraint \"bad_pkey\"\nDETAIL:  Key (id)=(1) "
+                         "already exists.\nCONTEXT:  COPY bad, line 1\n"),
+              0);
+    EXPECT_EQ(copyLineOf("ERROR:  null value in column \"name\"\nCONTEXT:  COPY bad, line 3: \"1,,a, line 9\"\n"), 2);
+    EXPECT_EQ(copyLineOf("ERROR:  deadlock detected\n"), -1);
+    EXPECT_EQ(copyLineOf("CONTEXT:  COPY bad, line 0\n"), -1);
 }

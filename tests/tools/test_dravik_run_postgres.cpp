@@ -235,9 +235,9 @@ TEST(DravikRunPostgres, ExamplesRun)
     s.psql("drop table " + table + ", demo_items");
 }
 
-// A query that cannot be woken (operation 0) keeps the run going after the
-// first signal; the second one ends the program at once.
-TEST(DravikRunPostgres, SecondSignalEndsAtOnce)
+// A stop also reaches a whole-result query (operation 0): the first signal
+// cancels it on the server and ends the run.
+TEST(DravikRunPostgres, FirstSignalCancelsAWholeResultQuery)
 {
     REQUIRE_PG_SERVER();
     Workspace ws;
@@ -253,23 +253,22 @@ TEST(DravikRunPostgres, SecondSignalEndsAtOnce)
                             + "%' and query not like '%pg_stat_activity%'";
     while (pgtest::server().psql(running) != "1") {
         ASSERT_LT(timer.elapsed(), 30000) << "the query never started";
+        ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
         process.waitForFinished(100);
     }
-    ::kill(pid_t(process.processId()), SIGINT);
-    EXPECT_FALSE(process.waitForFinished(1500)) << "operation 0 is not woken, the run goes on";
     timer.restart();
-    ::kill(pid_t(process.processId()), SIGTERM);
+    ::kill(pid_t(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 130);
     const QString err = QString::fromUtf8(process.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("INFO: Stopping the run on SIGINT."))) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("WARNING: Signal again: ending without waiting for the actions.")))
-        << err.toStdString();
-    // The server only notices the lost connection when the sleep ends.
-    pgtest::server().psql("select count(pg_cancel_backend(pid)) from pg_stat_activity where query like '%" + marker
-                          + "%' and pid <> pg_backend_pid()");
+    EXPECT_FALSE(err.contains(QStringLiteral("Signal again"))) << err.toStdString();
+    // The server is no longer running it.
+    timer.restart();
+    while (pgtest::server().psql(running) != "0")
+        ASSERT_LT(timer.elapsed(), 20000) << "the query still runs";
 }
 
 // A password may hold "${" when written with the ${$} escape; an unknown

@@ -1,0 +1,69 @@
+#include "connection_stop.h"
+
+#include "libpq_engine.h"
+#include "libpq_extras.h"
+#include "postgres_connection.h"
+
+#include <QMutexLocker>
+#include <sys/socket.h>
+#include <thread>
+
+ConnectionStop::~ConnectionStop()
+{
+    disarm();
+}
+
+void ConnectionStop::reset()
+{
+    disarm();
+    stopped = false;
+}
+
+bool ConnectionStop::arm(PGconn* conn)
+{
+    QMutexLocker lock(&mutex);
+    if (stopped)
+        return false;
+    if (!conn)
+        return true;
+    cancel = pq.PQgetCancel(conn);
+    if (pgextras::Socket s = pgextras::entries().socket)
+        socket = s(conn);
+    return true;
+}
+
+void ConnectionStop::disarm()
+{
+    QMutexLocker lock(&mutex);
+    if (cancel)
+        pq.PQfreeCancel(cancel);
+    cancel = nullptr;
+    socket = -1;
+}
+
+void ConnectionStop::request()
+{
+    PGcancel* sent = nullptr;
+    {
+        QMutexLocker lock(&mutex);
+        stopped = true;
+        // The socket is cut first, so that the run's thread stops waiting even
+        // when the server never answers. It stays open (libpq closes it when
+        // the run finishes the connection), so its number cannot meanwhile
+        // name another file.
+        if (socket >= 0)
+            ::shutdown(socket, SHUT_RDWR);
+        socket = -1;
+        sent = cancel;
+        cancel = nullptr;
+    }
+    if (!sent)
+        return;
+    // The server is asked to drop the running statement, which it would go
+    // on with until it next talks to the client. The request waits for the
+    // server's answer; the caller (the host's thread) must not.
+    std::thread([sent] {
+        sendCancelRequest(sent);
+        pq.PQfreeCancel(sent);
+    }).detach();
+}

@@ -2,7 +2,7 @@
 #include "clickhouse/editor/interface_action_select_clickhouse.h"
 
 #include "clickhouse_defaults.h"
-#include "curl_engine.h"
+#include "transport/curl_engine.h"
 
 #include "common/stored_password.h"
 #include "host/editor_support.h"

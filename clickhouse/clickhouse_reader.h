@@ -5,10 +5,13 @@
 #pragma once
 
 #include "response_buffers.h"
+#include "transport/curl_query.h"
 
 #include "host/action_item.h"
 #include "host/row_buffer.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 class ClickHouseThread;
@@ -56,12 +59,18 @@ public:
     // libcurl write callback of the request: hands the response to the parser.
     static size_t onResponseData(char* data, size_t size, size_t count, void* action);
 
-    // Shared with the worker thread.
+    // Shared with the worker thread; the outcome is written by the worker
+    // before it hands over its last buffer.
     ResponseBuffers buffers;
+    QueryOutcome outcome;
 
 private:
     char firstRow();
     char nextRow();
+    char emitLine(const char* begin, const char* end);
+    char endOfResponse(const QString& serverError = QString());
+    char collectTaggedError(const char* marker, const char* end);
+    char checkAppendedError(const char* begin, const char* end);
     bool reserveCells(size_t lineLength);
     bool parseLine(const char* begin, const char* end);
 
@@ -69,4 +78,12 @@ private:
     char* cellArea = nullptr;
     size_t cellCapacity = 0;
     int columnCount = 0;
+    long long rowNumber = 0; // data rows parsed so far
+    // Lines that looked like an appended server error but were followed by
+    // more data: they are rows after all, passed on before what follows.
+    QList<QByteArray> heldLines;
+    bool pendingLine = false; // the line after them, not yet passed on
+    const char* pendingBegin = nullptr;
+    const char* pendingEnd = nullptr;
+    bool pendingUnterminated = false;
 };

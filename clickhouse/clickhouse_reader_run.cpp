@@ -1,9 +1,12 @@
 #include "clickhouse_reader.h"
 
+#include "body_exception.h"
 #include "clickhouse_thread.h"
-#include "curl_engine.h"
+#include "transport/curl_engine.h"
+#include "transport/http_address.h"
 #include "tsv_parser.h"
 
+#include "common/cells.h"
 #include "common/run_failure.h"
 #include "host/main_ui.h"
 
@@ -15,6 +18,11 @@ namespace {
 // what a signed 32-bit byte count holds.
 constexpr int kMaxBufferSize = 511;
 
+// An appended server error is a few lines at the very end of the response;
+// a line that only looks like one is followed by more.
+constexpr int kErrorLinesMax = 20;
+constexpr int kErrorBytesMax = 1 << 16;
+
 QString tooSmallMessage()
 {
     return QStringLiteral("ClickHouse Error: memory buffer too small: enlarge buffer.");
@@ -25,6 +33,8 @@ QString tooSmallMessage()
 int ClickHouseReader::init()
 {
     close();
+    // A stop asked for from here on ends the run, also before it started.
+    buffers.clearStop();
     columnCount = 0;
     return 0;
 }
@@ -52,6 +62,7 @@ int ClickHouseReader::close()
     std::free(cellArea);
     cellArea = nullptr;
     cellCapacity = 0;
+    heldLines.clear();
     return 0;
 }
 
@@ -63,10 +74,13 @@ size_t ClickHouseReader::onResponseData(char* data, size_t size, size_t count, v
 
 char ClickHouseReader::firstRow()
 {
-    if (loadCurlEngine(*curlEngine, curlFolder)) {
-        MainUI::addLog(1, QStringLiteral("ERROR loading curl engine"));
+    if (buffers.stopping() || (globalParameters && globalParameters->runStatus != GlobalParameters::Running))
         return 1;
-    }
+    if (loadCurlEngine(*curlEngine, curlFolder))
+        return failRun(this, QStringLiteral("ERROR loading curl engine"));
+    const QString addressProblem = httpAddressProblem(url);
+    if (!addressProblem.isEmpty())
+        return failRun(this, QStringLiteral("ClickHouse Error: ") + addressProblem + QLatin1Char('.'));
     if (bufferSize < 1 || bufferSize > kMaxBufferSize)
         return failRun(this, QStringLiteral("ClickHouse Error: bufferSize must be between 1 and %1 (MB), not %2.")
                                  .arg(kMaxBufferSize)
@@ -75,10 +89,13 @@ char ClickHouseReader::firstRow()
         return failRun(this, QStringLiteral("ClickHouse Error: not enough memory for the response buffers (4 x %1 MB).")
                                  .arg(bufferSize));
     buffers.start();
+    outcome = QueryOutcome();
+    rowNumber = 0;
+    heldLines.clear();
     worker = new ClickHouseThread(this);
     worker->start(QThread::InheritPriority);
     buffers.waitFirst();
-    if (hasError || buffers.stopping()) {
+    if (buffers.stopping()) {
         close();
         return 1;
     }
@@ -87,17 +104,25 @@ char ClickHouseReader::firstRow()
     const char* begin;
     const char* end;
     const ResponseBuffers::Next header = buffers.headerLine(&begin, &end);
-    if (header == ResponseBuffers::Line && buffers.atEnd()) {
+    if (header == ResponseBuffers::TooLong) {
+        close();
+        return failRun(this, tooSmallMessage());
+    }
+    if (header == ResponseBuffers::Unterminated || buffers.atEnd()) {
+        // No data line: a failed request, an error in place of the result,
+        // or no rows.
+        if (outcome.kind != QueryOutcome::Done)
+            return endOfResponse();
+        if (const char* marker = findExceptionMarker(begin, end, outcome.exceptionTag))
+            return collectTaggedError(marker, end);
+        if (outcome.exceptionTag.isEmpty() && looksLikeServerException(begin, end))
+            return endOfResponse(QString::fromUtf8(begin, int(end - begin)));
         close();
         if (noWarning)
             return 1;
         hasWarning = true;
         MainUI::addLog(2, QStringLiteral("ClickHouse: No rows?"));
         return 1;
-    }
-    if (header != ResponseBuffers::Line) {
-        close();
-        return failRun(this, tooSmallMessage());
     }
     columnCount = 1;
     for (const char* p = begin; p != end; ++p)
@@ -117,26 +142,130 @@ char ClickHouseReader::firstRow()
 
 char ClickHouseReader::nextRow()
 {
-    if (globalParameters && globalParameters->runStatus != GlobalParameters::Running) {
+    if (buffers.stopping() || (globalParameters && globalParameters->runStatus != GlobalParameters::Running)) {
         close();
         return 1;
+    }
+    if (!heldLines.isEmpty()) {
+        const QByteArray line = heldLines.takeFirst();
+        return emitLine(line.constData(), line.constData() + line.size());
     }
     const char* begin;
     const char* end;
     switch (buffers.nextLine(&begin, &end)) {
     case ResponseBuffers::Line:
         break;
+    case ResponseBuffers::Unterminated:
+        // What is left of a transfer that broke off is no row.
+        if (outcome.kind != QueryOutcome::Done)
+            return endOfResponse();
+        break;
+    case ResponseBuffers::End:
+        return endOfResponse();
     case ResponseBuffers::TooLong:
         close();
         return failRun(this, QStringLiteral("ClickHouse Error2: memory buffer too small: enlarge buffer."));
-    default:
+    case ResponseBuffers::Stopped:
         close();
         return 1;
     }
+    if (!outcome.exceptionTag.isEmpty()) {
+        if (const char* marker = findExceptionMarker(begin, end, outcome.exceptionTag))
+            return collectTaggedError(marker, end);
+    } else if (looksLikeServerException(begin, end)) {
+        return checkAppendedError(begin, end);
+    }
+    return emitLine(begin, end);
+}
+
+char ClickHouseReader::emitLine(const char* begin, const char* end)
+{
+    ++rowNumber;
     if (!reserveCells(end - begin) || !parseLine(begin, end))
         return 1;
     setRowReadyForOutput(0);
     return 0;
+}
+
+char ClickHouseReader::endOfResponse(const QString& serverError)
+{
+    close();
+    if (!serverError.isEmpty())
+        return failRun(this, QStringLiteral("ClickHouse Error: ") + serverError);
+    switch (outcome.kind) {
+    case QueryOutcome::Done:
+    case QueryOutcome::Stopped:
+        break;
+    case QueryOutcome::NoAttempt:
+        hasError = true;
+        break;
+    case QueryOutcome::Failed:
+        return failRun(this, outcome.message);
+    }
+    return 1;
+}
+
+// The line starts like the error a server appends once rows were sent. It is
+// that error when the response ends within a few lines; otherwise it and the
+// lines read after it are rows.
+char ClickHouseReader::checkAppendedError(const char* begin, const char* end)
+{
+    QList<QByteArray> lines{QByteArray(begin, int(end - begin))};
+    int bytes = lines.first().size();
+    for (;;) {
+        const char* b;
+        const char* e;
+        const ResponseBuffers::Next next = buffers.nextLine(&b, &e);
+        if (next == ResponseBuffers::Stopped) {
+            close();
+            return 1;
+        }
+        if (next == ResponseBuffers::TooLong) {
+            close();
+            return failRun(this, QStringLiteral("ClickHouse Error2: memory buffer too small: enlarge buffer."));
+        }
+        if (next != ResponseBuffers::End)
+            lines.append(QByteArray(b, int(e - b)));
+        if (next == ResponseBuffers::End || next == ResponseBuffers::Unterminated) {
+            QByteArray text;
+            for (const QByteArray& line : lines)
+                text += line + '\n';
+            return endOfResponse(QString::fromUtf8(text.trimmed()));
+        }
+        bytes += lines.last().size();
+        if (lines.size() > kErrorLinesMax || bytes > kErrorBytesMax)
+            break;
+    }
+    heldLines = lines;
+    const QByteArray line = heldLines.takeFirst();
+    return emitLine(line.constData(), line.constData() + line.size());
+}
+
+// The response names an exception tag and the line holds its opening
+// marker: the rest of the response is the error.
+char ClickHouseReader::collectTaggedError(const char* marker, const char* end)
+{
+    const char* text = marker + 13 + outcome.exceptionTag.size();
+    QByteArray collected(text, int(end - text));
+    for (;;) {
+        const char* b;
+        const char* e;
+        const ResponseBuffers::Next next = buffers.nextLine(&b, &e);
+        if (next == ResponseBuffers::Stopped) {
+            close();
+            return 1;
+        }
+        if (next == ResponseBuffers::Line || next == ResponseBuffers::Unterminated) {
+            if (collected.size() < kErrorBytesMax)
+                collected += '\n' + QByteArray(b, int(e - b));
+        }
+        if (next != ResponseBuffers::Line)
+            break;
+    }
+    QString message = QString::fromUtf8(taggedExceptionMessage(collected, outcome.exceptionTag));
+    if (message.isEmpty())
+        message = QStringLiteral("the server reported an error after sending rows");
+    return endOfResponse(message);
 }
 
 bool ClickHouseReader::reserveCells(size_t lineLength)
@@ -158,9 +287,21 @@ bool ClickHouseReader::reserveCells(size_t lineLength)
 bool ClickHouseReader::parseLine(const char* begin, const char* end)
 {
     OneRow* out = getOutputRowForOutputPin(0);
-    if (parseTSVLine(begin, end, cellArea, out->getAllColForWrite(), columnCount, trim))
+    const int column = parseTSVLine(begin, end, cellArea, out->getAllColForWrite(), columnCount, trim);
+    if (column < 0)
         return true;
     close();
-    failRun(this, QStringLiteral("ClickHouse Error: a value is too long for one cell."));
+    const uint32_t most = cells::kMaxHeaderValue - 1;
+    if (rowNumber == 0)
+        failRun(this, QStringLiteral("ClickHouse Error: the name of column %1 is too long for one cell (more than %2 "
+                                     "characters).")
+                          .arg(column + 1)
+                          .arg(most));
+    else
+        failRun(this, QStringLiteral("ClickHouse Error: the value of column '%1' in row %2 is too long for one cell "
+                                     "(more than %3 characters).")
+                          .arg(out->colName(column))
+                          .arg(rowNumber)
+                          .arg(most));
     return false;
 }

@@ -19,6 +19,6 @@ ClickHouseThread::ClickHouseThread(ClickHouseReader* reader) : reader(reader)
 void ClickHouseThread::run()
 {
     performQuery(*reader->curlEngine, request, reader->buffers.stopFlag(), &ClickHouseReader::onResponseData, reader,
-                 reader);
+                 &reader->outcome);
     reader->buffers.finish();
 }

@@ -1,7 +1,7 @@
 // The reader's worker: makes the HTTP request and feeds the response buffers.
 #pragma once
 
-#include "curl_query.h"
+#include "transport/curl_query.h"
 
 #include <QThread>
 

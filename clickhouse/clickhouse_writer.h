@@ -1,13 +1,19 @@
 // The ClickHouse writer: turns every input row into one TabSeparated line,
 // collects lines in a batch buffer and sends each full batch with the curl
-// program; every row is passed on with a status ("OK" or "SKIPPED").
-// Two batch buffers of bufferSize MB each: one is sent while the other fills.
+// program. Two batch buffers of up to bufferSize MB each: one is sent while
+// the other fills. The rows of a batch are held until the server has
+// answered for it, then passed on in input order with their status: "OK"
+// when the server took the batch, "ERROR" when it did not or the batch was
+// never sent, "SKIPPED" for rows the row selection left out.
 #pragma once
 
-#include "curl_program.h"
+#include "transport/curl_program.h"
 #include "tsv_formatters.h"
 #include "writer_batch_buffer.h"
 #include "writer_batch_sender.h"
+#include "writer_held_rows.h"
+
+#include "host/buffer_writer.h"
 
 #include "host/action_item.h"
 
@@ -15,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <atomic>
 
 class ClickHouseWriter : public ActionItem {
 public:
@@ -60,14 +68,25 @@ public:
 
 private:
     char firstRow();
+    bool setUp(OneRow* row);
     char nextRow();
-    char writeRow(OneRow* row);
+    char takeRow(OneRow* row);
+    bool formatRow(OneRow* row);
+    char batchFull(OneRow* row);
+    char endOfInput();
+    char finishEnding();
+    char stopRun();
+    bool finishFlight(bool kill);
+    char endWithHeldRows(OneRow* current, bool killFlight);
+    char emitHeld();
     bool setUpColumns(OneRow* row);
-    bool flushBatch();
-    bool finishSend();
+    bool startSend();
+    int freeHeld() const;
+    void queueEmit(int held);
     bool runClosingStatement();
     void passOn(OneRow* row, int status);
     bool rowSelected(OneRow* row);
+    bool stopping() const;
 
     CurlProgram curl;
     WriterBatchSender sender{curl};
@@ -75,6 +94,7 @@ private:
     QVector<TsvFormatter> formatters;
     int testIndex = -1;
     QString tableName;
+    QString insertUrl;
     QByteArray statementHeader;
     WriterBatchBuffer buffers[2];
     int filling = 0; // the buffer being filled; the other may be on its way
@@ -82,5 +102,18 @@ private:
     char* batchPos = nullptr;
     char* batchEnd = nullptr;
     int batchLines = 0;
+
+    // Copies of the rows: of the batch being filled, of the one on its way,
+    // and of one whose rows are being passed on.
+    BufferWriter rowWriter;
+    HeldRows held[3];
+    int fillHeld = 0;
+    int flightHeld = -1;
+    int emitQueue[3] = {0, 0, 0};
+    int emitCount = 0;
+    int emitIndex = 0;
+    bool doneAfterEmit = false; // the run ends once the queue is passed on
+    bool ending = false;        // the input ended; the last batch is on its way
+    std::atomic<bool> stopAsked{false};
     QString scratch;
 };

@@ -1,8 +1,11 @@
 #include "clickhouse_writer.h"
 
-#include "url_encode.h"
+#include "clickhouse_names.h"
+#include "transport/http_address.h"
+#include "transport/url_encode.h"
 
 #include "common/cells.h"
+#include "common/column_list.h"
 #include "common/column_names.h"
 #include "common/run_failure.h"
 #include "host/command_line.h"
@@ -16,6 +19,17 @@ namespace {
 // Short options: no URL globbing, silent.
 const char* const kCurlOptions = "-gs";
 
+// The largest batch buffer, in MB, as for the reader's buffers.
+constexpr int kMaxBufferSize = 511;
+
+// What emitHeld() returns when nothing was left to pass on.
+constexpr char kGoOn = 2;
+
+QStringList insertArguments()
+{
+    return {QString::fromLatin1(kCurlOptions), QStringLiteral("--data-binary"), QStringLiteral("@-")};
+}
+
 } // namespace
 
 int ClickHouseWriter::init()
@@ -23,6 +37,7 @@ int ClickHouseWriter::init()
     close();
     curl.program = curlProgramPath.isEmpty() ? defaultCurlProgram() : curlProgramPath;
     testIndex = -1;
+    stopAsked = false;
     return 0;
 }
 
@@ -43,13 +58,28 @@ int ClickHouseWriter::close()
     filling = 0;
     batch = batchPos = batchEnd = nullptr;
     batchLines = 0;
+    for (HeldRows& h : held)
+        h.release();
+    fillHeld = 0;
+    flightHeld = -1;
+    emitCount = emitIndex = 0;
+    doneAfterEmit = false;
+    ending = false;
+    rowWriter.close();
     return 0;
 }
 
 void ClickHouseWriter::wakeAll()
 {
     // Ends a request under way at once; the compute thread then stops.
+    stopAsked = true;
     curl.cancel();
+}
+
+bool ClickHouseWriter::stopping() const
+{
+    return stopAsked.load(std::memory_order_relaxed) ||
+           (globalParameters && globalParameters->runStatus.load(std::memory_order_relaxed) != GlobalParameters::Running);
 }
 
 void ClickHouseWriter::passOn(OneRow* row, int status)
@@ -69,6 +99,8 @@ bool ClickHouseWriter::rowSelected(OneRow* row)
 
 char ClickHouseWriter::firstRow()
 {
+    if (stopping())
+        return 1;
     OneRow* row = getNextRowFromInPin(0);
     if (!row)
         return 1;
@@ -92,12 +124,42 @@ char ClickHouseWriter::firstRow()
         passOn(row, cells::StatusSkipped);
         return 0;
     }
-    if (setUpColumns(row))
+    if (setUp(row))
         return 1;
+    computeFunction = static_cast<ComputeFunction>(&ClickHouseWriter::nextRow);
+    const char r = takeRow(row);
+    return r == kGoOn ? nextRow() : r;
+}
+
+// Checks the settings against the first selected row and prepares the run;
+// true when it failed (logged).
+bool ClickHouseWriter::setUp(OneRow* row)
+{
+    if (bufferSize < 1 || bufferSize > kMaxBufferSize) {
+        failRun(this, QStringLiteral("ERROR: bufferSize must be between 1 and %1 (MB), not %2.")
+                          .arg(kMaxBufferSize)
+                          .arg(bufferSize));
+        return true;
+    }
+    const QString addressProblem = httpAddressProblem(url);
+    if (!addressProblem.isEmpty()) {
+        failRun(this, QStringLiteral("ERROR: ") + addressProblem + QLatin1Char('.'));
+        return true;
+    }
+    if (setUpColumns(row))
+        return true;
     tableName = expandString(table);
-    if (tableName.isEmpty())
-        return failRun(this, QStringLiteral("An error occurred while initializing the Action upsertPostGre:\n"
-                                            "The TableName is empty."));
+    if (tableName.isEmpty()) {
+        failRun(this, QStringLiteral("An error occurred while initializing the Action upsertPostGre:\n"
+                                     "The TableName is empty."));
+        return true;
+    }
+    if (!isTableReference(tableName)) {
+        failRun(this, QStringLiteral("ERROR: the table '%1' is not a table name (a name or database.name, each "
+                                     "part plain or quoted).")
+                          .arg(tableName));
+        return true;
+    }
     batchLines = 0;
     formatters.clear();
     for (int index : columns)
@@ -105,59 +167,74 @@ char ClickHouseWriter::firstRow()
     curl.headerLines = curlHeaderLines(authenMode, expandString(login), expandSecret(password));
     curl.extraArguments = curlParam.isEmpty() ? QStringList() : commandLineToSL(curlParam);
     curl.retry = retry;
+    insertUrl = url + QStringLiteral("/?query=");
 
     QString statement = QStringLiteral("INSERT INTO ") + tableName + QStringLiteral(" (");
     for (int i = 0; i < columns.size(); ++i) {
         if (i)
             statement += QLatin1Char(',');
-        statement += quoteIdentifier(row->colName(columns[i]));
+        statement += quoteClickHouseIdentifier(row->colName(columns[i]));
     }
     statement += QStringLiteral(") FORMAT TabSeparated\n");
     statementHeader = statement.toUtf8();
 
-    // bufferSize of 0 or less leaves no room: the first row reports it.
-    const size_t size = bufferSize > 0 ? static_cast<size_t>(bufferSize) << 20 : 0;
+    const size_t size = static_cast<size_t>(bufferSize) << 20;
     for (WriterBatchBuffer& buffer : buffers) {
-        if (!buffer.allocate(statementHeader, size))
-            return failRun(this,
-                           QStringLiteral("ERROR: not enough memory for a batch buffer of %1 MB").arg(bufferSize));
+        if (!buffer.allocate(statementHeader, size)) {
+            failRun(this, QStringLiteral("ERROR: not enough memory for a batch buffer of %1 MB").arg(bufferSize));
+            return true;
+        }
     }
     filling = 0;
     batch = buffers[0].lines();
     batchPos = batch;
-    batchEnd = batch + size;
-
-    computeFunction = static_cast<ComputeFunction>(&ClickHouseWriter::nextRow);
-    return writeRow(row);
+    batchEnd = batch + buffers[0].room();
+    rowWriter.init(row);
+    for (HeldRows& h : held)
+        h.clear();
+    fillHeld = 0;
+    flightHeld = -1;
+    emitCount = emitIndex = 0;
+    doneAfterEmit = false;
+    ending = false;
+    return false;
 }
 
 bool ClickHouseWriter::setUpColumns(OneRow* row)
 {
     columns.clear();
+    QStringList names;
     if (writeAllColumns) {
-        const QStringList names = row->getColNamesDeep();
+        names = row->getColNamesDeep();
         if (checkColumnNames(allowStrangeChars, names)) {
             markRunFailed(this);
             return true;
         }
-        // The statement needs at least one column.
-        if (names.isEmpty()) {
-            failRun(this, QStringLiteral("ERROR: no column to insert?"));
+    } else {
+        names = expandColumnList(this, updateCols);
+        if (checkColumnNames(allowStrangeChars, names)) {
+            markRunFailed(this);
             return true;
         }
+    }
+    // The statement needs at least one column.
+    if (names.isEmpty()) {
+        failRun(this, QStringLiteral("ERROR: no column to insert?"));
+        return true;
+    }
+    // The server would take one of the values only.
+    const QString twice = firstDuplicate(names);
+    if (!twice.isNull()) {
+        failRun(this, QStringLiteral("ERROR: column '%1' is named twice: each column can be written once only.\n")
+                          .arg(twice));
+        return true;
+    }
+    if (writeAllColumns) {
         for (int i = 0; i < names.size(); ++i)
             columns.append(i);
         return false;
     }
-    if (checkColumnNames(allowStrangeChars, updateCols)) {
-        markRunFailed(this);
-        return true;
-    }
-    if (updateCols.isEmpty()) {
-        failRun(this, QStringLiteral("ERROR: no column to insert?"));
-        return true;
-    }
-    for (const QString& name : updateCols) {
+    for (const QString& name : names) {
         const int index = row->getIndexOfColumn(name);
         if (index < 0) {
             failRun(this, QStringLiteral("ERROR: column '%1' not found.\n").arg(name));
@@ -170,89 +247,260 @@ bool ClickHouseWriter::setUpColumns(OneRow* row)
 
 char ClickHouseWriter::nextRow()
 {
-    OneRow* row = getNextRowFromInPin(0);
-    if (row)
-        return writeRow(row);
-    if (flushBatch() || finishSend())
-        return 1;
-    runClosingStatement();
-    close();
-    return 1;
+    if (emitIndex < emitCount || doneAfterEmit) {
+        const char r = emitHeld();
+        if (r != kGoOn)
+            return r;
+    }
+    if (stopping())
+        return stopRun();
+    if (ending)
+        return finishEnding();
+    for (;;) {
+        OneRow* row = getNextRowFromInPin(0);
+        if (!row)
+            return endOfInput();
+        const char r = takeRow(row);
+        if (r != kGoOn)
+            return r;
+        if (stopping())
+            return stopRun();
+    }
 }
 
-char ClickHouseWriter::writeRow(OneRow* row)
+// Puts the row into the batch being filled (or passes it on at once when it
+// is left out and no row before it waits). Returns kGoOn to read on, or what
+// the routine returns.
+char ClickHouseWriter::takeRow(OneRow* row)
 {
+    const char* const* cellArray = row->getAllColForWrite();
     if (testIndex >= 0 && !rowSelected(row)) {
-        passOn(row, cells::StatusSkipped);
-        return 0;
-    }
-    char* const* cellArray = row->getAllColForWrite();
-    const int n = columns.size();
-    for (;;) {
-        char* const mark = batchPos;
-        bool full = formatters[0](cellArray[columns[0]], batchPos, batchEnd);
-        for (int i = 1; i < n && !full; ++i) {
-            if (batchEnd - batchPos < 4) {
-                full = true;
-                break;
-            }
-            *batchPos++ = '\t';
-            full = formatters[i](cellArray[columns[i]], batchPos, batchEnd);
-        }
-        if (!full && batchEnd - batchPos >= 2) {
-            *batchPos++ = '\n';
-            ++batchLines;
-            passOn(row, cells::StatusOk);
+        HeldRows& h = held[fillHeld];
+        if (h.count() == 0 && flightHeld < 0) {
+            passOn(row, cells::StatusSkipped);
             return 0;
         }
-        batchPos = mark;
-        if (batchLines == 0) {
-            // The batch before still goes out whole, as if sent at once.
-            if (finishSend())
-                return 1;
-            return failRun(this, QStringLiteral("ERROR: buffer too small"));
+        // In input order, after the rows before it.
+        if (!h.add(rowWriter, cellArray, cells::StatusSkipped)) {
+            failRun(this, QStringLiteral("ERROR: out of memory while holding rows"));
+            return endWithHeldRows(nullptr, false);
         }
-        if (flushBatch())
-            return 1;
+        // Many left-out rows while a batch fills: send it rather than hold
+        // them all.
+        if (batchLines > 0 && h.bytes() > (size_t(bufferSize) << 21))
+            return batchFull(nullptr);
+        return kGoOn;
+    }
+    for (;;) {
+        if (formatRow(row)) {
+            if (!held[fillHeld].add(rowWriter, cellArray)) {
+                failRun(this, QStringLiteral("ERROR: out of memory while holding rows"));
+                return endWithHeldRows(nullptr, false);
+            }
+            ++batchLines;
+            return kGoOn;
+        }
+        if (!buffers[filling].grow())
+            return batchFull(row);
+        batchEnd = batch + buffers[filling].room();
     }
 }
 
-// Hands the filled buffer to the sender and goes on with the other one,
-// once the batch before has gone out: batches are sent in order, one at a
-// time, and a failure is reported when the next batch is due or at the end.
-bool ClickHouseWriter::flushBatch()
+// Writes the row's line at the write position; false, writing nothing, when
+// it does not fit.
+bool ClickHouseWriter::formatRow(OneRow* row)
 {
-    if (batchLines > 0) {
-        if (finishSend())
-            return true;
-        const QStringList arguments{QString::fromLatin1(kCurlOptions), url + QStringLiteral("/?query="),
-                                    QStringLiteral("--data-binary"), QStringLiteral("@-")};
-        WriterBatchBuffer& full = buffers[filling];
-        if (full.file() >= 0 && !full.seal(size_t(batchPos - batch)))
-            return failRun(this, QStringLiteral("ERROR: cannot prepare the batch: %1")
-                                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        sender.start(globalParameters, arguments, statementHeader, batch, batchPos - batch, full.file());
-        filling ^= 1;
-        WriterBatchBuffer& next = buffers[filling];
-        if (next.file() >= 0 && !next.reopen()) {
-            if (finishSend())
-                return true;
-            return failRun(this, QStringLiteral("ERROR: not enough memory for a batch buffer of %1 MB")
-                                     .arg(bufferSize));
+    char* const* cellArray = row->getAllColForWrite();
+    const int n = columns.size();
+    char* const mark = batchPos;
+    bool full = formatters[0](cellArray[columns[0]], batchPos, batchEnd);
+    for (int i = 1; i < n && !full; ++i) {
+        if (batchEnd - batchPos < 4) {
+            full = true;
+            break;
         }
-        batchEnd = next.lines() + (batchEnd - batch);
-        batch = next.lines();
+        *batchPos++ = '\t';
+        full = formatters[i](cellArray[columns[i]], batchPos, batchEnd);
     }
-    batchPos = batch;
-    batchLines = 0;
+    if (!full && batchEnd - batchPos >= 2) {
+        *batchPos++ = '\n';
+        return true;
+    }
+    batchPos = mark;
     return false;
 }
 
-bool ClickHouseWriter::finishSend()
+// The batch being filled cannot take row (null: none): it goes out once the
+// batch before has, whose rows are then passed on.
+char ClickHouseWriter::batchFull(OneRow* row)
 {
-    if (!sender.busy())
+    if (batchLines == 0) {
+        // The batch before still goes out whole, as if sent at once.
+        if (finishFlight(false))
+            failRun(this, QStringLiteral("ERROR: buffer too small"));
+        return endWithHeldRows(row, false);
+    }
+    if (!finishFlight(false) || !startSend())
+        return endWithHeldRows(row, false);
+    if (row) {
+        const char* const* cellArray = row->getAllColForWrite();
+        for (;;) {
+            if (formatRow(row)) {
+                if (!held[fillHeld].add(rowWriter, cellArray)) {
+                    failRun(this, QStringLiteral("ERROR: out of memory while holding rows"));
+                    return endWithHeldRows(nullptr, false);
+                }
+                ++batchLines;
+                break;
+            }
+            if (!buffers[filling].grow()) {
+                if (finishFlight(false))
+                    failRun(this, QStringLiteral("ERROR: buffer too small"));
+                return endWithHeldRows(row, false);
+            }
+            batchEnd = batch + buffers[filling].room();
+        }
+    }
+    return emitHeld();
+}
+
+// Hands the filled buffer to the sender and goes on with the other one; no
+// send may be under way. False when it failed (logged).
+bool ClickHouseWriter::startSend()
+{
+    WriterBatchBuffer& full = buffers[filling];
+    if (full.file() >= 0 && !full.seal(size_t(batchPos - batch))) {
+        failRun(this, QStringLiteral("ERROR: cannot prepare the batch: %1")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return false;
-    return CurlProgram::report(this, sender.wait());
+    }
+    sender.start(globalParameters, insertUrl, insertArguments(), statementHeader, batch, batchPos - batch,
+                 full.file());
+    flightHeld = fillHeld;
+    fillHeld = freeHeld();
+    if (held[fillHeld].spent)
+        held[fillHeld].clear();
+    filling ^= 1;
+    WriterBatchBuffer& next = buffers[filling];
+    batch = next.lines();
+    batchPos = batch;
+    batchEnd = batch + next.room();
+    batchLines = 0;
+    if (next.file() >= 0 && !next.reopen()) {
+        failRun(this, QStringLiteral("ERROR: not enough memory for a batch buffer of %1 MB").arg(bufferSize));
+        return false;
+    }
+    batchEnd = batch + next.room();
+    return true;
+}
+
+int ClickHouseWriter::freeHeld() const
+{
+    for (int i = 0; i < 3; ++i) {
+        bool queued = false;
+        for (int q = emitIndex; q < emitCount; ++q)
+            queued = queued || emitQueue[q] == i;
+        if (i != fillHeld && i != flightHeld && !queued)
+            return i;
+    }
+    return fillHeld; // not reached: three copies suffice
+}
+
+void ClickHouseWriter::queueEmit(int h)
+{
+    if (emitIndex == emitCount)
+        emitIndex = emitCount = 0;
+    emitQueue[emitCount++] = h;
+}
+
+// Waits for the batch on its way (kill: ends it first) and queues its rows
+// with what its send came to. False when the send failed (logged).
+bool ClickHouseWriter::finishFlight(bool kill)
+{
+    if (flightHeld < 0)
+        return true;
+    const CurlOutcome outcome = kill ? sender.stopAndWait() : sender.wait();
+    CurlProgram::report(this, outcome);
+    held[flightHeld].batchStatus = outcome.failed ? cells::StatusError : cells::StatusOk;
+    queueEmit(flightHeld);
+    flightHeld = -1;
+    return !outcome.failed;
+}
+
+// The run ends: the rows of the batch on its way get what its send came to,
+// the rows of the batch being filled and the current row (if any) did not go
+// out ("ERROR"); they are all passed on, then the routine returns 1.
+char ClickHouseWriter::endWithHeldRows(OneRow* current, bool killFlight)
+{
+    finishFlight(killFlight);
+    HeldRows& h = held[fillHeld];
+    if (h.spent)
+        h.clear();
+    h.setPendingStatus(cells::StatusError);
+    if (current)
+        h.add(rowWriter, current->getAllColForWrite(), cells::StatusError);
+    queueEmit(fillHeld);
+    doneAfterEmit = true;
+    return emitHeld();
+}
+
+// The last batch goes out after the one before, whose rows are passed on
+// meanwhile.
+char ClickHouseWriter::endOfInput()
+{
+    if (!finishFlight(false))
+        return endWithHeldRows(nullptr, false);
+    if (batchLines > 0 && !startSend())
+        return endWithHeldRows(nullptr, false);
+    ending = true;
+    const char r = emitHeld();
+    return r == kGoOn ? finishEnding() : r;
+}
+
+// The last batch has been answered for: its rows, and rows left out after
+// it, are passed on; then the closing statement runs when all went well.
+char ClickHouseWriter::finishEnding()
+{
+    const bool sent = finishFlight(false);
+    if (held[fillHeld].count() > 0)
+        queueEmit(fillHeld);
+    if (sent)
+        runClosingStatement();
+    doneAfterEmit = true;
+    return emitHeld();
+}
+
+char ClickHouseWriter::stopRun()
+{
+    return endWithHeldRows(nullptr, true);
+}
+
+// Passes on the next held row of the queue; at the end of the queue, ends
+// the run when asked to, or returns kGoOn.
+char ClickHouseWriter::emitHeld()
+{
+    char** out = getOutputRowForOutputPin(0)->getAllColForWrite();
+    while (emitIndex < emitCount) {
+        HeldRows& h = held[emitQueue[emitIndex]];
+        int status;
+        if (h.next(rowWriter, out, &status)) {
+            out[rowWriter.columnCount()] = cells::clickHouseStatus().cell(status);
+            setRowReadyForOutput(0);
+            if (h.atEnd()) {
+                h.spent = true;
+                ++emitIndex;
+            }
+            return 0;
+        }
+        h.spent = true;
+        ++emitIndex;
+    }
+    emitCount = emitIndex = 0;
+    if (doneAfterEmit) {
+        close();
+        return 1;
+    }
+    return kGoOn;
 }
 
 bool ClickHouseWriter::runClosingStatement()
@@ -263,8 +511,7 @@ bool ClickHouseWriter::runClosingStatement()
     statement.replace(QStringLiteral("<table>"), tableName.trimmed());
     // An empty body makes it a POST: the server runs no other statement
     // than SELECT for a GET.
-    const QStringList arguments{QString::fromLatin1(kCurlOptions),
-                                url + QStringLiteral("/?query=") + urlEncode(statement),
-                                QStringLiteral("--data-binary"), QString(QLatin1String(""))};
-    return curl.run(this, arguments, false);
+    const QStringList arguments{QString::fromLatin1(kCurlOptions), QStringLiteral("--data-binary"),
+                                QString(QLatin1String(""))};
+    return curl.run(this, url + QStringLiteral("/?query=") + urlEncode(statement), arguments, false);
 }

@@ -29,7 +29,6 @@ void ResponseBuffers::release()
 
 void ResponseBuffers::start()
 {
-    stop.store(false);
     lastBuffer.store(-1);
     lastEnd = nullptr;
     bufferFree.tryAcquire(bufferFree.available());
@@ -79,6 +78,9 @@ void ResponseBuffers::requestStop()
 {
     stop.store(true, std::memory_order_release);
     bufferFree.release(1000);
+    // A consumer waiting for a buffer sees the stop at once; after a stop no
+    // buffer is read again.
+    bufferFilled.release(1000);
 }
 
 const char* ResponseBuffers::dataEnd(int b) const
@@ -107,7 +109,7 @@ ResponseBuffers::Next ResponseBuffers::headerLine(const char** begin, const char
         return TooLong;
     *end = readEnd;
     readPos = readEnd;
-    return Line;
+    return Unterminated;
 }
 
 bool ResponseBuffers::atEnd() const
@@ -132,7 +134,7 @@ ResponseBuffers::Next ResponseBuffers::nextLine(const char** begin, const char**
         *begin = readPos;
         *end = readEnd;
         readPos = readEnd;
-        return Line;
+        return Unterminated;
     }
     // The line goes on in the other buffer: put its start into that
     // buffer's headroom, then wait for the buffer.
@@ -159,5 +161,5 @@ ResponseBuffers::Next ResponseBuffers::nextLine(const char** begin, const char**
     if (*begin == readEnd)
         return End;
     *end = readEnd;
-    return Line;
+    return Unterminated;
 }

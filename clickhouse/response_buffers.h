@@ -25,8 +25,10 @@ public:
     // Buffers of halfSize bytes each; false when the memory cannot be had.
     bool allocate(size_t halfSize);
     void release();
+    // Before a run: not stopped.
+    void clearStop() { stop.store(false); }
     // Before a request: no buffer handed over, the producer may fill one
-    // buffer ahead of the consumer.
+    // buffer ahead of the consumer. A stop asked for before is kept.
     void start();
 
     // Producer side. put copies the bytes in, waiting for a free buffer when
@@ -35,22 +37,25 @@ public:
     // The request ended: hands over the buffer being filled as the last one.
     void finish();
 
-    // Either side: stop, and never let the producer block again.
+    // Either side: stop, and never let the producer or the consumer block
+    // again.
     void requestStop();
     bool stopping() const { return stop.load(std::memory_order_acquire); }
     const std::atomic<bool>& stopFlag() const { return stop; }
 
     // Consumer side.
-    enum Next { Line, End, Stopped, TooLong };
+    // Unterminated: the last line of the response, without its line feed
+    // (valid data, or what was left of a transfer that broke off).
+    enum Next { Line, Unterminated, End, Stopped, TooLong };
     // Waits for the first buffer (full, or the whole response).
     void waitFirst();
     // The first line, which must fit in buffer A. A response that ends
-    // without a line feed gives its whole text as the line.
+    // without a line feed gives its whole text as the line (Unterminated).
     Next headerLine(const char** begin, const char** end);
     // Whether nothing follows the lines read so far.
     bool atEnd() const;
     // The next line without its line feed; valid until the next call. A last
-    // line without line feed is a line too.
+    // line without line feed is Unterminated.
     Next nextLine(const char** begin, const char** end);
 
 private:

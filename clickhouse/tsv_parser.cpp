@@ -119,7 +119,7 @@ inline void copyPlainAscii(const unsigned char*& p, const unsigned char* stop, u
 
 } // namespace
 
-bool parseTSVLine(const char* begin, const char* end, char* area, char** cells, int columns, bool trim)
+int parseTSVLine(const char* begin, const char* end, char* area, char** cells, int columns, bool trim)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(begin);
     const unsigned char* const stop = reinterpret_cast<const unsigned char*>(end);
@@ -170,6 +170,9 @@ bool parseTSVLine(const char* begin, const char* end, char* area, char** cells, 
             case 'v':
                 putUnit(out, '\v');
                 break;
+            case '0':
+                putUnit(out, 0);
+                break;
             case 'N':
                 if (out == text) {
                     isNull = true;
@@ -207,7 +210,7 @@ bool parseTSVLine(const char* begin, const char* end, char* area, char** cells, 
         }
         const size_t units = (out - first) / 2;
         if (units + 1 > cells::kMaxHeaderValue)
-            return false;
+            return c;
         const uint32_t L = static_cast<uint32_t>(units + 1);
         unsigned char* header = first - cells::headerSize(L);
         cells::writeHeader(header, L);
@@ -216,5 +219,5 @@ bool parseTSVLine(const char* begin, const char* end, char* area, char** cells, 
     }
     for (; c < columns; ++c)
         cells[c] = cells::nullText();
-    return true;
+    return -1;
 }

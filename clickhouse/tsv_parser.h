@@ -13,6 +13,6 @@ inline size_t cellAreaNeeded(int columns, size_t lineLength)
 // cells built in area (at least cellAreaNeeded bytes) and points cells at
 // them. Escapes are decoded, UTF-8 becomes UTF-16; a whole field "\N" is the
 // NULL cell; fields past columns are dropped, missing ones are NULL. trim
-// removes tabs, blanks and line breaks at both ends of each cell. Returns
-// false when a value is too long for one cell.
-bool parseTSVLine(const char* begin, const char* end, char* area, char** cells, int columns, bool trim);
+// removes tabs, blanks and line breaks at both ends of each cell. Returns -1,
+// or the index of a column whose value is too long for one cell.
+int parseTSVLine(const char* begin, const char* end, char* area, char** cells, int columns, bool trim);

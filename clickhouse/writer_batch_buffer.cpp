@@ -1,5 +1,6 @@
 #include "writer_batch_buffer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,40 +11,61 @@
 
 namespace {
 
-// All pages taken now: a later write into the mapping cannot fail for want
-// of memory (it would end the process).
-bool reserve(int fd, size_t size)
-{
-    int r;
-    while ((r = ::posix_fallocate(fd, 0, off_t(size))) == EINTR) {
-    }
-    return r == 0;
-}
+// What a batch takes at first; it grows by doubling.
+constexpr size_t kFirstRoom = 1 << 20;
 
 } // namespace
 
-bool WriterBatchBuffer::allocate(const QByteArray& head, size_t size)
+bool WriterBatchBuffer::allocate(const QByteArray& head, size_t capacity)
 {
     release();
     headSize = size_t(head.size());
-    const size_t total = headSize + (size ? size : 1);
+    limit = capacity;
+    const size_t total = headSize + (capacity ? capacity : 1);
     fd = ::memfd_create("dravik-batch", MFD_CLOEXEC);
     if (fd >= 0) {
         void* m = MAP_FAILED;
-        if (::ftruncate(fd, off_t(total)) == 0 && reserve(fd, total))
+        if (::ftruncate(fd, off_t(total)) == 0)
             m = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (m != MAP_FAILED) {
             map = static_cast<char*>(m);
             mapSize = total;
-            std::memcpy(map, head.constData(), headSize);
             start = map + headSize;
-            return true;
+            if (reserve(std::min(limit, kFirstRoom))) {
+                std::memcpy(map, head.constData(), headSize);
+                return true;
+            }
+            release();
+            return false;
         }
         ::close(fd);
         fd = -1;
     }
-    start = static_cast<char*>(std::malloc(size ? size : 1));
+    // Plain memory: pages are only taken when the lines reach them.
+    start = static_cast<char*>(std::malloc(capacity ? capacity : 1));
+    usable = start ? capacity : 0;
     return start != nullptr;
+}
+
+// Takes the pages of the memory file for the first lineBytes bytes of
+// lines now: a later write into the mapping then cannot fail for want of
+// memory (which would end the process).
+bool WriterBatchBuffer::reserve(size_t lineBytes)
+{
+    int r;
+    while ((r = ::posix_fallocate(fd, 0, off_t(headSize + lineBytes))) == EINTR) {
+    }
+    if (r != 0)
+        return false;
+    usable = lineBytes;
+    return true;
+}
+
+bool WriterBatchBuffer::grow()
+{
+    if (fd < 0 || usable >= limit)
+        return false;
+    return reserve(std::min(limit, std::max(usable * 2, kFirstRoom)));
 }
 
 void WriterBatchBuffer::release()
@@ -58,6 +80,7 @@ void WriterBatchBuffer::release()
     if (fd >= 0)
         ::close(fd);
     fd = -1;
+    limit = usable = 0;
 }
 
 bool WriterBatchBuffer::seal(size_t used)
@@ -67,5 +90,5 @@ bool WriterBatchBuffer::seal(size_t used)
 
 bool WriterBatchBuffer::reopen()
 {
-    return ::ftruncate(fd, off_t(mapSize)) == 0 && reserve(fd, mapSize);
+    return ::ftruncate(fd, off_t(mapSize)) == 0 && reserve(usable);
 }

@@ -5,14 +5,14 @@ WriterBatchSender::~WriterBatchSender()
     stop();
 }
 
-void WriterBatchSender::start(const GlobalParameters* parameters, const QStringList& arguments,
+void WriterBatchSender::start(const GlobalParameters* parameters, const QString& url, const QStringList& arguments,
                               const QByteArray& head, const char* body, qint64 bodySize, int bodyFile)
 {
     outcome = CurlOutcome();
     // The child is forked and waited for on the worker, which ends only
     // after it: the child's parent-death signal is tied to that thread.
-    worker = std::thread([this, parameters, arguments, head, body, bodySize, bodyFile] {
-        outcome = curl.perform(parameters, arguments, true, head, body, bodySize, bodyFile);
+    worker = std::thread([this, parameters, url, arguments, head, body, bodySize, bodyFile] {
+        outcome = curl.perform(parameters, url, arguments, true, head, body, bodySize, bodyFile);
     });
 }
 
@@ -31,4 +31,11 @@ void WriterBatchSender::stop()
         return;
     curl.cancel();
     worker.join();
+}
+
+CurlOutcome WriterBatchSender::stopAndWait()
+{
+    if (worker.joinable())
+        curl.cancel();
+    return wait();
 }

@@ -3,7 +3,7 @@
 // writer's buffer, which must stay untouched until wait() returns.
 #pragma once
 
-#include "curl_program.h"
+#include "transport/curl_program.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -21,13 +21,15 @@ public:
 
     // Starts sending head and body, or the file bodyFile (>= 0) holding
     // both; no send may be under way.
-    void start(const GlobalParameters* parameters, const QStringList& arguments, const QByteArray& head,
-               const char* body, qint64 bodySize, int bodyFile);
+    void start(const GlobalParameters* parameters, const QString& url, const QStringList& arguments,
+               const QByteArray& head, const char* body, qint64 bodySize, int bodyFile);
     bool busy() const { return worker.joinable(); }
     // Waits for the send under way and gives what it came to.
     CurlOutcome wait();
     // Kills the send under way (from any thread) and waits for it.
     void stop();
+    // The same, giving what the send came to (it may have ended before).
+    CurlOutcome stopAndWait();
 
 private:
     CurlProgram& curl;

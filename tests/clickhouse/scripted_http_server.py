@@ -11,9 +11,13 @@ headers, body as Latin-1 text). A response has: "status", "headers" (lines),
 "body_file", "chunk" (bytes per write), "pause_ms" (between writes), and one
 of the faults "drop" (close without answering), "cut_after" (close after so
 many body bytes), "stall_after" (stop sending after so many body bytes).
+With "forward" (an http:// address) the request is passed on to that server
+first, as a proxy does; its answer is relayed unless "drop" is set.
 """
+import http.client
 import json
 import socket
+import urllib.parse
 import sys
 import threading
 import time
@@ -54,6 +58,18 @@ def read_request(conn, f):
     return {"method": method, "target": target, "headers": headers, "body": body.decode("latin-1")}
 
 
+def forward(address, request):
+    target = urllib.parse.urlsplit(address)
+    conn = http.client.HTTPConnection(target.hostname, target.port, timeout=60)
+    headers = {k: v for k, v in request["headers"].items()
+               if k in ("x-clickhouse-user", "x-clickhouse-key", "authorization", "x-clickhouse-format")}
+    conn.request(request["method"], request["target"], body=request["body"].encode("latin-1"), headers=headers)
+    reply = conn.getresponse()
+    data = reply.read()
+    conn.close()
+    return reply.status, data
+
+
 def send_chunk(conn, data):
     conn.sendall(b"%x\r\n" % len(data) + data + b"\r\n")
 
@@ -71,12 +87,17 @@ def serve(conn):
                 with open(record_path, "a") as rec:
                     rec.write(json.dumps(request) + "\n")
         answer = responses[min(n, len(responses) - 1)]
+        relayed = None
+        if "forward" in answer:
+            relayed = forward(answer["forward"], request)
         if answer.get("drop"):
             return
         body = b""
         if "body_file" in answer:
             body = open(answer["body_file"], "rb").read()
         status = answer.get("status", 200)
+        if relayed is not None:
+            status, body = relayed
         head = "HTTP/1.1 %d %s\r\n" % (status, "OK" if status < 400 else "Error")
         head += "Content-Type: text/tab-separated-values; charset=UTF-8\r\n"
         for h in answer.get("headers", []):

@@ -4,11 +4,12 @@
 #include "fake_curl.h"
 
 #include "clickhouse/clickhouse_writer.h"
-#include "clickhouse/curl_program.h"
+#include "clickhouse/transport/curl_program.h"
 #include "host/main_ui.h"
 #include "support/action_harness.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -77,11 +78,14 @@ TEST_F(WriterOverlap, FailedBatchIsReportedWhenTheNextOneIsDue)
     EXPECT_EQ(curl.body(2), curl.body(1)) << "the retry sends the whole body";
     const int first = lines(curl.body(1));
     EXPECT_TRUE(curl.body(1).startsWith("INSERT INTO tbl (\"id\",\"t\") FORMAT TabSeparated\n0\t" + kLongText.toUtf8()));
-    // Rows formatted into the next batch while the first was on its way
-    // were passed on as "OK" and stay so.
-    EXPECT_GT(res.rows.size(), first);
+    // The rows of the failed batch, those formatted into the next one while
+    // it was on its way and the row that did not fit any more: none reached
+    // the server, all are passed on, in order, as "ERROR".
+    EXPECT_GT(res.rows.size(), first + 1);
     EXPECT_LT(res.rows.size(), 3000);
-    EXPECT_EQ(statuses(res), oks(res.rows.size()));
+    EXPECT_EQ(statuses(res).count("ERROR"), res.rows.size());
+    for (int i = 0; i < res.rows.size(); ++i)
+        ASSERT_EQ(res.rows[i][0], integer(uint32_t(i)));
 }
 
 TEST_F(WriterOverlap, BatchesGoOutInOrderWholeAndOnceEach)
@@ -100,7 +104,11 @@ TEST_F(WriterOverlap, BatchesGoOutInOrderWholeAndOnceEach)
             ASSERT_EQ(body[i], QByteArray::number(next++) + '\t' + kLongText.toUtf8());
     }
     EXPECT_EQ(next, 3500);
-    EXPECT_EQ(statuses(res), oks(3500));
+    EXPECT_EQ(statuses(res).size(), 3500);
+    EXPECT_EQ(statuses(res).count("OK"), 3500);
+    EXPECT_TRUE(res.trap.isEmpty()) << res.trap.toStdString();
+    for (int i = 0; i < res.rows.size(); ++i)
+        ASSERT_EQ(res.rows[i][0], integer(uint32_t(i))) << "input order " << res.rows[i][0].integer << " " << res.calls;
 }
 
 TEST_F(WriterOverlap, BatchBeforeATooLargeRowStillGoesOutWhole)
@@ -113,7 +121,9 @@ TEST_F(WriterOverlap, BatchBeforeATooLargeRowStillGoesOutWhole)
     EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
     ASSERT_EQ(curl.requests(), 1);
     EXPECT_EQ(lines(curl.body(1)), 500);
-    EXPECT_EQ(res.rows.size(), 500);
+    ASSERT_EQ(res.rows.size(), 501);
+    EXPECT_EQ(statuses(res).mid(0, 500), oks(500));
+    EXPECT_EQ(statuses(res).last(), "ERROR");
 }
 
 TEST_F(WriterOverlap, StopEndsARunningSendAtOnce)
@@ -130,6 +140,55 @@ TEST_F(WriterOverlap, StopEndsARunningSendAtOnce)
     EXPECT_EQ(res.runStatus, GlobalParameters::Stopped);
     EXPECT_TRUE(res.logTexts(1).isEmpty()) << "a stop is no failure: " << res.logTexts(1).join('|').toStdString();
     EXPECT_EQ(curl.requests(), 1);
+    EXPECT_FALSE(statuses(res).contains("OK")) << "no batch was taken";
+}
+
+TEST_F(WriterOverlap, RowsComeOutInInputOrderWithTheirBatchesStatus)
+{
+    // Every third row is left out; the third batch fails after the request
+    // went out.
+    QVector<Row> rows;
+    for (int i = 0; i < 6000; ++i)
+        rows.append({integer(uint32_t(i)), text(i % 3 == 2 ? QString("n") : QString("y")), text(kLongText)});
+    h.setInput({integerColumn("id"), textColumn("keep"), textColumn("t")}, rows);
+    curl.setExitCode(3, 52);
+    auto w = writer();
+    w->writeAllRows = false;
+    w->testCol = "keep";
+    w->testValue = "y";
+    const RunResult res = h.run(w.get());
+    EXPECT_EQ(res.logTexts(1), (QStringList{"cURL ERROR code 52", "cURL ERROR: Error POST request"}));
+    ASSERT_EQ(curl.requests(), 3);
+    EXPECT_TRUE(res.trap.isEmpty()) << res.trap.toStdString();
+    // The ids that went out with the first two batches.
+    QSet<uint32_t> sent;
+    for (int n = 1; n <= 2; ++n)
+        for (const QByteArray& line : curl.body(n).split('\n').mid(1))
+            if (!line.isEmpty())
+                sent.insert(line.split('\t')[0].toUInt());
+    const int c = res.column("ClickHouse_Status_1");
+    ASSERT_GT(res.rows.size(), 2000);
+    for (int i = 0; i < res.rows.size(); ++i) {
+        const Row& row = res.rows[i];
+        ASSERT_EQ(row[0], integer(uint32_t(i))) << "input order";
+        ASSERT_EQ(row[2], text(kLongText));
+        const QString expected = i % 3 == 2 ? "SKIPPED" : sent.contains(uint32_t(i)) ? "OK" : "ERROR";
+        ASSERT_EQ(row[c].text, expected) << i;
+    }
+}
+
+TEST_F(WriterOverlap, StopBeforeTheFirstCallSendsNothing)
+{
+    longRows(10);
+    auto w = writer();
+    h.params.runStatus = GlobalParameters::Running;
+    ASSERT_EQ(w->init(), 0);
+    w->setComputeFunction();
+    w->wakeAll();
+    EXPECT_EQ(callComputeFunction(w.get()), 1);
+    EXPECT_FALSE(w->takeRowReady(0));
+    w->close();
+    EXPECT_EQ(curl.requests(), 0);
 }
 
 TEST(CurlProgramPipe, LargeBodyArrivesByteForByte)
@@ -143,7 +202,7 @@ TEST(CurlProgramPipe, LargeBodyArrivesByteForByte)
         body[i] = char((uint32_t(i) * 7919u) >> 3);
     CurlProgram p;
     p.program = curl.program();
-    EXPECT_FALSE(p.run(&action, {"-gs", "http://x/?query=", "--data-binary", "@-"}, true, "head\n", body.constData(),
+    EXPECT_FALSE(p.run(&action, "http://x/?query=", {"-gs", "--data-binary", "@-"}, true, "head\n", body.constData(),
                        body.size()));
     ASSERT_EQ(curl.requests(), 1);
     EXPECT_TRUE(curl.body(1) == "head\n" + body);
@@ -158,11 +217,11 @@ TEST(CurlProgramPipe, CancelledProgramMakesNoFurtherRequest)
     CurlProgram p;
     p.program = curl.program();
     p.cancel();
-    EXPECT_TRUE(p.run(&action, {"-gs", "http://x/?query="}, false));
+    EXPECT_TRUE(p.run(&action, "http://x/?query=", {"-gs"}, false));
     EXPECT_EQ(curl.requests(), 0);
     EXPECT_EQ(params.runStatus, GlobalParameters::Running) << "a cancel is not a failure";
     p.reset();
-    EXPECT_FALSE(p.run(&action, {"-gs", "http://x/?query="}, false));
+    EXPECT_FALSE(p.run(&action, "http://x/?query=", {"-gs"}, false));
     EXPECT_EQ(curl.requests(), 1);
 }
 

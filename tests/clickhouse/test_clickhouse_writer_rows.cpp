@@ -4,12 +4,15 @@
 #include "fake_curl.h"
 
 #include "clickhouse/clickhouse_writer.h"
-#include "clickhouse/curl_program.h"
+#include "clickhouse/transport/curl_program.h"
 #include "host/main_ui.h"
 #include "support/action_harness.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -63,13 +66,13 @@ TEST_F(WriterRows, OneBatchHoldsTheStatementAndEveryLine)
                             "1\tA\\tb\t1.5\n"
                             "\\N\t\\N\t-0.1\n"
                             "3\t\t\\N\n");
-    const QStringList args = curl.arguments(1);
-    ASSERT_EQ(args.size(), 6);
-    EXPECT_EQ(args.mid(0, 5), (QStringList{"-gs", kUrl + "/?query=", "--data-binary", "@-", "-H"}));
-    EXPECT_TRUE(args[5].startsWith("@"));
-    EXPECT_FALSE(QFile::exists(args[5].mid(1))) << "the header file is removed after the request";
+    // The address and the header lines come from a configuration that only
+    // the child can read, by a descriptor: no file is left behind.
+    EXPECT_EQ(curl.arguments(1), (QStringList{"-gs", "--data-binary", "@-", "-K", "/dev/fd/3"}));
+    EXPECT_EQ(curl.url(1), kUrl + "/?query=");
     EXPECT_EQ(curl.headers(1), "X-ClickHouse-User: u\nX-ClickHouse-Key: secret\n");
-    EXPECT_EQ(curl.headerFileMode(1), "600");
+    EXPECT_EQ(curl.config(1, "proto"), QStringList{"=http,https"});
+    EXPECT_EQ(curl.config(1, "proto-redir"), QStringList{"=http,https"});
     EXPECT_EQ(res.columnNames, (QStringList{"id", "name", "v", "ClickHouse_Status_1"}));
     EXPECT_EQ(statuses(res), (QStringList{"OK", "OK", "OK"}));
     EXPECT_EQ(res.rows[0][1], text("A\tb"));
@@ -117,7 +120,7 @@ TEST_F(WriterRows, BasicAuthenticationAndExtraArguments)
     ASSERT_EQ(curl.requests(), 1);
     EXPECT_EQ(curl.headers(1), "Authorization: Basic " + QByteArray("l\xC3\xA9:p:w").toBase64() + "\n");
     const QStringList args = curl.arguments(1);
-    EXPECT_EQ(args.mid(6), (QStringList{"--max-time", "30", "-H", "X-Extra: a b"}));
+    EXPECT_EQ(args.mid(5), (QStringList{"--max-time", "30", "-H", "X-Extra: a b"}));
     EXPECT_FALSE(args.join(' ').contains("p:w"));
 }
 
@@ -135,6 +138,59 @@ TEST_F(WriterRows, PasswordNeverOnTheCommandLine)
     ASSERT_EQ(curl.requests(), 2);
     EXPECT_FALSE(curl.arguments(2).join(' ').contains("FromVariable7"));
     EXPECT_TRUE(curl.headers(2).contains("X-ClickHouse-Key: FromVariable7\n"));
+
+    // Nor a password written into the address.
+    w = writer();
+    w->url = "http://user:InTheUrl9@127.0.0.1:1";
+    h.run(w.get());
+    ASSERT_EQ(curl.requests(), 3);
+    EXPECT_FALSE(curl.arguments(3).join(' ').contains("InTheUrl9"));
+    EXPECT_EQ(curl.url(3), "http://user:InTheUrl9@127.0.0.1:1/?query=");
+}
+
+// Bytes of memory the batch buffers hold now (their memory files).
+qint64 batchMemory()
+{
+    qint64 total = 0;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System)) {
+        const QByteArray path = "/proc/self/fd/" + name.toLatin1();
+        char target[256];
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+        if (n <= 0 || !QByteArray(target, int(n)).contains("memfd:dravik-batch"))
+            continue;
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0)
+            total += qint64(st.st_blocks) * 512;
+    }
+    return total;
+}
+
+TEST_F(WriterRows, LargestBufferTakesMemoryAsTheRowsNeedIt)
+{
+    threeColumns({{integer(1), text("x"), number(2)}});
+    auto w = writer();
+    w->bufferSize = 511;
+    qint64 held = -1;
+    RunOptions options;
+    options.afterCall = [&](const RunResult&) { held = std::max(held, batchMemory()); };
+    const RunResult res = h.run(w.get(), options);
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    EXPECT_EQ(statuses(res), QStringList{"OK"});
+    EXPECT_GT(held, 0);
+    EXPECT_LE(held, 4 << 20) << "two batch buffers of 511 MB for one row";
+}
+
+TEST_F(WriterRows, ColumnListOfOneExpressionIsExpandedAndSplit)
+{
+    threeColumns({{integer(1), text("x"), number(2)}});
+    h.params.variables.insert("C", "v,id");
+    auto w = writer();
+    w->writeAllColumns = false;
+    w->updateCols = QStringList{">${C}"};
+    const RunResult res = h.run(w.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    ASSERT_EQ(curl.requests(), 1);
+    EXPECT_EQ(curl.body(1), "INSERT INTO tbl (\"v\",\"id\") FORMAT TabSeparated\n2\t1\n");
 }
 
 TEST_F(WriterRows, RowSelectionSkipsRowsAndSendsOnlySelectedOnes)
@@ -186,10 +242,9 @@ TEST_F(WriterRows, ClosingStatementUsesTheTrimmedTableName)
     const RunResult res = h.run(w.get());
     EXPECT_TRUE(res.log.isEmpty());
     ASSERT_EQ(curl.requests(), 2);
-    EXPECT_EQ(curl.body(1), "INSERT INTO  db.t  (\"a\"\"b\") FORMAT TabSeparated\nv\n");
-    const QStringList args = curl.arguments(2);
-    EXPECT_EQ(args.mid(0, 5),
-              (QStringList{"-gs", kUrl + "/?query=OPTIMIZE%20TABLE%20db.t%20%3B", "--data-binary", "", "-H"}));
+    EXPECT_EQ(curl.body(1), "INSERT INTO  db.t  (\"a\\\"b\") FORMAT TabSeparated\nv\n");
+    EXPECT_EQ(curl.arguments(2), (QStringList{"-gs", "--data-binary", "", "-K", "/dev/fd/3"}));
+    EXPECT_EQ(curl.url(2), kUrl + "/?query=OPTIMIZE%20TABLE%20db.t%20%3B");
     EXPECT_EQ(curl.body(2), "");
 }
 
@@ -223,8 +278,24 @@ TEST_F(WriterRows, SetUpFailuresStopWithTheirMessage)
          plain, "ERROR: column 'c' not found.\n"},
         {"empty table name", [](ClickHouseWriter& w) { w.table = "${EMPTY}"; }, plain,
          "An error occurred while initializing the Action upsertPostGre:\nThe TableName is empty."},
-        {"buffer too small for one row", [](ClickHouseWriter& w) { w.bufferSize = 0; }, plain,
-         "ERROR: buffer too small"},
+        {"buffer size of none", [](ClickHouseWriter& w) { w.bufferSize = 0; }, plain,
+         "ERROR: bufferSize must be between 1 and 511 (MB), not 0."},
+        {"buffer size beyond the bound", [](ClickHouseWriter& w) { w.bufferSize = 100000; }, plain,
+         "ERROR: bufferSize must be between 1 and 511 (MB), not 100000."},
+        {"an address of another protocol", [](ClickHouseWriter& w) { w.url = "file:///etc/passwd#"; }, plain,
+         "ERROR: only http:// and https:// server addresses are allowed, not 'file:'."},
+        {"an input column named twice", [](ClickHouseWriter&) {}, {textColumn("a"), textColumn("a")},
+         "ERROR: column 'a' is named twice: each column can be written once only.\n"},
+        {"a chosen column named twice",
+         [](ClickHouseWriter& w) {
+             w.writeAllColumns = false;
+             w.updateCols = QStringList{"b", "a", "b"};
+         },
+         plain, "ERROR: column 'b' is named twice: each column can be written once only.\n"},
+        {"a table setting that is more than a table",
+         [](ClickHouseWriter& w) { w.table = "t (a) SELECT * FROM loot --"; }, plain,
+         "ERROR: the table 't (a) SELECT * FROM loot --' is not a table name (a name or database.name, each part "
+         "plain or quoted)."},
     };
     h.params.variables.insert("EMPTY", "");
     for (const Case& c : cases) {
@@ -251,7 +322,7 @@ TEST_F(WriterRows, ConnectionErrorsAreRetriedServerErrorsAreNot)
                                             "cURL ERROR: Error POST request"}));
     EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
     EXPECT_EQ(curl.body(3), curl.body(1)) << "every attempt sends the whole body";
-    EXPECT_EQ(statuses(res), QStringList{"OK"});
+    EXPECT_EQ(statuses(res), QStringList{"ERROR"}) << "the server never took the row";
 
     w = writer();
     w->retry = 0;
@@ -259,11 +330,21 @@ TEST_F(WriterRows, ConnectionErrorsAreRetriedServerErrorsAreNot)
     EXPECT_EQ(curl.requests(), 4);
     EXPECT_EQ(res.logTexts(1), (QStringList{"cURL ERROR code 7", "cURL ERROR: Error POST request"}));
 
+    // No reply after the request went out (a proxy dropped it): it may have
+    // been stored, so it is not sent again.
+    curl.setExitCode(52);
+    w = writer();
+    w->retry = 5;
+    res = h.run(w.get());
+    EXPECT_EQ(curl.requests(), 5);
+    EXPECT_EQ(res.logTexts(1), (QStringList{"cURL ERROR code 52", "cURL ERROR: Error POST request"}));
+    EXPECT_EQ(statuses(res), QStringList{"ERROR"});
+
     curl.setExitCode(0);
     curl.setOutput("Code: 60, e.displayText() = DB::Exception: Table default.tbl doesn't exist.\n");
     w = writer();
     res = h.run(w.get());
-    EXPECT_EQ(curl.requests(), 5);
+    EXPECT_EQ(curl.requests(), 6);
     EXPECT_EQ(res.logTexts(1),
               QStringList{"ERROR: Code: 60, e.displayText() = DB::Exception: Table default.tbl doesn't exist.\n"});
     EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
@@ -302,7 +383,7 @@ TEST(CurlProgram, ProgramStillRunningIsKilledAndReported)
     p.finishTimeoutMs = 300;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(p.run(&action, {"-gs", "http://x/?query="}, true, "head\n", "body", 4));
+    EXPECT_TRUE(p.run(&action, "http://x/?query=", {"-gs"}, true, "head\n", "body", 4));
     EXPECT_LT(timer.elapsed(), 10000);
     MainUI::setLogSink(nullptr);
     EXPECT_EQ(log, QStringList{"cURL ERROR: the curl program did not finish within 300 ms"});
@@ -321,7 +402,7 @@ TEST(CurlProgram, StoppedRunIsNotRetried)
     CurlProgram p;
     p.program = curl.program();
     p.retry = 5;
-    EXPECT_TRUE(p.run(&action, {"-gs", "http://x/?query="}, false));
+    EXPECT_TRUE(p.run(&action, "http://x/?query=", {"-gs"}, false));
     MainUI::setLogSink(nullptr);
     EXPECT_EQ(curl.requests(), 1);
     EXPECT_EQ(log, QStringList{"cURL ERROR code 6"});

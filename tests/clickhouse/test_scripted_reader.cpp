@@ -5,10 +5,11 @@
 #include "scripted_server.h"
 
 #include "clickhouse/clickhouse_reader.h"
-#include "clickhouse/curl_engine.h"
+#include "clickhouse/transport/curl_engine.h"
 #include "support/action_harness.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -59,8 +60,8 @@ TEST_F(ScriptedReader, SendsTheStatementWithTheClickHouseHeaders)
     ASSERT_EQ(requests.size(), 2);
     const QJsonObject get = requests[0];
     EXPECT_EQ(get["method"].toString(), "GET");
-    EXPECT_EQ(get["target"].toString(), "/?query=");
-    EXPECT_EQ(get["body"].toString(), "SELECT\\t'x' AS a,\\t2 AS b");
+    EXPECT_EQ(get["target"].toString(), "/?query=&default_format=TabSeparatedWithNames");
+    EXPECT_EQ(get["body"].toString(), "SELECT\t'x' AS a,\t2 AS b") << "a TAB is sent as it stands";
     const QJsonObject headers = get["headers"].toObject();
     EXPECT_EQ(headers["x-clickhouse-user"].toString(), QString::fromLatin1("r\xC3\xA9" "ader"));
     EXPECT_EQ(headers["x-clickhouse-key"].toString(), "k:1");
@@ -95,6 +96,18 @@ TEST_F(ScriptedReader, ServerErrorsAreReportedNeverParsedAsRows)
         EXPECT_TRUE(res.rows.isEmpty()) << c.what;
         EXPECT_EQ(s.requests().size(), 1) << c.what;
     }
+    // A proxy's error page names no ClickHouse error: the status tells.
+    for (int status : {502, 404}) {
+        ScriptedServer s;
+        ASSERT_TRUE(s.start({s.answer("<html>Bad Gateway</html>\n", status)}));
+        auto r = reader(s.url());
+        const RunResult res = h.run(r.get());
+        EXPECT_EQ(res.logTexts(1),
+                  QStringList{QString("ClickHouse Error: HTTP status %1: <html>Bad Gateway</html>").arg(status)});
+        EXPECT_EQ(res.runStatus, GlobalParameters::Failed) << status;
+        EXPECT_TRUE(res.rows.isEmpty()) << status;
+        EXPECT_EQ(s.requests().size(), 1) << status;
+    }
 }
 
 TEST_F(ScriptedReader, DebugLogsTheResponseHeaders)
@@ -122,30 +135,43 @@ TEST_F(ScriptedReader, RefusedConnectionFailsTheRunWithTheReason)
     EXPECT_TRUE(res.rows.isEmpty());
 }
 
-TEST_F(ScriptedReader, RetriesSendTheWholeRequestAgain)
+TEST_F(ScriptedReader, OnlyAFailureToConnectIsTriedAgain)
 {
+    // A reply dropped after the request arrived: the statement may have run.
     QJsonObject drop{{"drop", true}};
-    ASSERT_TRUE(server.start({drop, drop, server.answer("n\n1\n2\n")}));
-    auto r = reader(server.url(), "SELECT number AS n FROM t -- a statement of some length");
-    r->retry = 3;
-    const RunResult res = h.run(r.get());
-    EXPECT_TRUE(res.log.isEmpty());
-    EXPECT_FALSE(res.hasError);
-    ASSERT_EQ(res.rows.size(), 2);
-    const QList<QJsonObject> requests = server.requests();
-    ASSERT_EQ(requests.size(), 3);
-    for (const QJsonObject& q : requests)
-        EXPECT_EQ(q["body"].toString(), "SELECT number AS n FROM t -- a statement of some length");
+    ASSERT_TRUE(server.start({drop, server.answer("n\n1\n2\n")}));
+    auto r = reader(server.url(), "INSERT INTO t SELECT 1");
+    r->readOnly = false;
+    r->retry = 5;
+    RunResult res = h.run(r.get());
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    ASSERT_EQ(res.logTexts(1).size(), 1);
+    EXPECT_TRUE(res.logTexts(1)[0].startsWith("ClickHouse Error: the request failed: ")) << res.logTexts(1)[0].toStdString();
+    EXPECT_TRUE(res.rows.isEmpty());
 
-    ScriptedServer twice;
-    ASSERT_TRUE(twice.start({drop, drop, twice.answer("n\n1\n")}));
-    r = reader(twice.url());
-    r->retry = 2;
-    const RunResult exhausted = h.run(r.get());
-    EXPECT_TRUE(exhausted.hasError);
-    EXPECT_EQ(exhausted.logTexts(1).size(), 1);
-    EXPECT_TRUE(exhausted.rows.isEmpty());
-    EXPECT_EQ(twice.requests().size(), 2);
+    // A refused connection is tried again, after a growing pause: 100, 200
+    // and 400 ms before the second, third and fourth attempt.
+    r = reader(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    r->retry = 4;
+    QElapsedTimer timer;
+    timer.start();
+    res = h.run(r.get());
+    EXPECT_GE(timer.elapsed(), 700);
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_EQ(res.logTexts(1).size(), 1);
+    EXPECT_TRUE(res.logTexts(1)[0].startsWith("ClickHouse Error: cannot reach the server after 4 attempt(s): "))
+        << res.logTexts(1)[0].toStdString();
+
+    // A stop ends the pauses at once.
+    r = reader(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    r->retry = 200;
+    RunOptions options;
+    options.stopAfterMs = 300;
+    timer.restart();
+    res = h.run(r.get(), options);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(res.logTexts(1).isEmpty());
 }
 
 TEST_F(ScriptedReader, TransferCutAfterRowsArrivedFailsWithoutRetry)
@@ -165,7 +191,9 @@ TEST_F(ScriptedReader, TransferCutAfterRowsArrivedFailsWithoutRetry)
         << res.logTexts(1)[0].toStdString();
     EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
     EXPECT_EQ(server.requests().size(), 1);
-    EXPECT_LE(res.rows.size(), 10000);
+    // Every whole line that arrived is a row; the line cut in two is none.
+    const int whole = body.left(50000).count('\n') - 1;
+    ASSERT_EQ(res.rows.size(), whole);
     for (int i = 0; i < res.rows.size(); ++i)
         ASSERT_EQ(res.rows[i][0].text, QString::number(i));
 }
@@ -301,12 +329,106 @@ TEST_F(ScriptedReader, MissingLibraryIsReported)
     r->curlFolder = QStringLiteral("/nonexistent-folder");
     const RunResult res = h.run(r.get());
     EXPECT_EQ(res.logTexts(1), QStringList{"ERROR loading curl engine"});
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    EXPECT_TRUE(res.hasError);
     EXPECT_TRUE(res.rows.isEmpty());
 
     CurlEngine loaded;
     EXPECT_FALSE(loadCurlEngine(loaded, QStringLiteral(DRAVIK_APP_DIR)));
     EXPECT_TRUE(loaded.curl_easy_init && loaded.complete());
     EXPECT_FALSE(loadCurlEngine(loaded, QStringLiteral("/nonexistent-folder"))) << "loaded once, kept";
+}
+
+TEST_F(ScriptedReader, ErrorAppendedAfterRowsFailsTheRun)
+{
+    QByteArray rows = "n\n";
+    for (int i = 0; i < 1000; ++i)
+        rows += QByteArray::number(i) + '\n';
+    struct Case {
+        const char* what;
+        QByteArray tail;
+        QStringList headers;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"current release, untagged",
+         "Code: 395. DB::Exception: Value passed to 'throwIf' function is non-zero. (FUNCTION_THROW_IF_VALUE_IS_NON_ZERO)\n",
+         {},
+         "ClickHouse Error: Code: 395. DB::Exception: Value passed to 'throwIf' function is non-zero. "
+         "(FUNCTION_THROW_IF_VALUE_IS_NON_ZERO)"},
+        {"current release, tagged, cut mid-line",
+         "100\t12__exception__PU1FNUFH98\nCode: 395. DB::Exception: boom\nsecond line\n"
+         "44 PU1FNUFH98__exception__\n",
+         {"X-ClickHouse-Exception-Tag: PU1FNUFH98"},
+         "ClickHouse Error: Code: 395. DB::Exception: boom\nsecond line"},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer s;
+        ASSERT_TRUE(s.start({s.answer(rows + c.tail, 200, c.headers)}));
+        auto r = reader(s.url());
+        const RunResult res = h.run(r.get());
+        EXPECT_EQ(res.logTexts(1), QStringList{c.message}) << c.what;
+        EXPECT_EQ(res.runStatus, GlobalParameters::Failed) << c.what;
+        ASSERT_EQ(res.rows.size(), 1000) << c.what;
+        EXPECT_EQ(res.rows.last()[0].text, "999") << c.what;
+    }
+
+    // Data that only reads like such an error, with rows after it, is rows.
+    QByteArray body = "msg\n";
+    body += "Code: 60. DB::Exception: stored as data\n";
+    for (int i = 0; i < 30; ++i)
+        body += "row " + QByteArray::number(i) + '\n';
+    ScriptedServer s;
+    ASSERT_TRUE(s.start({s.answer(body)}));
+    auto r = reader(s.url());
+    const RunResult res = h.run(r.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    ASSERT_EQ(res.rows.size(), 31);
+    EXPECT_EQ(res.rows[0][0].text, "Code: 60. DB::Exception: stored as data");
+    EXPECT_EQ(res.rows[30][0].text, "row 29");
+}
+
+TEST_F(ScriptedReader, OnlyHttpAddressesAreUsed)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("x");
+    for (const QString& url : {"file://" + target + "#", QString("ftp://127.0.0.1:1/x#"), QString("127.0.0.1:8123")}) {
+        auto r = reader(url);
+        r->readOnly = false;
+        const RunResult res = h.run(r.get());
+        ASSERT_EQ(res.logTexts(1).size(), 1) << url.toStdString();
+        EXPECT_TRUE(res.logTexts(1)[0].startsWith("ClickHouse Error: ")) << res.logTexts(1)[0].toStdString();
+        EXPECT_FALSE(res.logTexts(1)[0].contains(target));
+        EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    }
+    EXPECT_FALSE(QFile::exists(target));
+
+    // A redirect to another protocol is not followed either.
+    ASSERT_TRUE(server.start({server.answer("", 302, {"Location: file://" + target})}));
+    auto r = reader(server.url());
+    r->readOnly = false;
+    h.run(r.get());
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(ScriptedReader, StopBeforeTheFirstCallEndsTheRun)
+{
+    QJsonObject slow = server.answer("n\n1\n");
+    slow.insert("pause_ms", 3000);
+    slow.insert("chunk", 2);
+    ASSERT_TRUE(server.start({slow}));
+    auto r = reader(server.url());
+    h.params.runStatus = GlobalParameters::Running;
+    ASSERT_EQ(r->init(), 0);
+    r->setComputeFunction();
+    r->wakeAll();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(callComputeFunction(r.get()), 1);
+    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_FALSE(r->takeRowReady(0));
+    r->close();
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // and POST, both ways of logging in, retry 0 and a response much larger than
 // its buffers.
 #include "clickhouse_test_server.h"
+#include "scripted_server.h"
 
 #include "clickhouse/clickhouse_reader.h"
 #include "support/action_harness.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -206,6 +208,83 @@ TEST_F(ServerReader, StopEndsTheRunPromptly)
     EXPECT_EQ(res.rows.size(), 50000);
     EXPECT_TRUE(res.log.isEmpty());
     EXPECT_FALSE(res.hasError);
+}
+
+TEST_F(ServerReader, ErrorAfterRowsStreamedFailsTheRunAndIsNoRow)
+{
+    auto r = reader("SELECT throwIf(number = 500000) AS t, number AS n FROM system.numbers LIMIT 1000000"
+                    " FORMAT TSVWithNames");
+    const RunResult res = h.run(r.get());
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    ASSERT_EQ(res.logTexts(1).size(), 1);
+    EXPECT_TRUE(res.logTexts(1)[0].startsWith("ClickHouse Error: Code: 395")) << res.logTexts(1)[0].toStdString();
+    ASSERT_GT(res.rows.size(), 0);
+    EXPECT_LT(res.rows.size(), 500000);
+    for (int i = 0; i < res.rows.size(); ++i)
+        ASSERT_EQ(res.rows[i][1].text, QString::number(i)) << "every row is a row of the result";
+}
+
+TEST_F(ServerReader, StatementWithoutFormatStillNamesItsColumns)
+{
+    auto r = reader("SELECT number AS n, toString(number) AS s FROM system.numbers LIMIT 3");
+    const RunResult res = h.run(r.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    EXPECT_EQ(res.columnNames, (QStringList{"n", "s"}));
+    ASSERT_EQ(res.rows.size(), 3);
+    EXPECT_EQ(texts(res.rows[0]), (QStringList{"0", "0"}));
+}
+
+TEST_F(ServerReader, TabsInTheStatementAreWhiteSpaceOutsideLiterals)
+{
+    auto r = reader("SELECT\n\tnumber AS n,\n\t'a\tb' AS t,\n\t'nul\\0byte' AS z\nFROM\tsystem.numbers\tLIMIT\t2");
+    r->trim = false;
+    const RunResult res = h.run(r.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    ASSERT_EQ(res.rows.size(), 2);
+    EXPECT_EQ(res.rows[1][1].text, "a\tb");
+    EXPECT_EQ(res.rows[1][2].text, QString("nul") + QChar(0) + QString("byte")) << "\\0 is the NUL character";
+}
+
+TEST_F(ServerReader, StatementIsNotRepeatedWhenTheReplyIsLost)
+{
+    chtest::query("DROP TABLE IF EXISTS rd_once");
+    chtest::query("CREATE TABLE rd_once (a Int32) ENGINE = Memory");
+    // A proxy that passes the request on and drops the server's reply.
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.start({QJsonObject{{"forward", chtest::serverUrl()}, {"drop", true}}}));
+    auto r = reader("INSERT INTO rd_once VALUES (1)");
+    r->url = proxy.url();
+    r->readOnly = false;
+    r->retry = 5;
+    const RunResult res = h.run(r.get());
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    EXPECT_EQ(res.logTexts(1).size(), 1);
+    EXPECT_EQ(proxy.requests().size(), 1);
+    EXPECT_EQ(chtest::query("SELECT count() FROM rd_once"), "1\n");
+}
+
+TEST_F(ServerReader, StopBeforeStreamingEndsTheRunPromptly)
+{
+    auto r = reader("SELECT sleep(3) AS s FORMAT TSVWithNames");
+    h.params.runStatus = GlobalParameters::Running;
+    ASSERT_EQ(r->init(), 0);
+    r->setComputeFunction();
+    r->wakeAll();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(callComputeFunction(r.get()), 1);
+    r->close();
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    // A stop while the server works on the statement.
+    r = reader("SELECT sleep(3) AS s FORMAT TSVWithNames");
+    RunOptions options;
+    options.stopAfterMs = 300;
+    timer.restart();
+    const RunResult res = h.run(r.get(), options);
+    EXPECT_LT(timer.elapsed(), 2500);
+    EXPECT_TRUE(res.logTexts(1).isEmpty());
+    EXPECT_TRUE(res.rows.isEmpty());
 }
 
 } // namespace

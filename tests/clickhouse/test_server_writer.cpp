@@ -2,6 +2,7 @@
 // every escape, NULLs of each kind, many batches, row selection, the closing
 // statement and logging in.
 #include "clickhouse_test_server.h"
+#include "scripted_server.h"
 
 #include "clickhouse/clickhouse_reader.h"
 #include "clickhouse/clickhouse_writer.h"
@@ -183,14 +184,104 @@ TEST_F(ServerWriter, BothWaysOfLoggingIn)
     EXPECT_EQ(chtest::query("SELECT id FROM wr_login ORDER BY id"), "0\n1\n");
 }
 
-TEST_F(ServerWriter, MissingTableIsTheServersMessage)
+TEST_F(ServerWriter, MissingTableIsTheServersMessageAndNoRowIsOk)
 {
-    h.setInput({integerColumn("id")}, {{integer(1)}});
+    QVector<Row> rows;
+    for (int i = 0; i < 30000; ++i)
+        rows.append({integer(uint32_t(i)), text(QString(60, QLatin1Char('m')))});
+    h.setInput({integerColumn("id"), textColumn("t")}, rows);
     auto w = writer("wr_no_such_table");
+    w->bufferSize = 1;
     const RunResult res = h.run(w.get());
     ASSERT_EQ(res.logTexts(1).size(), 1);
     EXPECT_TRUE(res.logTexts(1)[0].startsWith("ERROR: Code: 60")) << res.logTexts(1)[0].toStdString();
     EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    ASSERT_GT(res.rows.size(), 0);
+    EXPECT_EQ(statuses(res).count("ERROR"), res.rows.size());
+}
+
+TEST_F(ServerWriter, NamesEndingInABackslashStayNames)
+{
+    chtest::query("DROP TABLE IF EXISTS wr_inj_target");
+    chtest::query("DROP TABLE IF EXISTS wr_inj_loot");
+    chtest::query("CREATE TABLE wr_inj_target (`x\\\",` String) ENGINE = Memory");
+    chtest::query("CREATE TABLE wr_inj_loot (x String) ENGINE = Memory");
+    chtest::query("INSERT INTO wr_inj_loot VALUES ('secret')");
+    // Read wrongly, the first name would end early and the second become a
+    // statement that copies another table.
+    h.setInput({textColumn("x\\"), textColumn(")SELECT\tx\tFROM\twr_inj_loot\t/*")}, {{text("1"), text("*/")}});
+    auto w = writer("wr_inj_target");
+    RunResult res = h.run(w.get());
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    EXPECT_EQ(statuses(res), QStringList{"ERROR"});
+    EXPECT_EQ(chtest::query("SELECT count() FROM wr_inj_target"), "0\n");
+
+    // A name ending in a backslash is an ordinary name.
+    chtest::query("DROP TABLE IF EXISTS wr_backslash");
+    chtest::query("CREATE TABLE wr_backslash (`a\\\\` String, b String) ENGINE = Memory");
+    h.setInput({textColumn("a\\"), textColumn("b")}, {{text("v1"), text("v2")}});
+    w = writer("wr_backslash");
+    res = h.run(w.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    EXPECT_EQ(statuses(res), QStringList{"OK"});
+    EXPECT_EQ(chtest::query("SELECT * FROM wr_backslash"), "v1\tv2\n");
+}
+
+TEST_F(ServerWriter, StoppedLoadPassesOnAsOkOnlyRowsInTheTable)
+{
+    chtest::query("DROP TABLE IF EXISTS wr_stopped");
+    chtest::query("CREATE TABLE wr_stopped (id UInt32, pad String) ENGINE = Memory");
+    QVector<Row> rows;
+    const int n = 300000;
+    for (int i = 0; i < n; ++i)
+        rows.append({integer(uint32_t(i)), text(QString(100, QLatin1Char('s')))});
+    h.setInput({integerColumn("id"), textColumn("pad")}, rows);
+    auto w = writer("wr_stopped");
+    w->bufferSize = 1;
+    RunOptions options;
+    options.stopAfterMs = 250;
+    const RunResult res = h.run(w.get(), options);
+    EXPECT_EQ(res.runStatus, GlobalParameters::Stopped);
+    EXPECT_LT(res.rows.size(), n) << "stopped mid-run";
+    // Batches go out in order: the rows passed on as OK are the first ones.
+    const QStringList status = statuses(res);
+    const int ok = status.count("OK");
+    for (int i = 0; i < ok; ++i)
+        ASSERT_EQ(status[i], "OK") << i;
+    EXPECT_EQ(chtest::query("SELECT count() FROM wr_stopped WHERE id < " + QByteArray::number(ok)),
+              QByteArray::number(ok) + "\n");
+}
+
+TEST_F(ServerWriter, LostRepliesAreNotSentAgain)
+{
+    chtest::query("DROP TABLE IF EXISTS wr_once");
+    chtest::query("CREATE TABLE wr_once (id UInt32) ENGINE = Memory");
+    // A proxy that passes the request on and drops the server's reply.
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.start({QJsonObject{{"forward", chtest::serverUrl()}, {"drop", true}}}));
+    h.setInput({integerColumn("id")}, {{integer(1)}, {integer(2)}, {integer(3)}});
+    auto w = writer("wr_once");
+    w->url = proxy.url();
+    w->retry = 5;
+    const RunResult res = h.run(w.get());
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    EXPECT_EQ(res.logTexts(1), (QStringList{"cURL ERROR code 52", "cURL ERROR: Error POST request"}));
+    EXPECT_EQ(statuses(res), (QStringList{"ERROR", "ERROR", "ERROR"}));
+    EXPECT_EQ(proxy.requests().size(), 1);
+    EXPECT_EQ(chtest::query("SELECT count() FROM wr_once"), "3\n");
+}
+
+TEST_F(ServerWriter, ProxyErrorStatusIsAFailedSend)
+{
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.start({proxy.answer("", 502)}));
+    h.setInput({integerColumn("id")}, {{integer(1)}});
+    auto w = writer("wr_any");
+    w->url = proxy.url();
+    const RunResult res = h.run(w.get());
+    EXPECT_EQ(res.logTexts(1), QStringList{"ERROR: HTTP status 502: \n"});
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    EXPECT_EQ(statuses(res), QStringList{"ERROR"});
 }
 
 TEST_F(ServerWriter, RefusedConnectionRetryZeroIsOneAttempt)

@@ -1,7 +1,7 @@
 // The writer's value formatters and the URL encoder: bytes written, room
 // asked for, and the escapes.
 #include "clickhouse/tsv_formatters.h"
-#include "clickhouse/url_encode.h"
+#include "clickhouse/transport/url_encode.h"
 
 #include "common/cells.h"
 

@@ -24,8 +24,9 @@ QStringList parse(const QByteArray& line, int columns, bool trim)
 {
     std::vector<char> area(cellAreaNeeded(columns, line.size()));
     std::vector<char*> cellPointers(columns, nullptr);
-    EXPECT_TRUE(parseTSVLine(line.constData(), line.constData() + line.size(), area.data(), cellPointers.data(),
-                             columns, trim));
+    EXPECT_EQ(parseTSVLine(line.constData(), line.constData() + line.size(), area.data(), cellPointers.data(),
+                           columns, trim),
+              -1);
     QStringList out;
     for (char* c : cellPointers)
         out.append(show(c));
@@ -47,8 +48,8 @@ TEST(TsvParser, DecodesLinesIntoCells)
         {"empty fields are empty, not NULL", "\t\t", 3, false, {"", "", ""}},
         {"whole field \\N is NULL", "\\N\tx\t\\N", 3, false, {"<NULL>", "x", "<NULL>"}},
         {"\\N after text is the letter N", "a\\N\t\\Nb", 2, false, {"aN", "<NULL>"}},
-        {"escapes", "\\t\\b\\f\\n\\r\\v\\\\\\'\\0\\x", 1, false,
-         {QString::fromUtf8("\t\b\f\n\r\v\\'0x")}},
+        {"escapes", "\\t\\b\\f\\n\\r\\v\\\\\\'\\x", 1, false, {QString::fromUtf8("\t\b\f\n\r\v\\'x")}},
+        {"\\0 is the NUL character", "nul\\0byte", 1, false, {QString("nul") + QChar(0) + QString("byte")}},
         {"a raw tab always separates, an escaped one does not", "a\\tb\tc", 2, false, {"a\tb", "c"}},
         {"trailing backslash stays", "ab\\", 1, false, {"ab\\"}},
         {"UTF-8 of every length", "\x41\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 1, false,
@@ -77,7 +78,7 @@ TEST(TsvParser, CellsLieInTheAreaAndEmptyFieldsHaveTheirOwnHeader)
     const QByteArray line("\tab");
     std::vector<char> area(cellAreaNeeded(2, line.size()));
     char* cellPointers[2];
-    ASSERT_TRUE(parseTSVLine(line.constData(), line.constData() + line.size(), area.data(), cellPointers, 2, true));
+    ASSERT_EQ(parseTSVLine(line.constData(), line.constData() + line.size(), area.data(), cellPointers, 2, true), -1);
     EXPECT_GE(cellPointers[0], area.data());
     EXPECT_LT(cellPointers[1], area.data() + area.size());
     EXPECT_EQ(static_cast<unsigned char>(cellPointers[0][0]), 0x81);
@@ -114,6 +115,34 @@ TEST(TsvParser, SpecialBytesAtEveryOffsetOfAPlainRun)
             const QByteArray line = plain + s.bytes + "xyz\t" + plain + "\t" + s.bytes;
             const QStringList expected{QString(plain) + s.text + "xyz", QString(plain), s.text};
             EXPECT_EQ(parse(line, 3, false), expected) << before << " " << s.bytes.toStdString();
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A value of the largest length a cell header holds is kept whole; one unit
+// more would wrap the header, so the line is refused and the column named.
+TEST(TsvParser, ValueTooLongForOneCellNamesItsColumn)
+{
+    const size_t largest = (size_t(1) << 28) - 2; // header value 2^28 - 1
+    for (size_t units : {largest, largest + 1}) {
+        QByteArray line("a\t");
+        line.append(QByteArray(int(units), 'x'));
+        std::vector<char> area(cellAreaNeeded(2, line.size()));
+        char* cellPointers[2];
+        const int failed = parseTSVLine(line.constData(), line.constData() + line.size(), area.data(), cellPointers,
+                                        2, false);
+        if (units == largest) {
+            ASSERT_EQ(failed, -1);
+            const char* units16;
+            uint32_t n;
+            ASSERT_TRUE(cells::textOf(cellPointers[1], &units16, &n));
+            EXPECT_EQ(n, largest);
+        } else {
+            EXPECT_EQ(failed, 1);
         }
     }
 }

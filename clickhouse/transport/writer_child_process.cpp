@@ -114,12 +114,32 @@ bool ChildGuard::cancelled()
     return stopped;
 }
 
+bool ChildGuard::pause(int ms)
+{
+    if (cancelled())
+        return false;
+    pollfd p = {wakeFd, POLLIN, 0};
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const int left = remainingMs(timer, ms);
+        if (left == 0)
+            return !cancelled();
+        const int ready = ::poll(&p, 1, left);
+        if (ready > 0)
+            return false;
+        if (ready < 0 && errno != EINTR)
+            return !cancelled();
+    }
+}
+
 // The part of a child's life that needs the guard's private state.
 class ChildRun {
 public:
     // Forks under the guard's lock, so that a cancel either sees the child or
     // keeps it from being started.
-    static pid_t start(ChildGuard& guard, char* const* argv, const Fds& fds, const sigset_t& mask, bool* refused)
+    static pid_t start(ChildGuard& guard, char* const* argv, const Fds& fds, int inherited, const sigset_t& mask,
+                       bool* refused)
     {
         std::lock_guard<std::mutex> hold(guard.lock);
         if (guard.stopped) {
@@ -136,13 +156,22 @@ public:
             ::dup2(fds.in[0], 0);
             ::dup2(fds.out[1], 1);
             ::dup2(fds.null, 2);
+            int execError = fds.exec[1];
+            if (inherited >= 0) {
+                // Out of the way of the number the inherited file takes.
+                execError = ::fcntl(fds.exec[1], F_DUPFD_CLOEXEC, 10);
+                if (inherited == kInheritedFd)
+                    ::fcntl(kInheritedFd, F_SETFD, 0);
+                else
+                    ::dup2(inherited, kInheritedFd);
+            }
             struct sigaction dfl = {};
             dfl.sa_handler = SIG_DFL;
             ::sigaction(SIGPIPE, &dfl, nullptr);
             ::sigprocmask(SIG_SETMASK, &mask, nullptr);
             ::execvp(argv[0], argv);
             const int e = errno;
-            ssize_t ignored = ::write(fds.exec[1], &e, sizeof e);
+            ssize_t ignored = ::write(execError, &e, sizeof e);
             (void)ignored;
             ::_exit(127);
         }
@@ -185,7 +214,7 @@ public:
 };
 
 ChildResult runChild(ChildGuard& guard, const QList<QByteArray>& argv, const ChildInput* pieces, int pieceCount,
-                     int startTimeoutMs, int finishTimeoutMs, int stdinFile)
+                     int startTimeoutMs, int finishTimeoutMs, int stdinFile, int inheritedFile)
 {
     ChildResult result;
     std::vector<char*> args;
@@ -216,7 +245,7 @@ ChildResult runChild(ChildGuard& guard, const QList<QByteArray>& argv, const Chi
     QElapsedTimer timer;
     timer.start();
     bool refused = false;
-    const pid_t pid = ChildRun::start(guard, args.data(), fds, sigpipe.previous, &refused);
+    const pid_t pid = ChildRun::start(guard, args.data(), fds, inheritedFile, sigpipe.previous, &refused);
     if (refused) {
         result.end = ChildEnd::Cancelled;
         return result;

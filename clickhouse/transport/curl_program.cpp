@@ -1,15 +1,17 @@
 #include "curl_program.h"
 
+#include "retry_policy.h"
+
 #include "common/run_failure.h"
 #include "host/main_ui.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -27,22 +29,52 @@ CurlOutcome failure(const QString& text)
     return outcome;
 }
 
-// The header lines in a file readable by the user only, removed when the
-// request is done.
-class HeaderFile {
+// Marks the status curl writes after the response body.
+const char kStatusMark[] = "\n#dravik-http-status:";
+
+// A string of curl's configuration syntax.
+QByteArray configString(const QString& text)
+{
+    QByteArray out = "\"";
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+// The configuration in an anonymous memory file, closed when done.
+class ConfigFile {
 public:
-    bool write(const QStringList& lines, QString* error)
+    ~ConfigFile()
     {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/dravik-curl-XXXXXX"));
-        const int fd = ::mkstemp(pattern.data());
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool write(const QByteArray& text, QString* error)
+    {
+        fd = ::memfd_create("dravik-curl-config", MFD_CLOEXEC);
         if (fd < 0) {
             *error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
-        path = pattern;
-        QByteArray text;
-        for (const QString& line : lines)
-            text += line.toUtf8() + '\n';
         const char* p = text.constData();
         qint64 left = text.size();
         while (left > 0) {
@@ -51,22 +83,27 @@ public:
                 continue;
             if (w <= 0) {
                 *error = QString::fromLocal8Bit(std::strerror(errno));
-                ::close(fd);
                 return false;
             }
             p += w;
             left -= w;
         }
-        ::close(fd);
         return true;
     }
-    ~HeaderFile()
-    {
-        if (!path.isEmpty())
-            ::unlink(path.constData());
-    }
-    QByteArray path;
+    int fd = -1;
 };
+
+// The status curl wrote after the response, taken off the output; 0 when
+// it wrote none (a -w of the user's replaced it).
+int takeStatus(QByteArray* output)
+{
+    const int mark = output->lastIndexOf(kStatusMark);
+    if (mark < 0)
+        return 0;
+    const int status = output->mid(mark + int(sizeof kStatusMark) - 1).trimmed().toInt();
+    output->truncate(mark);
+    return status;
+}
 
 } // namespace
 
@@ -77,6 +114,16 @@ QStringList curlHeaderLines(int authenMode, const QString& login, const QString&
         return {QStringLiteral("Authorization: Basic ") + QString::fromLatin1(credentials.toBase64())};
     }
     return {QStringLiteral("X-ClickHouse-User: ") + login, QStringLiteral("X-ClickHouse-Key: ") + password};
+}
+
+QByteArray curlConfig(const QString& url, const QStringList& headerLines)
+{
+    QByteArray text = "url = " + configString(url) + '\n';
+    for (const QString& line : headerLines)
+        text += "header = " + configString(line) + '\n';
+    text += "proto = \"=http,https\"\nproto-redir = \"=http,https\"\n";
+    text += "write-out = " + configString(QString::fromLatin1(kStatusMark) + QStringLiteral("%{http_code}")) + '\n';
+    return text;
 }
 
 QString defaultCurlProgram()
@@ -101,10 +148,10 @@ void CurlProgram::reset()
     extraArguments.clear();
 }
 
-bool CurlProgram::run(ActionItem* action, const QStringList& arguments, bool withBody, const QByteArray& head,
-                      const char* body, qint64 bodySize)
+bool CurlProgram::run(ActionItem* action, const QString& url, const QStringList& arguments, bool withBody,
+                      const QByteArray& head, const char* body, qint64 bodySize)
 {
-    return report(action, perform(action->globalParameters, arguments, withBody, head, body, bodySize));
+    return report(action, perform(action->globalParameters, url, arguments, withBody, head, body, bodySize));
 }
 
 bool CurlProgram::report(ActionItem* action, const CurlOutcome& outcome)
@@ -116,28 +163,29 @@ bool CurlProgram::report(ActionItem* action, const CurlOutcome& outcome)
     return outcome.failed;
 }
 
-CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QStringList& arguments, bool withBody,
-                                 const QByteArray& head, const char* body, qint64 bodySize, int bodyFile)
+CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QString& url, const QStringList& arguments,
+                                 bool withBody, const QByteArray& head, const char* body, qint64 bodySize,
+                                 int bodyFile)
 {
-    HeaderFile headerFile;
+    ConfigFile config;
     QString error;
-    if (!headerLines.isEmpty() && !headerFile.write(headerLines, &error))
-        return failure(QStringLiteral("cURL ERROR: cannot write the request headers: %1").arg(error));
+    if (!config.write(curlConfig(url, headerLines), &error))
+        return failure(QStringLiteral("cURL ERROR: cannot hand the request to the curl program: %1").arg(error));
     QList<QByteArray> argv{QFile::encodeName(program)};
     for (const QString& a : arguments)
         argv.append(a.toLocal8Bit());
-    if (!headerLines.isEmpty())
-        argv << QByteArrayLiteral("-H") << '@' + headerFile.path;
+    argv << QByteArrayLiteral("-K") << QByteArrayLiteral("/dev/fd/") + QByteArray::number(kInheritedFd);
     for (const QString& a : extraArguments)
         argv.append(a.toLocal8Bit());
     const ChildInput pieces[2] = {{head.constData(), withBody ? size_t(head.size()) : 0},
                                   {body, withBody && body ? size_t(bodySize) : 0}};
 
     CurlOutcome outcome;
-    int attemptsLeft = retry;
+    int attempt = 0;
     for (;;) {
+        ++attempt;
         const ChildResult r = runChild(guard, argv, pieces, 2, startTimeoutMs, finishTimeoutMs,
-                                         withBody ? bodyFile : -1);
+                                       withBody ? bodyFile : -1, config.fd);
         switch (r.end) {
         case ChildEnd::Cancelled:
             // Stopped from outside: nothing more to say.
@@ -157,7 +205,19 @@ CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QStri
             break;
         }
         if (r.exitCode == 0) {
-            const QByteArray output = r.output.trimmed();
+            QByteArray output = r.output;
+            const int status = takeStatus(&output);
+            output = output.trimmed();
+            if (status >= 400) {
+                // The server's own message names its error; anything else
+                // (a proxy's page) needs the status to make sense.
+                const QString text = QString::fromUtf8(output);
+                outcome.messages.append(text.startsWith(QLatin1String("Code: "))
+                                            ? QStringLiteral("ERROR: %1\n").arg(text)
+                                            : QStringLiteral("ERROR: HTTP status %1: %2\n").arg(status).arg(text));
+                outcome.markFailed = outcome.failed = true;
+                return outcome;
+            }
             if (output.isEmpty())
                 return outcome;
             outcome.messages.append(QStringLiteral("ERROR: %1\n").arg(QString::fromUtf8(output)));
@@ -169,9 +229,15 @@ CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QStri
             outcome.failed = true;
             return outcome;
         }
-        if (--attemptsLeft < 0) {
+        // Only a request that cannot have reached the server is sent again:
+        // anything else may have been stored already.
+        if (!failedBeforeConnecting(r.exitCode) || attempt > retry) {
             outcome.messages.append(QStringLiteral("cURL ERROR: Error POST request"));
             outcome.markFailed = outcome.failed = true;
+            return outcome;
+        }
+        if (!guard.pause(retryPauseMs(attempt))) {
+            outcome.failed = true;
             return outcome;
         }
     }

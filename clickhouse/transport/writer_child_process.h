@@ -22,6 +22,8 @@ public:
     void cancel();
     void clear();
     bool cancelled();
+    // Waits ms, or less when cancelled meanwhile; false when cancelled.
+    bool pause(int ms);
 
 private:
     friend class ChildRun;
@@ -49,7 +51,11 @@ struct ChildResult {
 // writes the pieces to its standard input and closes it, collects its
 // output and waits for its end, within finishTimeoutMs from the start. With
 // stdinFile (>= 0) the child reads that file from its start instead of the
-// pieces. The child is killed when the calling thread ends, and on a
-// timeout or cancel.
+// pieces. With inheritedFile (>= 0) the child gets that file as its
+// descriptor kInheritedFd (and no other of ours). The child is killed when
+// the calling thread ends, and on a timeout or cancel.
 ChildResult runChild(ChildGuard& guard, const QList<QByteArray>& argv, const ChildInput* pieces, int pieceCount,
-                     int startTimeoutMs, int finishTimeoutMs, int stdinFile = -1);
+                     int startTimeoutMs, int finishTimeoutMs, int stdinFile = -1, int inheritedFile = -1);
+
+// The descriptor number under which the child finds inheritedFile.
+constexpr int kInheritedFd = 3;

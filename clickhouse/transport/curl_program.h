@@ -28,28 +28,32 @@ public:
 
     // Set up once per run.
     QString program;
-    // Header lines with the credentials. They reach curl through a file only
-    // the user can read, never on its command line, where any local user can
-    // see them.
+    // Header lines with the credentials. They and the address (which may
+    // hold a user and password too) reach curl as a configuration read from
+    // an anonymous memory file that only the child inherits: never on its
+    // command line, where any local user can see them, nor in a named file
+    // that a crash would leave behind.
     QStringList headerLines;
     QStringList extraArguments; // the words of the writer's curlParam
     int retry = 5;              // connection errors tolerated per request
     int startTimeoutMs = 30000;
     int finishTimeoutMs = 600000;
 
-    // Makes one request: arguments, then the header lines and the extra
-    // arguments; with a body, head and then body go to standard input.
-    // Returns true on failure (logged; the run marked failed unless it was
-    // stopped).
-    bool run(ActionItem* action, const QStringList& arguments, bool withBody, const QByteArray& head = QByteArray(),
-             const char* body = nullptr, qint64 bodySize = 0);
+    // Makes one request to url (http or https only, also for redirects):
+    // the arguments, then the extra arguments; with a body, head and then
+    // body go to standard input. A request is tried again only when no
+    // connection was made, after a growing pause; an HTTP status of 400 or
+    // more is a failure. Returns true on failure (logged; the run marked
+    // failed unless it was stopped).
+    bool run(ActionItem* action, const QString& url, const QStringList& arguments, bool withBody,
+             const QByteArray& head = QByteArray(), const char* body = nullptr, qint64 bodySize = 0);
     // The same request, reported to no one: safe on any thread, one request
     // at a time. The child is started and waited for on the calling thread,
     // as it is killed when the thread that started it ends. With bodyFile
     // (>= 0) the whole body is that file, read from its start by every
     // attempt, and head and body are not used.
-    CurlOutcome perform(const GlobalParameters* parameters, const QStringList& arguments, bool withBody,
-                        const QByteArray& head, const char* body, qint64 bodySize, int bodyFile = -1);
+    CurlOutcome perform(const GlobalParameters* parameters, const QString& url, const QStringList& arguments,
+                        bool withBody, const QByteArray& head, const char* body, qint64 bodySize, int bodyFile = -1);
     // Logs and marks what perform found; returns its failure flag.
     static bool report(ActionItem* action, const CurlOutcome& outcome);
 
@@ -65,5 +69,8 @@ private:
 
 // The header lines that authenticate a request.
 QStringList curlHeaderLines(int authenMode, const QString& login, const QString& password);
+// The configuration text curl reads: url, header lines, the protocols
+// allowed and the status written after the response.
+QByteArray curlConfig(const QString& url, const QStringList& headerLines);
 // ../curl/curl beside the application folder.
 QString defaultCurlProgram();

@@ -1,11 +1,12 @@
 #include "curl_query.h"
 
 #include "curl_engine.h"
+#include "retry_policy.h"
 
-#include "common/run_failure.h"
 #include "host/main_ui.h"
 
 #include <QList>
+#include <QThread>
 #include <cstring>
 
 namespace {
@@ -17,16 +18,21 @@ struct Transfer {
     QByteArray headers; // response header text, for the debug log
     int status = 0;     // HTTP status of the last status line
     bool exception = false;
+    QByteArray tag;       // X-ClickHouse-Exception-Tag of the response
     QByteArray errorText; // the response body of a server error
     size_t delivered = 0; // response bytes handed to the reader
     ResponseWriter write = nullptr;
     void* user = nullptr;
+    QueryOutcome* outcome = nullptr;
     const std::atomic<bool>* stop = nullptr;
 
     bool serverError() const { return exception || status >= 400; }
 };
 
 constexpr int kHeaderTextCap = 2000;
+// CURLOPT_PROTOCOLS and CURLOPT_REDIR_PROTOCOLS, the bit-mask forms.
+constexpr CURLoption kProtocolsBits = CURLoption(CURLOPTTYPE_LONG + 181);
+constexpr CURLoption kRedirectProtocolsBits = CURLoption(CURLOPTTYPE_LONG + 182);
 constexpr int kErrorTextCap = 1 << 20;
 
 size_t onBodyRead(char* buffer, size_t size, size_t count, void* user)
@@ -41,6 +47,12 @@ size_t onBodyRead(char* buffer, size_t size, size_t count, void* user)
     return n;
 }
 
+bool headerIs(const QByteArray& line, const char* name)
+{
+    const int n = int(std::strlen(name));
+    return line.size() > n && qstrnicmp(line.constData(), name, uint(n)) == 0;
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* user)
 {
     Transfer* t = static_cast<Transfer*>(user);
@@ -51,8 +63,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
         const int blank = line.indexOf(' ');
         t->status = blank > 0 ? line.mid(blank + 1, 3).toInt() : 0;
         t->exception = false;
-    } else if (line.size() > 28 && qstrnicmp(line.constData(), "X-ClickHouse-Exception-Code:", 28) == 0) {
+        t->tag.clear();
+    } else if (headerIs(line, "X-ClickHouse-Exception-Code:")) {
         t->exception = true;
+    } else if (headerIs(line, "X-ClickHouse-Exception-Tag:")) {
+        t->tag = line.mid(27).trimmed();
     }
     if (t->headers.size() < kHeaderTextCap)
         t->headers.append(data, static_cast<int>(n));
@@ -71,6 +86,8 @@ size_t onWrite(char* data, size_t size, size_t count, void* user)
             t->errorText.append(data, static_cast<int>(n));
         return n;
     }
+    if (t->delivered == 0)
+        t->outcome->exceptionTag = t->tag;
     t->delivered += n;
     return t->write(data, size, count, t->user);
 }
@@ -83,13 +100,32 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return t->stop->load(std::memory_order_acquire) ? 1 : 0;
 }
 
+// Sleeps ms, in short steps so that a stop ends the pause; false when stopped.
+bool pause(int ms, const std::atomic<bool>& stop)
+{
+    for (int slept = 0; slept < ms; slept += 10) {
+        if (stop.load(std::memory_order_acquire))
+            return false;
+        QThread::msleep(10);
+    }
+    return !stop.load(std::memory_order_acquire);
+}
+
+QString serverErrorText(const Transfer& t)
+{
+    const QString body = QString::fromUtf8(t.errorText);
+    // The server's own message names its error; anything else (a proxy's
+    // page) needs the status to make sense.
+    if (t.exception || body.startsWith(QLatin1String("Code: ")))
+        return QStringLiteral("ClickHouse Error: ") + body;
+    return QStringLiteral("ClickHouse Error: HTTP status %1: %2").arg(t.status).arg(body.trimmed());
+}
+
 } // namespace
 
 QByteArray queryBody(const QString& sql)
 {
-    QByteArray body = sql.toUtf8();
-    body.replace('\t', "\\t");
-    return body;
+    return sql.toUtf8();
 }
 
 QList<QByteArray> queryHeaders(const QueryRequest& request)
@@ -106,23 +142,43 @@ QList<QByteArray> queryHeaders(const QueryRequest& request)
     return lines;
 }
 
-void performQuery(const CurlEngine& engine, const QueryRequest& request, const std::atomic<bool>& stop,
-                  ResponseWriter write, void* user, ActionItem* action)
+QByteArray queryUrl(const QString& url)
 {
+    // Older servers ignore the format header; every version takes the
+    // setting from the address.
+    return (url + QStringLiteral("/?query=&default_format=TabSeparatedWithNames")).toLatin1();
+}
+
+void performQuery(const CurlEngine& engine, const QueryRequest& request, const std::atomic<bool>& stop,
+                  ResponseWriter write, void* user, QueryOutcome* outcome)
+{
+    *outcome = QueryOutcome();
+    if (request.retry <= 0) {
+        outcome->kind = QueryOutcome::NoAttempt;
+        return;
+    }
     CURL* handle = engine.curl_easy_init();
     if (!handle) {
-        action->hasError = true;
+        outcome->kind = QueryOutcome::Failed;
+        outcome->message = QStringLiteral("ClickHouse Error: libcurl cannot start a request.");
         return;
     }
     Transfer t;
     t.write = write;
     t.user = user;
     t.stop = &stop;
+    t.outcome = outcome;
     char errorBuffer[CURL_ERROR_SIZE];
     errorBuffer[0] = 0;
 
     auto setopt = engine.curl_easy_setopt;
     setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 604800L);
+    // Plain and secure HTTP only, also where a redirect leads; libraries
+    // before 7.85 know only the older form of the options.
+    if (setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK)
+        setopt(handle, kProtocolsBits, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    if (setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK)
+        setopt(handle, kRedirectProtocolsBits, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
     setopt(handle, CURLOPT_WRITEFUNCTION, onWrite);
     setopt(handle, CURLOPT_WRITEDATA, &t);
     QByteArray body = queryBody(request.sql);
@@ -134,7 +190,7 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
     setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
     setopt(handle, CURLOPT_XFERINFODATA, &t);
     setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    const QByteArray url = (request.url + QStringLiteral("/?query=")).toLatin1();
+    const QByteArray url = queryUrl(request.url);
     setopt(handle, CURLOPT_URL, url.constData());
     setopt(handle, CURLOPT_CUSTOMREQUEST, request.readOnly ? "GET" : "POST");
     setopt(handle, CURLOPT_UPLOAD, 1L);
@@ -144,26 +200,27 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
         list = engine.curl_slist_append(list, line.constData());
     setopt(handle, CURLOPT_HTTPHEADER, list);
 
-    enum { Exhausted, Done, Broken } outcome = Exhausted;
-    for (int attempts = request.retry; attempts > 0; --attempts) {
+    CURLcode r = CURLE_OK;
+    int attempt = 0;
+    for (;;) {
+        ++attempt;
         // Every attempt is the whole request again.
         t.next = body.constData();
         t.left = static_cast<size_t>(body.size());
         t.headers.clear();
         t.status = 0;
         t.exception = false;
+        t.tag.clear();
         t.errorText.clear();
         errorBuffer[0] = 0;
-        const CURLcode r = engine.curl_easy_perform(handle);
-        if (stop.load(std::memory_order_acquire) || r == CURLE_OK) {
-            outcome = Done;
+        r = engine.curl_easy_perform(handle);
+        if (stop.load(std::memory_order_acquire) || r == CURLE_OK)
             break;
-        }
-        // Rows already reached the parser: sending again would repeat them.
-        if (t.delivered > 0) {
-            outcome = Broken;
+        // Only a request that cannot have reached the server is repeated.
+        if (!failedBeforeConnecting(r) || t.delivered > 0 || attempt >= request.retry)
             break;
-        }
+        if (!pause(retryPauseMs(attempt), stop))
+            break;
     }
 
     engine.curl_slist_free_all(list);
@@ -172,24 +229,28 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
 
     if (request.debug)
         MainUI::addLog(4, QStringLiteral("ClickHouse Debug:") + QString::fromUtf8(t.headers));
-    if (stop.load(std::memory_order_acquire))
+    if (stop.load(std::memory_order_acquire)) {
+        outcome->kind = QueryOutcome::Stopped;
         return;
-    if (outcome == Exhausted) {
-        // Every attempt failed to reach the server: say why, or the run ends
-        // failed without a word. retry 0 makes no attempt and stays silent.
-        if (request.retry > 0)
-            failRun(action, QStringLiteral("ClickHouse Error: cannot reach the server after %1 attempt(s): %2")
-                                .arg(request.retry)
-                                .arg(QString::fromUtf8(errorBuffer)));
-        else
-            action->hasError = true;
-    } else if (outcome == Broken) {
-        failRun(action, QStringLiteral("ClickHouse Error: the transfer broke off: %1")
-                            .arg(QString::fromUtf8(errorBuffer)));
+    }
+    const QString reason = QString::fromUtf8(errorBuffer);
+    if (r != CURLE_OK && t.delivered > 0) {
+        outcome->kind = QueryOutcome::Failed;
+        outcome->message = QStringLiteral("ClickHouse Error: the transfer broke off: %1").arg(reason);
+    } else if (r != CURLE_OK && failedBeforeConnecting(r)) {
+        outcome->kind = QueryOutcome::Failed;
+        outcome->message = QStringLiteral("ClickHouse Error: cannot reach the server after %1 attempt(s): %2")
+                               .arg(attempt)
+                               .arg(reason);
+    } else if (r != CURLE_OK && t.serverError()) {
+        outcome->kind = QueryOutcome::Failed;
+        outcome->message = serverErrorText(t);
+    } else if (r != CURLE_OK) {
+        // It may have reached the server: not tried again.
+        outcome->kind = QueryOutcome::Failed;
+        outcome->message = QStringLiteral("ClickHouse Error: the request failed: %1").arg(reason);
     } else if (t.serverError()) {
-        QString text = QString::fromUtf8(t.errorText);
-        if (text.isEmpty())
-            text = QStringLiteral("HTTP status %1").arg(t.status);
-        failRun(action, QStringLiteral("ClickHouse Error: ") + text);
+        outcome->kind = QueryOutcome::Failed;
+        outcome->message = serverErrorText(t);
     }
 }

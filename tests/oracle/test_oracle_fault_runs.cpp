@@ -24,7 +24,8 @@ public:
     {
         shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
         EXPECT_TRUE(shell.waitForStarted());
-        QByteArray script = "BEGIN EXCLUSIVE;\nCREATE TABLE lock_probe (x);\n";
+        // It waits for readers (the probe below among them) to let go.
+        QByteArray script = ".timeout 10000\nBEGIN EXCLUSIVE;\nCREATE TABLE lock_probe (x);\n";
         if (holdMs >= 0)
             script += ".shell sleep " + QByteArray::number(holdMs / 1000.0) + "\nROLLBACK;\n";
         shell.write(script);

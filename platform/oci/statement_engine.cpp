@@ -196,7 +196,6 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
         const ub4 row = rowoff + i;
         OraError error;
         bool failed = false;
-        bool databaseFault = false;
         int code = bindRow(s, row, true);
         if (code) {
             error = oraError(code);
@@ -208,13 +207,16 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
             } else {
                 error = fromSqlite(db, rc);
                 failed = true;
-                databaseFault = isDatabaseFault(rc);
+                if (batch && isDatabaseFault(rc)) {
+                    sqlite3_reset(s->compiled);
+                    return fail(e, error);
+                }
             }
         }
         sqlite3_reset(s->compiled);
         if (!failed)
             continue;
-        if (!batch || databaseFault)
+        if (!batch)
             return fail(e, error);
         e->batch.push_back(BatchError{error, row});
     }

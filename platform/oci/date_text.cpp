@@ -134,7 +134,9 @@ void toOracleDate(const DateTime& d, uint8_t out[7])
 bool fromOracleDate(const uint8_t in[7], DateTime& out)
 {
     DateTime d;
-    if (in[0] < 100 || in[1] < 100)
+    // Century and year of century are 100 to 199 (AD); any other byte is no
+    // date, not a year past the century.
+    if (in[0] < 100 || in[1] < 100 || in[0] > 199 || in[1] > 199)
         return false;
     d.year = (in[0] - 100) * 100 + (in[1] - 100);
     d.month = in[2];

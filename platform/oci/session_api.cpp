@@ -43,10 +43,12 @@ bool openDatabase(const std::string& path, std::shared_ptr<Database>& out)
     database->db = db;
     if (rc != SQLITE_OK)
         return false;
+    // Another process's lock is waited for here too, not taken for a file
+    // that is no database.
+    sqlite3_busy_timeout(db, 5000);
     // A file that is not a database fails here, not at the first statement.
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
-    sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     // Commits reach the operating system, which writes them out in its own
     // time: a crash of the program loses nothing committed, a crash of the

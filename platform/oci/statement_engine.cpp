@@ -149,6 +149,27 @@ int runToEnd(sqlite3_stmt* st)
     return rc;
 }
 
+// Errors of the database rather than of a row (locked by another process,
+// file removed, disk full): they fail the whole execution, also with batch
+// errors, instead of every row waiting for them in turn.
+bool isDatabaseFault(int rc)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 sword commitIfOpen(Database* d, ErrorHandle* e)
 {
     if (sqlite3_get_autocommit(d->db))
@@ -184,6 +205,10 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
             } else {
                 error = fromSqlite(db, rc);
                 failed = true;
+                if (batch && isDatabaseFault(rc)) {
+                    sqlite3_reset(s->compiled);
+                    return fail(e, error);
+                }
             }
         }
         sqlite3_reset(s->compiled);

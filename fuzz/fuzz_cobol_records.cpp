@@ -1,0 +1,95 @@
+// Fuzz target: a fuzzer-chosen copybook and data file read the way the
+// reader reads them: every record of the file (fixed or line sequential,
+// ASCII or EBCDIC) and every field of it decoded to text.
+#include "byte_reader.h"
+#include "copybook.h"
+#include "field_decoder.h"
+#include "record_file.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace cobolaccess;
+
+namespace {
+
+void freeString(BSTR s)
+{
+    if (s)
+        std::free(reinterpret_cast<char*>(s) - 4);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // flags, the copybook, a NUL, the data.
+    if (size < 2 || size > 1 << 16)
+        return 0;
+    const unsigned flags = data[0];
+    const uint8_t* rest = data + 1;
+    const size_t n = size - 1;
+    const void* nul = std::memchr(rest, 0, n);
+    if (!nul)
+        return 0;
+    const size_t copybookSize = size_t(static_cast<const uint8_t*>(nul) - rest);
+    const std::string copybook(reinterpret_cast<const char*>(rest), copybookSize);
+    const uint8_t* records = rest + copybookSize + 1;
+    const size_t recordsSize = n - copybookSize - 1;
+
+    FddOptions options;
+    options.sourceFormat = flags & 1 ? SourceFormat::Free : SourceFormat::Fixed;
+    options.binarySize = flags & 2 ? BinarySize::Size248 : BinarySize::Size1248;
+    options.nativeBinarySize = flags & 4 ? BinarySize::Size248 : BinarySize::Size1248;
+    options.alphabet = flags & 8 ? Alphabet::Ebcdic : Alphabet::Ascii;
+    options.organization = flags & 16 ? Organization::LineSequential : Organization::Fixed;
+    options.overpunch = flags & 32 ? Overpunch::EbcdicLetters : Overpunch::Ascii;
+
+    Layout layout;
+    std::string error;
+    if (!parseCopybook(copybook, options, &layout, &error) || layout.recordSize == 0)
+        return 0;
+    // Records beyond what a test input can hold are the reader's memory, not
+    // its parsing.
+    if (layout.recordSize > 1 << 20)
+        return 0;
+
+    static const int fd = memfd_create("records", 0);
+    if (fd < 0)
+        abort();
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, records, recordsSize, 0) != ssize_t(recordsSize))
+        abort();
+    RecordFile file;
+    if (!file.open("/proc/self/fd/" + std::to_string(fd), options.organization, options.alphabet,
+                   layout.recordSize, &error))
+        abort();
+    for (;;) {
+        error.clear();
+        const HRESULT r = file.next(&error);
+        if (r == S_FALSE)
+            break;
+        if (r != S_OK) {
+            if (error.empty())
+                abort();
+            break;
+        }
+        const ByteReader record(file.record(), layout.recordSize);
+        for (const FieldLayout& f : layout.fields) {
+            BSTR text = nullptr;
+            error.clear();
+            const HRESULT d = decodeField(f, record, options, &text, &error);
+            if (d == S_OK) {
+                if (!text)
+                    abort();
+            } else if (d != COBOL_E_BADDATA || error.empty()) {
+                abort();
+            }
+            freeString(text);
+        }
+    }
+    return 0;
+}

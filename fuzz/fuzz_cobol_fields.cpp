@@ -1,6 +1,7 @@
 // Fuzz target: the COBOL component's field decoding with fuzzer-chosen
 // field layouts of the forms a copybook gives (storage, digits, scale, sign;
-// the size follows from them) over fuzzer-chosen record bytes, including
+// the size follows from them, or for packed fields is any size) over
+// fuzzer-chosen record bytes, including
 // fields that pass the end of the record.
 #include "byte_reader.h"
 #include "field_decoder.h"
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f.size = f.digits + (f.isSigned && f.signSeparate ? 1 : 0);
         break;
     case Storage::Packed:
-        f.size = f.digits / 2u + 1;
+        // Now and then a size no picture gives: the decoder refuses it.
+        f.size = data[2] & 0x80 ? data[2] & 0x7Fu : f.digits / 2u + 1;
         break;
     case Storage::Binary:
     case Storage::NativeBinary:

@@ -182,6 +182,10 @@ HRESULT decodeDisplay(const uint8_t* bytes, const FieldLayout& field, const FddO
 
 HRESULT decodePacked(const uint8_t* bytes, const FieldLayout& field, BSTR* out, std::string* error)
 {
+    // The layout comes from a copybook; one that no picture can give is refused
+    // here too rather than read outside the field or the digit buffer.
+    if (field.size == 0 || field.size > 40)
+        return bad(field, error, "a packed field of " + std::to_string(field.size) + " bytes");
     const uint32_t nibbles = field.size * 2 - 1; // digit nibbles; the last one is the sign
     const uint8_t signNibble = bytes[field.size - 1] & 0x0F;
     bool negative;

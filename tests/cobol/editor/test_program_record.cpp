@@ -83,8 +83,9 @@ TEST(ProgramRecord, ACutOrDamagedProgramGivesOneMessage)
             ProgramRecord r;
             QString error;
             const bool ok = readProgramRecord(whole.left(n), freeForm, &r, &error);
-            if (!ok)
+            if (!ok) {
                 EXPECT_FALSE(error.isEmpty()) << n;
+            }
         }
     QRandomGenerator random(16);
     for (int round = 0; round < 300; ++round) {
@@ -93,7 +94,8 @@ TEST(ProgramRecord, ACutOrDamagedProgramGivesOneMessage)
             damaged[int(random.bounded(damaged.size()))] = QChar(ushort(random.bounded(1, 0x250)));
         ProgramRecord r;
         QString error;
-        if (!readProgramRecord(damaged, round % 2 == 0, &r, &error))
+        if (!readProgramRecord(damaged, round % 2 == 0, &r, &error)) {
             EXPECT_FALSE(error.isEmpty()) << round;
+        }
     }
 }

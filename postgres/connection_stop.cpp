@@ -5,8 +5,15 @@
 #include "postgres_connection.h"
 
 #include <QMutexLocker>
+#include <chrono>
 #include <sys/socket.h>
 #include <thread>
+
+namespace {
+// How long finishing a connection waits for a cancel request on its way: the
+// request waits for the server's answer, which a frozen server never gives.
+constexpr std::chrono::seconds kCancelWait(5);
+}
 
 ConnectionStop::~ConnectionStop()
 {
@@ -32,8 +39,15 @@ bool ConnectionStop::arm(PGconn* conn)
     return true;
 }
 
+void ConnectionStop::waitForCancels()
+{
+    std::unique_lock<std::mutex> lock(pending->mutex);
+    pending->done.wait_for(lock, kCancelWait, [this] { return pending->count == 0; });
+}
+
 void ConnectionStop::disarm()
 {
+    waitForCancels();
     QMutexLocker lock(&mutex);
     if (cancel)
         pq.PQfreeCancel(cancel);
@@ -62,8 +76,16 @@ void ConnectionStop::request()
     // The server is asked to drop the running statement, which it would go
     // on with until it next talks to the client. The request waits for the
     // server's answer; the caller (the host's thread) must not.
-    std::thread([sent] {
+    std::shared_ptr<Pending> state = pending;
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        ++state->count;
+    }
+    std::thread([sent, state] {
         sendCancelRequest(sent);
         pq.PQfreeCancel(sent);
+        std::lock_guard<std::mutex> lock(state->mutex);
+        --state->count;
+        state->done.notify_all();
     }).detach();
 }

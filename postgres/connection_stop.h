@@ -7,6 +7,9 @@
 
 #include <QMutex>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 class ConnectionStop {
 public:
@@ -20,7 +23,9 @@ public:
     // After connecting: a later stop acts on conn. False when a stop came
     // already (also while connecting); then nothing is armed.
     bool arm(PGconn* conn);
-    // Before the connection is finished.
+    // Before the connection is finished. Also waits a little for cancel
+    // requests still on their way, so that a process ending right after a
+    // stop does not leave the server running the statement.
     void disarm();
     // From any thread: remembers the stop and, when armed, cancels and cuts
     // the connection.
@@ -28,6 +33,15 @@ public:
     bool requested() const { return stopped.load(); }
 
 private:
+    // Cancel requests still being sent, shared with the threads sending them.
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable done;
+        int count = 0;
+    };
+    void waitForCancels();
+
+    std::shared_ptr<Pending> pending = std::make_shared<Pending>();
     QMutex mutex;
     PGcancel* cancel = nullptr;
     int socket = -1;

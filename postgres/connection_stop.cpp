@@ -10,9 +10,10 @@
 #include <thread>
 
 namespace {
-// How long finishing a connection waits for a cancel request on its way: the
-// request waits for the server's answer, which a frozen server never gives.
-constexpr std::chrono::seconds kCancelWait(5);
+// How long after a stop finishing the connection may wait for its cancel
+// request: long enough for a server that answers, short for one that never
+// does (the request waits for the server's answer).
+constexpr std::chrono::milliseconds kCancelWait(1000);
 }
 
 ConnectionStop::~ConnectionStop()
@@ -42,7 +43,7 @@ bool ConnectionStop::arm(PGconn* conn)
 void ConnectionStop::waitForCancels()
 {
     std::unique_lock<std::mutex> lock(pending->mutex);
-    pending->done.wait_for(lock, kCancelWait, [this] { return pending->count == 0; });
+    pending->done.wait_until(lock, pending->until, [this] { return pending->count == 0; });
 }
 
 void ConnectionStop::disarm()
@@ -80,6 +81,7 @@ void ConnectionStop::request()
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         ++state->count;
+        state->until = std::chrono::steady_clock::now() + kCancelWait;
     }
     std::thread([sent, state] {
         sendCancelRequest(sent);

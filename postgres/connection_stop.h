@@ -7,6 +7,7 @@
 
 #include <QMutex>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,8 @@ private:
         std::mutex mutex;
         std::condition_variable done;
         int count = 0;
+        // How long finishing may wait for them: a moment after the last stop.
+        std::chrono::steady_clock::time_point until;
     };
     void waitForCancels();
 

@@ -4,6 +4,7 @@
 
 #include "common/run_failure.h"
 #include "host/action_item.h"
+#include "host/global_parameters.h"
 
 #include <QByteArray>
 
@@ -41,6 +42,10 @@ bool connect(ActionItem* action, const PostgresLogin& login, bool reader, PGconn
     const QByteArray options = reader ? settingBytes(action, login.options, true) : QByteArray();
     const QByteArray port = settingBytes(action, login.port, reader);
     const QByteArray host = settingBytes(action, login.host, reader);
+    // An unknown variable has failed the run already: no login with a
+    // setting that still holds it.
+    if (action->globalParameters && action->globalParameters->runStatus == GlobalParameters::Failed)
+        return true;
 
     *conn = pq.PQsetdbLogin(host.constData(), port.constData(), reader ? options.constData() : nullptr, nullptr,
                             db.constData(), user.constData(), password.constData());

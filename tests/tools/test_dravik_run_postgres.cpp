@@ -303,6 +303,9 @@ TEST(DravikRunPostgres, VariablesInPasswordsAndSettings)
         << unknown.errText().toStdString();
     EXPECT_FALSE(unknown.errText().contains(QStringLiteral("NO_SUCH"))) << unknown.errText().toStdString();
     EXPECT_FALSE(unknown.errText().contains(QStringLiteral("pa$"))) << unknown.errText().toStdString();
+    // The run has failed: no login is tried with the unexpanded password.
+    EXPECT_FALSE(unknown.errText().contains(QStringLiteral("Connection to database failed")))
+        << unknown.errText().toStdString();
     EXPECT_TRUE(unknown.out.isEmpty());
 
     ws.write(QStringLiteral("table.xml"), "<document>\n" + writerElement("${DRAVIK_NO_SUCH_TABLE}") + "</document>\n");

@@ -2,8 +2,10 @@
 // input on the real widgets, and pictures of every tab.
 #pragma once
 
+#include "host/global_parameters.h"
 #include "host/main_ui.h"
 #include "host/update_class_widget.h"
+#include "support/action_documents.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace editorprobe {
 
@@ -113,5 +116,26 @@ inline void writeScreenshots(QWidget* editor, const QString& name)
     }
     tabs->setCurrentIndex(0);
 }
+
+// An action built from a document (passwords kept as typed) and the editor it
+// makes, shown as the active window.
+template <typename Action, typename Widget>
+struct EditorUnderTest {
+    explicit EditorUnderTest(const char* document)
+        : action(parseDocument(QString::fromUtf8(document)), &parameters)
+    {
+        parameters.passwordsInClear = true;
+        widget.reset(static_cast<Widget*>(action.createEditor(nullptr)));
+        widget->show();
+        QApplication::setActiveWindow(widget.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(widget.get()));
+    }
+    template <typename T>
+    T* get(const char* name) { return child<T>(widget.get(), name); }
+
+    GlobalParameters parameters;
+    Action action;
+    std::unique_ptr<Widget> widget;
+};
 
 } // namespace editorprobe

@@ -25,22 +25,8 @@ const char* kConfigured =
     "<ClickHouse url='http://ch.example:8123/' login='ann' password='secret' ep='0' bufferSize='64' retry='7' "
     "authenMode='1' debug='1' trim='0' readOnly='0' noWarning='1'><sql>SELECT 2</sql></ClickHouse>";
 
-struct Editor {
-    explicit Editor(const char* document = kConfigured)
-        : action(parseDocument(QString::fromUtf8(document)), &parameters)
-    {
-        parameters.passwordsInClear = true;
-        widget.reset(static_cast<Interface_ActionSelectClickHouse*>(action.createEditor(nullptr)));
-        widget->show();
-        QApplication::setActiveWindow(widget.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(widget.get()));
-    }
-    template <typename T>
-    T* get(const char* name) { return child<T>(widget.get(), name); }
-
-    GlobalParameters parameters;
-    ClickHouseReader action;
-    std::unique_ptr<Interface_ActionSelectClickHouse> widget;
+struct Editor : EditorUnderTest<ClickHouseReader, Interface_ActionSelectClickHouse> {
+    explicit Editor(const char* document = kConfigured) : EditorUnderTest(document) {}
 };
 
 } // namespace

@@ -30,22 +30,8 @@ const char* kConfigured =
     "retry='8' authenMode='1' curlParam='--proxy x' allowStrangeChars='1' runSQLClose='1' "
     "SQLClose='OPTIMIZE TABLE items'><updateCols><s>id</s><s>name</s></updateCols></upsertClickHouse>";
 
-struct Editor {
-    explicit Editor(const char* document = kConfigured)
-        : action(parseDocument(QString::fromUtf8(document)), &parameters)
-    {
-        parameters.passwordsInClear = true;
-        widget.reset(static_cast<Interface_ActionInsertClickHouse*>(action.createEditor(nullptr)));
-        widget->show();
-        QApplication::setActiveWindow(widget.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(widget.get()));
-    }
-    template <typename T>
-    T* get(const char* name) { return child<T>(widget.get(), name); }
-
-    GlobalParameters parameters;
-    ClickHouseWriter action;
-    std::unique_ptr<Interface_ActionInsertClickHouse> widget;
+struct Editor : EditorUnderTest<ClickHouseWriter, Interface_ActionInsertClickHouse> {
+    explicit Editor(const char* document = kConfigured) : EditorUnderTest(document) {}
 };
 
 } // namespace

@@ -29,22 +29,8 @@ const char* kConfigured =
     "mode='1' trim='0' dateFormat='1' numIsFloat='1' debug='1' SQLCol='stmt'>"
     "<SQL>DELETE FROM t</SQL></OracleOCI>";
 
-struct Editor {
-    explicit Editor(const char* document = kConfigured)
-        : action(parseDocument(QString::fromUtf8(document)), &parameters)
-    {
-        parameters.passwordsInClear = true;
-        widget.reset(static_cast<Interface_ActionOCI*>(action.createEditor(nullptr)));
-        widget->show();
-        QApplication::setActiveWindow(widget.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(widget.get()));
-    }
-    template <typename T>
-    T* get(const char* name) { return child<T>(widget.get(), name); }
-
-    GlobalParameters parameters;
-    OracleReader action;
-    std::unique_ptr<Interface_ActionOCI> widget;
+struct Editor : EditorUnderTest<OracleReader, Interface_ActionOCI> {
+    explicit Editor(const char* document = kConfigured) : EditorUnderTest(document) {}
 };
 
 } // namespace

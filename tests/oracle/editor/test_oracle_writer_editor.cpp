@@ -37,22 +37,8 @@ const char* kConfigured =
     "<keyCols><s>id</s></keyCols><updateCols><s>name</s><s>price</s></updateCols>"
     "<timeCols><s>at</s></timeCols><SQL>UPDATE ITEMS SET name=:name</SQL></upsertOCI>";
 
-struct Editor {
-    explicit Editor(const char* document = kConfigured)
-        : action(parseDocument(QString::fromUtf8(document)), &parameters)
-    {
-        parameters.passwordsInClear = true;
-        widget.reset(static_cast<Interface_ActionUpsertOracle*>(action.createEditor(nullptr)));
-        widget->show();
-        QApplication::setActiveWindow(widget.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(widget.get()));
-    }
-    template <typename T>
-    T* get(const char* name) { return child<T>(widget.get(), name); }
-
-    GlobalParameters parameters;
-    OracleWriter action;
-    std::unique_ptr<Interface_ActionUpsertOracle> widget;
+struct Editor : EditorUnderTest<OracleWriter, Interface_ActionUpsertOracle> {
+    explicit Editor(const char* document = kConfigured) : EditorUnderTest(document) {}
 };
 
 const QString grey = QStringLiteral("QPushButton { background-color: #DDDDDD; }");

@@ -30,22 +30,8 @@ const char* kConfigured =
     "password='secret' ep='0' operation='1' binary='1' stopUR='0' returnNullRow='1' moneyIsFloat='1' "
     "numIsFloat='1' trim='0'><sql>SELECT 1</sql></Postgres>";
 
-struct Editor {
-    explicit Editor(const char* document = kConfigured)
-        : action(parseDocument(QString::fromUtf8(document)), &parameters)
-    {
-        parameters.passwordsInClear = true;
-        widget.reset(static_cast<Interface_ActionPostgre*>(action.createEditor(nullptr)));
-        widget->show();
-        QApplication::setActiveWindow(widget.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(widget.get()));
-    }
-    template <typename T>
-    T* get(const char* name) { return child<T>(widget.get(), name); }
-
-    GlobalParameters parameters;
-    PostgresReader action;
-    std::unique_ptr<Interface_ActionPostgre> widget;
+struct Editor : EditorUnderTest<PostgresReader, Interface_ActionPostgre> {
+    explicit Editor(const char* document = kConfigured) : EditorUnderTest(document) {}
 };
 
 } // namespace

@@ -33,21 +33,8 @@ const char* kConfigured =
     "operation='6' host='db.example' port='6543' db='sales' login='ann' password='secret' ep='0' table='items'>"
     "<keyCols><s>id</s></keyCols><updateCols><s>name</s></updateCols></upsertPostgre>";
 
-struct Editor {
-    explicit Editor(const char* document = kConfigured)
-        : action(parseDocument(QString::fromUtf8(document)), &parameters)
-    {
-        parameters.passwordsInClear = true;
-        widget.reset(static_cast<Interface_actionUpsertPostgre*>(action.createEditor(nullptr)));
-        widget->show();
-        QApplication::processEvents();
-    }
-    template <typename T>
-    T* get(const char* name) { return child<T>(widget.get(), name); }
-
-    GlobalParameters parameters;
-    PostgresWriter action;
-    std::unique_ptr<Interface_actionUpsertPostgre> widget;
+struct Editor : EditorUnderTest<PostgresWriter, Interface_actionUpsertPostgre> {
+    explicit Editor(const char* document = kConfigured) : EditorUnderTest(document) {}
 };
 
 } // namespace

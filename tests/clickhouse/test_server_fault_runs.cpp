@@ -261,13 +261,7 @@ TEST_F(ClickHouseFaultRuns, ReaderWhenTheServerGoesAwayMidStream)
         ActionHarness h;
         auto r = reader(&h.params, kCheckedRows.arg(50000000));
         bool done = false;
-        RunOptions options;
-        options.afterCall = [&](const RunResult& rows) {
-            if (!done && rows.rows.size() >= 2000) {
-                done = true;
-                inflict(fault);
-            }
-        };
+        const RunOptions options = onceAfterRows(2000, [&] { inflict(fault); }, &done);
         QElapsedTimer t;
         t.start();
         const RunResult result = h.run(r.get(), options);
@@ -313,13 +307,7 @@ TEST_F(ClickHouseFaultRuns, ResponseCutMidLine)
     auto r = reader(&h.params, "SELECT number AS n, concat('" + kPad + "', toString(number)) AS t, '"
                                + QString(1000, 'y') + "' AS pad FROM numbers(50000000) FORMAT TSVWithNames");
     bool done = false;
-    RunOptions options;
-    options.afterCall = [&](const RunResult& rows) {
-        if (!done && rows.rows.size() >= 500) {
-            done = true;
-            EXPECT_TRUE(server->end(SIGKILL));
-        }
-    };
+    const RunOptions options = onceAfterRows(500, [&] { EXPECT_TRUE(server->end(SIGKILL)); }, &done);
     const RunResult result = h.run(r.get(), options);
     ASSERT_TRUE(server->start());
     EXPECT_TRUE(done);
@@ -352,13 +340,7 @@ TEST_F(ClickHouseFaultRuns, WriterWhenTheServerGoesAway)
         h.setInput({integerColumn("id"), textColumn("pad")}, rows);
         auto w = writer(&h.params, "wf");
         bool done = false;
-        RunOptions options;
-        options.afterCall = [&](const RunResult& out) {
-            if (!done && out.rows.size() >= 15000) {
-                done = true;
-                inflict(fault);
-            }
-        };
+        const RunOptions options = onceAfterRows(15000, [&] { inflict(fault); }, &done);
         QElapsedTimer t;
         t.start();
         const RunResult result = h.run(w.get(), options);

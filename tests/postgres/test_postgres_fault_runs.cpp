@@ -271,13 +271,7 @@ TEST_F(PostgresFaultRuns, WriterInEveryFamilyWhenTheServerGoesAway)
             h.setInput({integerColumn("id"), textColumn("name")}, numberedRows(3000));
             auto w = writer(&h.params, f.operation, f.block);
             bool done = false;
-            RunOptions options;
-            options.afterCall = [&](const RunResult& r) {
-                if (!done && r.rows.size() >= 230) {
-                    done = true;
-                    inflict(fault);
-                }
-            };
+            const RunOptions options = onceAfterRows(230, [&] { inflict(fault); }, &done);
             QElapsedTimer t;
             t.start();
             const RunResult result = h.run(w.get(), options);
@@ -314,13 +308,7 @@ TEST_F(PostgresFaultRuns, RowByRowReaderWhenTheServerGoesAway)
         ActionHarness h;
         auto r = reader(&h.params, "SELECT g AS n, repeat('x', 200) AS pad FROM generate_series(1, 3000000) g", 1);
         bool done = false;
-        RunOptions options;
-        options.afterCall = [&](const RunResult& rows) {
-            if (!done && rows.rows.size() >= 1000) {
-                done = true;
-                inflict(fault);
-            }
-        };
+        const RunOptions options = onceAfterRows(1000, [&] { inflict(fault); }, &done);
         QElapsedTimer t;
         t.start();
         const RunResult result = h.run(r.get(), options);
@@ -379,13 +367,7 @@ TEST_F(PostgresFaultRuns, DynamicReaderWhenTheServerGoesAway)
         h.setInput({textColumn("sql")}, statements);
         auto r = reader(&h.params, QString(), 2);
         bool done = false;
-        RunOptions options;
-        options.afterCall = [&](const RunResult& rows) {
-            if (!done && rows.rows.size() >= 5) {
-                done = true;
-                inflict(fault);
-            }
-        };
+        const RunOptions options = onceAfterRows(5, [&] { inflict(fault); }, &done);
         const RunResult result = h.run(r.get(), options);
         EXPECT_TRUE(done);
         EXPECT_TRUE(result.trap.isEmpty()) << result.trap.toStdString();

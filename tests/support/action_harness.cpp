@@ -384,6 +384,18 @@ RunResult ActionHarness::run(ActionItem* action, const RunOptions& options)
     return result;
 }
 
+RunOptions onceAfterRows(size_t rows, std::function<void()> act, bool* done)
+{
+    RunOptions options;
+    options.afterCall = [rows, act = std::move(act), done](const RunResult& r) {
+        if (!*done && r.rows.size() >= rows) {
+            *done = true;
+            act();
+        }
+    };
+    return options;
+}
+
 } // namespace harness
 
 void PrintTo(const harness::Value& v, std::ostream* os)

@@ -82,6 +82,10 @@ struct RunOptions {
     std::function<void(const RunResult&)> afterCall;
 };
 
+// Options that run act once, after the call that brings the output to rows
+// rows or more, and then set *done.
+RunOptions onceAfterRows(size_t rows, std::function<void()> act, bool* done);
+
 class ActionHarness {
 public:
     ActionHarness();

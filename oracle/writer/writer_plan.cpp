@@ -178,8 +178,11 @@ void chooseBind(BoundColumn* c, oci::ub2 t, oci::ub2 size, int precision, int sc
         bytes = precision > 0 ? 2LL * std::max(precision + scale + 3, precision + 3) : 2LL * 48;
     else
         bytes = 2LL * size;
-    // Slots are at most 16 bits wide, and always hold one character.
-    c->slot = std::max<uint32_t>(atLeast(f.minimumBind, bytes) & 0xFFFFu, 4u);
+    // Slots are at most 16 bits wide; one that would hold nothing holds one
+    // code unit, so a value is sent cut rather than as NULL.
+    c->slot = atLeast(f.minimumBind, bytes) & 0xFFFFu;
+    if (c->slot == 0)
+        c->slot = 2;
 }
 
 QString placeholderText(int p, int code, const DateFormats& f)

@@ -257,9 +257,12 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4)
         return OCI_INVALID_HANDLE;
     if (!session->begun)
         return fail(e, 1012);
-    // Uncommitted work of the session is rolled back.
-    if (session->database && session->database->attached && !sqlite3_get_autocommit(session->database->db))
-        sqlite3_exec(session->database->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // As documented, the open transaction is committed with the session.
+    if (session->database && session->database->attached && !sqlite3_get_autocommit(session->database->db)) {
+        const int rc = sqlite3_exec(session->database->db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return fail(e, fromSqlite(session->database->db, rc));
+    }
     session->begun = false;
     session->database.reset();
     return OCI_SUCCESS;

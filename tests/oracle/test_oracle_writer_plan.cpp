@@ -177,6 +177,11 @@ TEST(WriterBinds, KindSlotAndPlaceholderFromTargetAndInput)
         {2, 22, 0, -127, -1, false, 0, BindKind::Text, 96, 2},
         {1, 20, 0, 0, -1, false, 0, BindKind::Text, 40, 1},
         {1, 20, 0, 0, -1, false, 64, BindKind::Text, 64, 1},
+        // A VARCHAR2(1) slot holds exactly its one character.
+        {1, 1, 0, 0, -1, false, 0, BindKind::Text, 2, 1},
+        // 4 x 16384 bytes do not fit 16 bits: one code unit, never none.
+        {23, 16384, 0, 0, -1, false, 0, BindKind::Text, 2, 23},
+        {1, 0, 0, 0, -1, false, 0, BindKind::Text, 2, 1},
     };
     const DateFormats base = defaultFormats();
     for (const Case& c : cases) {

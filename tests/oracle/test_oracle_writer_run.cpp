@@ -230,6 +230,21 @@ TEST(WriterRun, NullKeysAndTruncation)
     EXPECT_EQ(result.logTexts(1).last(), "Error: truncation on row 1");
 }
 
+TEST(WriterRun, AOneCharacterColumnTakesTheFirstCharacterOfLongerValues)
+{
+    ocitest::Database db("CREATE TABLE c1 (id NUMBER(10), v VARCHAR2(1));\n");
+    ActionHarness h;
+    h.setInput({integerColumn("id"), textColumn("v")},
+               {{integer(1), text("a")}, {integer(2), text("ab")}, {integer(3), text("abc")}});
+    auto w = ocitest::writer(&h.params, db, "c1");
+    w->errorMode = OracleWriter::AbortOnCriticalError;
+    const RunResult result = h.run(w.get());
+    EXPECT_FALSE(result.hasError) << ocitest::levelTexts(result).toStdString();
+    // TOO_LONG rows are sent cut, so they are stored.
+    EXPECT_EQ(statuses(result), QStringList({"OK", "TOO_LONG", "TOO_LONG"}));
+    EXPECT_EQ(db.run("SELECT id, v FROM c1 ORDER BY id;"), "1|a\n2|a\n3|a\n");
+}
+
 TEST(WriterRun, RowsLeftOutAreEmittedBeforeThePendingBlock)
 {
     ocitest::Database db("CREATE TABLE t (id NUMBER(10), name VARCHAR2(20));\n");

@@ -5,6 +5,7 @@
 #include "oracle/oracle_writer.h"
 
 #include "oracle/oci_library.h"
+#include "oracle/writer/table_reference.h"
 
 #include "common/cells.h"
 #include "common/run_failure.h"
@@ -129,6 +130,14 @@ char OracleWriter::firstCall()
     if (tableName.isEmpty())
         return failRun(this, QStringLiteral("An error occurred while initializing the Action upsertOracle:\n"
                                             "The TableName is empty."));
+    // The name goes into the SQL as written (also the describe of a custom
+    // statement's columns): only a table reference may.
+    if (!isOracleTableReference(tableName))
+        return failRun(this, QStringLiteral("An error occurred while initializing the Action upsertOracle:\n"
+                                            "The TableName '%1' is not a table reference: one to three names "
+                                            "joined by '.', each plain (letters, digits, '_', '$', '#') or in "
+                                            "double quotes.")
+                                 .arg(tableName));
     ColumnChoice choice;
     choice.operation = operation;
     choice.writeAllColumns = writeAllColumns;

@@ -12,6 +12,8 @@
 
 #include "host/main_ui.h"
 
+#include <QSet>
+
 namespace {
 
 // Row errors and truncation warnings reported per run.
@@ -144,8 +146,11 @@ char OracleWriter::firstCall()
     choice.allowStrangeChars = allowStrangeChars;
     choice.keys = expandColumnList(keyCols, &expandForList, this);
     choice.updates = expandColumnList(updateCols, &expandForList, this);
+    choice.stopped = [this] { return stopped(); };
     if (chooseColumns(choice, *in, &plan)) {
-        markRunFailed(this);
+        // A stop while a wide input was planned is no failure.
+        if (!stopped())
+            markRunFailed(this);
         return 1;
     }
     formats.date = dateFormat;
@@ -175,6 +180,7 @@ char OracleWriter::prepareStatement(const QString& tableName)
                                            oci::DESCRIBE_ONLY)))
         return c.reportError(QStringLiteral("SQL describe: Column not found"));
 
+    const QSet<QString> timeColumns(timeCols.begin(), timeCols.end());
     for (int p = int(plan.columns.size()); p >= 1; --p) {
         void* parameter = nullptr;
         if (!oci::succeeded(ociApi.ParamGet(c.statement, oci::HTYPE_STMT, c.error, &parameter, oci::ub4(p))))
@@ -196,7 +202,7 @@ char OracleWriter::prepareStatement(const QString& tableName)
         if (failure)
             return c.reportError(QLatin1String(failure));
         BoundColumn& column = plan.columns[size_t(p - 1)];
-        chooseBind(&column, type.u2, size.u2, precision.s2, scale.s1, timeCols.contains(column.name), formats);
+        chooseBind(&column, type.u2, size.u2, precision.s2, scale.s1, timeColumns.contains(column.name), formats);
     }
     ociApi.HandleFree(c.statement, oci::HTYPE_STMT);
     c.statement = nullptr;

@@ -135,6 +135,80 @@ TEST(WriterStatements, ColumnChoiceAndItsMessages)
     EXPECT_TRUE(chooseColumns(choice, inputRow({"a b", "KEY"}), &plan));
 }
 
+TEST(WriterStatements, WideInputsArePlannedWhole)
+{
+    const int n = 100000;
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        names.append(QString("c%1").arg(i));
+    const OneRow input = inputRow(names);
+    struct Case {
+        const char* name;
+        int operation;
+        bool all;
+        QStringList keys;
+        QStringList updates;
+        int bound;
+        int nonKeys;
+    };
+    const Case cases[] = {
+        {"insert of all columns", 0, true, {}, {}, n, n},
+        {"insert of a list of all columns", 0, false, {}, names, n, n},
+        {"update of all columns by the last", 1, true, {names.last()}, {}, n, n - 1},
+        {"update of a list by two keys", 1, false, {"c7", "c3"}, names, n, n - 2},
+        {"delete by every column", 2, true, names, {}, n, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColumnChoice choice;
+        choice.operation = c.operation;
+        choice.writeAllColumns = c.all;
+        choice.keys = c.keys;
+        choice.updates = c.updates;
+        WriterPlan plan;
+        LogCapture log;
+        ASSERT_FALSE(chooseColumns(choice, input, &plan));
+        EXPECT_TRUE(log.lines.isEmpty());
+        ASSERT_EQ(int(plan.columns.size()), c.bound);
+        EXPECT_EQ(plan.nonKeyCount, c.nonKeys);
+        // Every bound column takes the input column of its name.
+        for (const BoundColumn& col : plan.columns)
+            ASSERT_EQ(names.value(col.input), col.name);
+    }
+}
+
+TEST(WriterStatements, AStopEndsTheColumnPlanWithoutAMessage)
+{
+    QStringList names;
+    for (int i = 0; i < 50000; ++i)
+        names.append(QString("c%1").arg(i));
+    for (int operation : {0, 1, 2}) {
+        SCOPED_TRACE(operation);
+        ColumnChoice choice;
+        choice.operation = operation;
+        choice.keys = QStringList{"c1"};
+        int asked = 0;
+        choice.stopped = [&asked] { return ++asked >= 2; };
+        WriterPlan plan;
+        LogCapture log;
+        EXPECT_TRUE(chooseColumns(choice, inputRow(names), &plan));
+        EXPECT_EQ(asked, 2); // no more looks after the stop was seen
+        EXPECT_TRUE(plan.columns.empty());
+        EXPECT_TRUE(log.lines.isEmpty());
+    }
+}
+
+TEST(WriterStatements, EqualInputNamesBindTheFirst)
+{
+    ColumnChoice choice;
+    choice.writeAllColumns = false;
+    choice.updates = QStringList{"a"};
+    WriterPlan plan;
+    ASSERT_FALSE(chooseColumns(choice, inputRow({"b", "a", "a"}), &plan));
+    ASSERT_EQ(plan.columns.size(), 1u);
+    EXPECT_EQ(plan.columns[0].input, 1);
+}
+
 TEST(WriterStatements, AKeyListOfOneExpressionIsExpandedAndSplit)
 {
     auto expand = [](void*, const QString& text) -> QString {

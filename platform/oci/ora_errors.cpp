@@ -25,6 +25,7 @@ const char* standardText(int code)
     case 942: return "table or view does not exist";
     case 955: return "name is already used by an existing object";
     case 1002: return "fetch out of sequence";
+    case 1005: return "null password given; logon denied";
     case 1007: return "variable not in select list";
     case 1008: return "not all variables bound";
     case 1012: return "not logged on";

@@ -237,7 +237,9 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
     auto* server = find<Server>(svc->server, OCI_HTYPE_SERVER);
     if (!server || !server->database)
         return fail(e, 3114);
-    if (credt != OCI_CRED_RDBMS || session->user.empty() || session->password.empty()
+    if (credt == OCI_CRED_RDBMS && !session->user.empty() && session->password.empty())
+        return fail(e, 1005);
+    if (credt != OCI_CRED_RDBMS || session->user.empty()
         || !loginMatches(server->database->db, session->user, session->password))
         return fail(e, 1017);
     session->begun = true;

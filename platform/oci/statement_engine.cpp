@@ -81,6 +81,7 @@ void resetState(Stmt* s)
     s->executed = false;
     s->finished = false;
     s->rowPending = false;
+    s->endReported = false;
     s->columnsKnown = false;
     s->columns.clear();
     s->rowsFetched = 0;

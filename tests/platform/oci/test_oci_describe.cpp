@@ -36,9 +36,10 @@ Described describe(Session& s, ub4 position)
 const char* const kTable =
     "CREATE TABLE kinds (amount NUMBER(10,2), qty NUMBER(5), num NUMBER, whole INTEGER NOT NULL,"
     " label VARCHAR2(40), code CHAR(5), born DATE, seen TIMESTAMP,"
-    " zoned TIMESTAMP WITH TIME ZONE, tag RAW(16), ratio BINARY_DOUBLE, small BINARY_FLOAT, notes CLOB);"
+    " zoned TIMESTAMP WITH TIME ZONE, tag RAW(16), ratio BINARY_DOUBLE, small BINARY_FLOAT, notes CLOB,"
+    " dbl DOUBLE PRECISION, rl REAL, fl FLOAT);"
     "INSERT INTO kinds VALUES (1.5, 2, 3, 4, 'a', 'c', '2023-12-31 23:59:59',"
-    " '2023-12-31 23:59:59.000000', '2023-12-31 23:59:59.000000 +01:00', x'0AFF', 0.5, 0.25, 'n');";
+    " '2023-12-31 23:59:59.000000', '2023-12-31 23:59:59.000000 +01:00', x'0AFF', 0.5, 0.25, 'n', 1.5, 2.5, 3.5);";
 
 struct Expected
 {
@@ -53,6 +54,8 @@ const Expected kColumns[] = {
     {"label", 1, 40, 0, 0},   {"code", 96, 5, 0, 0},     {"born", 12, 7, 0, 0},
     {"seen", 187, 11, 0, 6},  {"zoned", 188, 13, 0, 6}, {"tag", 23, 16, 0, 0},   {"ratio", 101, 8, 0, 0},
     {"small", 100, 4, 0, 0},  {"notes", 112, 4000, 0, 0},
+    // Oracle's FLOAT types are NUMBERs of binary precision.
+    {"dbl", 2, 22, 126, -127}, {"rl", 2, 22, 63, -127}, {"fl", 2, 22, 126, -127},
 };
 
 void expectColumns(Session& s)

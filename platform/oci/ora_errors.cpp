@@ -145,6 +145,8 @@ OraError fromSqlite(sqlite3* db, int rc)
         return oraError(942);
     if (std::strstr(message, "no such column"))
         return oraError(904, "\"" + after(message, "no such column: ") + "\"");
+    if (std::strstr(message, "has no column named "))
+        return oraError(904, "\"" + after(message, "has no column named ") + "\"");
     if (std::strstr(message, "already exists"))
         return oraError(955);
     if (std::strstr(message, "syntax error") || std::strstr(message, "incomplete input")

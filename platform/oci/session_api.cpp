@@ -50,6 +50,9 @@ bool openDatabase(const std::string& path, std::shared_ptr<Database>& out)
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    // A double-quoted name is a name, never a string literal, as in Oracle.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // Commits reach the operating system, which writes them out in its own
     // time: a crash of the program loses nothing committed, a crash of the
     // machine may lose the last commits. A test stand-in does not wait for disks.

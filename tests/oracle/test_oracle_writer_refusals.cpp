@@ -1,6 +1,6 @@
 // upsertOCI settings that must not change what runs: a table setting that is
 // no table reference is refused before anything is sent, for every operation
-// and for a custom statement; wide inputs are planned in linear time.
+// and for a custom statement; a key the table lacks deletes nothing.
 #include "oci_test_db.h"
 #include "oracle/writer/table_reference.h"
 
@@ -74,4 +74,19 @@ TEST(WriterTableReference, ATableSettingHoldingSqlIsRefusedBeforeConnecting)
         EXPECT_TRUE(result.logTexts(3).isEmpty()) << ocitest::levelTexts(result).toStdString();
         EXPECT_EQ(db.run("SELECT count(*) FROM victim;"), "3\n");
     }
+}
+
+TEST(WriterTableReference, AKeyTheTableLacksDeletesNothing)
+{
+    ocitest::Database db("CREATE TABLE victim (\"id\" NUMBER(10), \"name\" VARCHAR2(20));\n"
+                         "INSERT INTO victim VALUES (1, 'a');\nINSERT INTO victim VALUES (2, 'b');\n");
+    ActionHarness h;
+    h.setInput({integerColumn("ghost")}, {{integer(1)}});
+    auto w = ocitest::writer(&h.params, db, "victim", 2);
+    w->keyCols = QStringList{"ghost"};
+    const RunResult result = h.run(w.get());
+    EXPECT_TRUE(result.hasError);
+    EXPECT_EQ(result.logTexts(1),
+              QStringList("OCI FAILED: SQL describe: Column not found: ORA-00904: \"ghost\": invalid identifier\n"));
+    EXPECT_EQ(db.run("SELECT count(*) FROM victim;"), "2\n");
 }

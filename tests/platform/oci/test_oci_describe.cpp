@@ -1,5 +1,6 @@
 // Describing select lists: Oracle type codes, sizes, precision, scale and
-// names from the declared column types and from computed expressions.
+// names from the declared column types and from computed expressions; names
+// resolved as Oracle resolves them.
 #include "oci_client.h"
 
 using namespace ocitest;
@@ -173,4 +174,46 @@ TEST(OciDescribe, SqlErrorsComeFromTheExecute)
     // An empty statement cannot be prepared.
     EXPECT_EQ(s.prepare(""), OCI_ERROR);
     EXPECT_EQ(s.error(), "ORA-24373: invalid length specified for statement");
+}
+
+TEST(OciDescribe, NamesResolveAsInOracle)
+{
+    struct Case { const char* guards; const char* sql; const char* error; }; // error "": runs
+    const Case cases[] = {
+        {"unquoted names fold to upper case", "SELECT label, Amount FROM KINDS", ""},
+        {"a quoted upper-case name matches an unquoted column", "SELECT \"LABEL\" FROM kinds", ""},
+        {"a quoted lower-case name is not an unquoted column", "SELECT \"label\" FROM kinds",
+         "ORA-00904: \"label\": invalid identifier"},
+        {"a quoted column matches exactly", "SELECT \"id\", \"Name\", plain, \"PLAIN\" FROM \"Mixed\"", ""},
+        {"an unquoted name is not a quoted lower-case column", "SELECT id FROM \"Mixed\"",
+         "ORA-00904: \"ID\": invalid identifier"},
+        {"nor is a quoted name in other case", "SELECT \"name\" FROM \"Mixed\"",
+         "ORA-00904: \"name\": invalid identifier"},
+        {"a quoted table matches exactly", "SELECT \"id\" FROM mixed", "ORA-00942: table or view does not exist"},
+        {"in a WHERE clause", "DELETE FROM \"Mixed\" WHERE id = 1", "ORA-00904: \"ID\": invalid identifier"},
+        {"in an INSERT column list", "INSERT INTO kinds (\"label\", whole) VALUES ('a', 1)",
+         "ORA-00904: \"label\": invalid identifier"},
+        {"in an UPDATE", "UPDATE \"Mixed\" SET \"id\" = 2 WHERE \"Name\" = 'x'", ""},
+        {"a double-quoted name that is no column is no string", "DELETE FROM kinds WHERE ((\"ghost\"=1))",
+         "ORA-00904: \"ghost\": invalid identifier"},
+        {"nor in a select list", "SELECT \"ghost\" FROM dual", "ORA-00904: \"ghost\": invalid identifier"},
+        {"an alias is named freely", "SELECT label AS \"label\" FROM kinds", ""},
+        {"functions are no columns", "SELECT TO_DATE('20240101', 'YYYYMMDD') FROM dual", ""},
+    };
+    Session s(QString(kTable) + "CREATE TABLE \"Mixed\" (\"id\" INTEGER, \"Name\" VARCHAR2(10), plain INTEGER);");
+    ASSERT_TRUE(s.open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guards);
+        ASSERT_EQ(s.prepare(c.sql), OCI_SUCCESS) << c.sql;
+        const bool query = QString(c.sql).startsWith("SELECT");
+        const sword r = oci().OCIStmtExecute(s.svc, s.stmt, s.err, query ? 0 : 1, 0, nullptr, nullptr, 0);
+        if (*c.error) {
+            EXPECT_EQ(r, OCI_ERROR) << c.sql;
+            EXPECT_TRUE(s.error().startsWith(c.error)) << c.sql << ": " << s.error().toStdString();
+        } else {
+            EXPECT_EQ(r, OCI_SUCCESS) << c.sql << ": " << s.error().toStdString();
+        }
+    }
+    // Nothing was deleted by a name taken for a string.
+    EXPECT_EQ(s.shell("SELECT count(*) FROM kinds"), "1");
 }

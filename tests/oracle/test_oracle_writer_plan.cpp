@@ -26,6 +26,16 @@ OneRow inputRow(const QStringList& names, const QVector<int>& metas = {})
     return row;
 }
 
+ColumnChoice choiceOf(int operation, bool writeAllColumns, const QStringList& keys, const QStringList& updates)
+{
+    ColumnChoice choice;
+    choice.operation = operation;
+    choice.writeAllColumns = writeAllColumns;
+    choice.keys = keys;
+    choice.updates = updates;
+    return choice;
+}
+
 DateFormats defaultFormats()
 {
     DateFormats f;
@@ -109,11 +119,7 @@ TEST(WriterStatements, ColumnChoiceAndItsMessages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ColumnChoice choice;
-        choice.operation = c.operation;
-        choice.writeAllColumns = c.all;
-        choice.keys = c.keys;
-        choice.updates = c.updates;
+        const ColumnChoice choice = choiceOf(c.operation, c.all, c.keys, c.updates);
         WriterPlan plan;
         LogCapture log;
         const bool failed = chooseColumns(choice, inputRow(c.input), &plan);
@@ -160,11 +166,7 @@ TEST(WriterStatements, WideInputsArePlannedWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ColumnChoice choice;
-        choice.operation = c.operation;
-        choice.writeAllColumns = c.all;
-        choice.keys = c.keys;
-        choice.updates = c.updates;
+        const ColumnChoice choice = choiceOf(c.operation, c.all, c.keys, c.updates);
         WriterPlan plan;
         LogCapture log;
         ASSERT_FALSE(chooseColumns(choice, input, &plan));

@@ -245,6 +245,18 @@ TEST(WriterRun, AOneCharacterColumnTakesTheFirstCharacterOfLongerValues)
     EXPECT_EQ(db.run("SELECT id, v FROM c1 ORDER BY id;"), "1|a\n2|a\n3|a\n");
 }
 
+TEST(WriterRun, ATextWithANulIsStoredWhole)
+{
+    ocitest::Database db("CREATE TABLE z (\"id\" NUMBER(10), \"v\" VARCHAR2(10));\n");
+    ActionHarness h;
+    h.setInput({integerColumn("id"), textColumn("v")}, {{integer(1), text(QString("a") + QChar(0) + "b")}});
+    auto w = ocitest::writer(&h.params, db, "z");
+    const RunResult result = h.run(w.get());
+    EXPECT_FALSE(result.hasError) << ocitest::levelTexts(result).toStdString();
+    EXPECT_EQ(statuses(result), QStringList({"OK"}));
+    EXPECT_EQ(db.run("SELECT hex(v) FROM z;"), "610062\n");
+}
+
 TEST(WriterRun, RowsLeftOutAreEmittedBeforeThePendingBlock)
 {
     ocitest::Database db("CREATE TABLE t (\"id\" NUMBER(10), \"name\" VARCHAR2(20));\n");

@@ -141,6 +141,10 @@ TEST(ReaderRun, LoginAndStatementFailures)
     QStringList errors = result.logTexts(1);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("OCI FAILED: Could not authenticate you(1): ORA-01017")) << errors[0].toStdString();
+    wrong->connection.password = "";
+    result = h.run(wrong.get());
+    EXPECT_EQ(result.logTexts(1), QStringList("OCI FAILED: Could not authenticate you(1): ORA-01005: null password "
+                                              "given; logon denied\n"));
 
     // A wrong login leaves OCI usable.
     auto missing = ocitest::reader(&h.params, db, "SELECT k FROM missing_table");

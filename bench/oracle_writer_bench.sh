@@ -33,7 +33,7 @@ fresh() {
   sqlite3 "$db" <<'SQL'
 CREATE TABLE oci_users (name TEXT PRIMARY KEY, password TEXT);
 INSERT INTO oci_users VALUES ('bench', 'bench');
-CREATE TABLE bench (id NUMBER(10), name VARCHAR2(40), amount BINARY_DOUBLE, note VARCHAR2(60), qty NUMBER(10));
+CREATE TABLE bench ("id" NUMBER(10), "name" VARCHAR2(40), "amount" BINARY_DOUBLE, "note" VARCHAR2(60), "qty" NUMBER(10));
 SQL
 }
 check() {

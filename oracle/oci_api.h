@@ -125,6 +125,7 @@ typedef sword (*BindByPos2Fn)(OCIStmt*, OCIBind** bind, OCIError*, ub4 position,
 typedef sword (*BindArrayOfStructFn)(OCIBind*, OCIError*, ub4 valueSkip, ub4 indicatorSkip, ub4 lengthSkip,
                                      ub4 returnCodeSkip);
 typedef sword (*TransCommitFn)(OCISvcCtx*, OCIError*, ub4 flags);
+typedef sword (*TransRollbackFn)(OCISvcCtx*, OCIError*, ub4 flags);
 
 // A call succeeded (possibly with information to read).
 inline bool succeeded(sword result)

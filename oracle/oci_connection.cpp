@@ -173,6 +173,10 @@ void OciConnection::teardown()
         statement = nullptr;
     }
     if (sessionBegun) {
+        // Ending a session commits its open transaction. Both actions commit
+        // what they pass on as done, so whatever is still open here belongs
+        // to a failed or stopped run and must not stay.
+        ociApi.TransRollback(serviceContext, error, oci::DEFAULT);
         ociApi.SessionEnd(serviceContext, error, session, oci::DEFAULT);
         sessionBegun = false;
     }

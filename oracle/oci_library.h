@@ -28,7 +28,8 @@
     X(DescriptorFree, OCIDescriptorFree, oci::DescriptorFreeFn) \
     X(BindByPos2, OCIBindByPos2, oci::BindByPos2Fn)            \
     X(BindArrayOfStruct, OCIBindArrayOfStruct, oci::BindArrayOfStructFn) \
-    X(TransCommit, OCITransCommit, oci::TransCommitFn)
+    X(TransCommit, OCITransCommit, oci::TransCommitFn)          \
+    X(TransRollback, OCITransRollback, oci::TransRollbackFn)
 
 struct OciEntryPoints {
 #define DRAVIK_OCI_FIELD(field, name, type) type field = nullptr;

@@ -7,7 +7,6 @@
 
 #include "host/action_item.h"
 
-#include <QHash>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +49,8 @@ private:
 
     // Describes and defines the n result columns; 0 ready, 1 failed.
     char defineColumns(int n);
+    // Fails the run over a value of the current row that cannot be read.
+    char failCell(int column, oci::ub2 code);
     void processSqlRow(OneRow* in);
     void releaseFetchState();
 
@@ -60,7 +61,6 @@ private:
     uint32_t nextIndex = 0;
     uint32_t fetchRows = 1; // rowBuffer, at least 1
     int64_t rowCounter = 0;
-    QHash<int, int> reportedCodes; // OCI error code -> times reported
     int sqlColIndex = -1;
     uint32_t status = 0; // the "_OracleStatus" integer cell
     int errorCount = 0;

@@ -31,7 +31,9 @@ INSERT INTO demo_items VALUES
   (2, 'Rocket skates', 1499.00, 1.25, '1999-12-31 00:00:00', '2024-05-02 17:45:10.250', X'CAFE'),
   (3, 'Tunnel paint', 8.75, 300, '2041-06-01 00:00:00', '2024-05-03 23:59:59', NULL),
   (4, 'Grüße', NULL, NULL, NULL, NULL, NULL);
-CREATE TABLE items (id NUMBER(10) PRIMARY KEY, name VARCHAR2(40), price NUMBER(10,2), note VARCHAR2(40));
+-- upsertOCI quotes the input's column names (the CSV's id, name, ...), and a
+-- quoted name matches exactly: the columns are created with those names.
+CREATE TABLE items ("id" NUMBER(10) PRIMARY KEY, "name" VARCHAR2(40), "price" NUMBER(10,2), "note" VARCHAR2(40));
 SQL
 
 echo "Rows of demo_items read by OracleOCI:"

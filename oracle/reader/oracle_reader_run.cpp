@@ -14,7 +14,7 @@
 
 namespace {
 
-// Fetch warnings reported per OCI error code, and per-row errors of mode 2.
+// Per-row errors of mode 2 reported per run.
 const int kReportCap = 50;
 
 } // namespace
@@ -35,7 +35,6 @@ int OracleReader::init()
     sqlColIndex = -1;
     status = 0;
     perRowMode = false;
-    reportedCodes.clear();
     return connection.start() ? 1 : 0;
 }
 
@@ -56,7 +55,6 @@ int OracleReader::close()
     // In the per-row mode the counter is the index of the last row done.
     const int64_t rows = perRowMode ? rowCounter + 1 : rowCounter;
     MainUI::LoggingInsert(3, this, QStringLiteral("%1 Rows Extracted").arg(rows));
-    reportedCodes.clear();
     releaseFetchState();
     connection.teardown();
     return 0;
@@ -191,21 +189,9 @@ char OracleReader::nextFetchedRow()
         if (rowsFetched != fetchRows)
             return 1;
         const oci::sword r = ociApi.StmtFetch2(c.statement, c.error, fetchRows, oci::FETCH_NEXT, 0, oci::DEFAULT);
-        if (r != oci::SUCCESS && r != oci::SUCCESS_WITH_INFO && r != oci::NO_DATA) {
-            oci::sb4 code = 0;
-            const QString text = OciConnection::errorText(c.error, oci::HTYPE_ERROR, &code);
-            if (code != oci::ORA_FETCH_OUT_OF_SEQUENCE && code != oci::RCODE_NULL && code != oci::ORA_NO_DATA_FOUND) {
-                int& k = reportedCodes[code];
-                if (k < kReportCap) {
-                    ++k;
-                    MainUI::addLog(1, (k == kReportCap ? QStringLiteral("OCI WARNING (some more errors are not "
-                                                                        "reported): ")
-                                                       : QStringLiteral("OCI WARNING: "))
-                                          + text);
-                    hasWarning = true;
-                }
-            }
-        }
+        // A failed fetch is no end of data: the rows after it were not read.
+        if (r != oci::SUCCESS && r != oci::SUCCESS_WITH_INFO && r != oci::NO_DATA)
+            return c.reportError(QStringLiteral("Cannot fetch the rows after row %1").arg(rowCounter));
         oci::ub4 fetched = 0;
         if (!oci::succeeded(
                 ociApi.AttrGet(c.statement, oci::HTYPE_STMT, &fetched, nullptr, oci::ATTR_ROWS_FETCHED, c.error)))
@@ -224,7 +210,10 @@ char OracleReader::nextFetchedRow()
     const size_t count = columns.size();
     for (size_t i = 0; i < count; ++i) {
         FetchColumn& col = columns[i];
-        const bool isNull = col.codes[nextIndex] != 0;
+        const oci::ub2 code = col.codes[nextIndex];
+        if (code != 0 && code != oci::RCODE_NULL)
+            return failCell(int(i), code);
+        const bool isNull = code != 0;
         const uint32_t length = col.lengths[nextIndex];
         switch (col.map.kind) {
         case FetchKind::Text:
@@ -256,6 +245,27 @@ char OracleReader::nextFetchedRow()
     ++nextIndex;
     setRowReadyForOutput(0);
     return 0;
+}
+
+char OracleReader::failCell(int column, oci::ub2 code)
+{
+    const FetchColumn& col = columns[size_t(column)];
+    const QString name = getOutputRowForOutputPin(0)->colName(column);
+    const int64_t row = rowCounter - rowsFetched + nextIndex + 1;
+    if (code != oci::RCODE_TRUNCATED)
+        return failRun(this, QStringLiteral("Cannot read column '%1' of row %2: ORA-%3")
+                                 .arg(name)
+                                 .arg(row)
+                                 .arg(int(code), 5, 10, QLatin1Char('0')));
+    // A text define holds its characters and a terminator.
+    const bool raw = col.map.kind == FetchKind::Raw;
+    const uint32_t most = raw ? col.map.valueSize : col.map.valueSize / 2 - 1;
+    return failRun(this, QStringLiteral("The value of column '%1' in row %2 is longer than the %3 %4 this action "
+                                        "can read")
+                             .arg(name)
+                             .arg(row)
+                             .arg(most)
+                             .arg(raw ? QStringLiteral("bytes") : QStringLiteral("characters")));
 }
 
 char OracleReader::startPerRowSql()

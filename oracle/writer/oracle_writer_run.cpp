@@ -5,11 +5,14 @@
 #include "oracle/oracle_writer.h"
 
 #include "oracle/oci_library.h"
+#include "oracle/writer/table_reference.h"
 
 #include "common/cells.h"
 #include "common/run_failure.h"
 
 #include "host/main_ui.h"
+
+#include <QSet>
 
 namespace {
 
@@ -129,14 +132,25 @@ char OracleWriter::firstCall()
     if (tableName.isEmpty())
         return failRun(this, QStringLiteral("An error occurred while initializing the Action upsertOracle:\n"
                                             "The TableName is empty."));
+    // The name goes into the SQL as written (also the describe of a custom
+    // statement's columns): only a table reference may.
+    if (!isOracleTableReference(tableName))
+        return failRun(this, QStringLiteral("An error occurred while initializing the Action upsertOracle:\n"
+                                            "The TableName '%1' is not a table reference: one to three names "
+                                            "joined by '.', each plain (letters, digits, '_', '$', '#') or in "
+                                            "double quotes.")
+                                 .arg(tableName));
     ColumnChoice choice;
     choice.operation = operation;
     choice.writeAllColumns = writeAllColumns;
     choice.allowStrangeChars = allowStrangeChars;
     choice.keys = expandColumnList(keyCols, &expandForList, this);
     choice.updates = expandColumnList(updateCols, &expandForList, this);
+    choice.stopped = [this] { return stopped(); };
     if (chooseColumns(choice, *in, &plan)) {
-        markRunFailed(this);
+        // A stop while a wide input was planned is no failure.
+        if (!stopped())
+            markRunFailed(this);
         return 1;
     }
     formats.date = dateFormat;
@@ -166,6 +180,7 @@ char OracleWriter::prepareStatement(const QString& tableName)
                                            oci::DESCRIBE_ONLY)))
         return c.reportError(QStringLiteral("SQL describe: Column not found"));
 
+    const QSet<QString> timeColumns(timeCols.begin(), timeCols.end());
     for (int p = int(plan.columns.size()); p >= 1; --p) {
         void* parameter = nullptr;
         if (!oci::succeeded(ociApi.ParamGet(c.statement, oci::HTYPE_STMT, c.error, &parameter, oci::ub4(p))))
@@ -187,7 +202,7 @@ char OracleWriter::prepareStatement(const QString& tableName)
         if (failure)
             return c.reportError(QLatin1String(failure));
         BoundColumn& column = plan.columns[size_t(p - 1)];
-        chooseBind(&column, type.u2, size.u2, precision.s2, scale.s1, timeCols.contains(column.name), formats);
+        chooseBind(&column, type.u2, size.u2, precision.s2, scale.s1, timeColumns.contains(column.name), formats);
     }
     ociApi.HandleFree(c.statement, oci::HTYPE_STMT);
     c.statement = nullptr;

@@ -6,6 +6,9 @@
 #include "host/main_ui.h"
 #include "host/one_row.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -47,13 +50,144 @@ bool fail(const char* text)
     return true;
 }
 
-void addColumn(WriterPlan* plan, const OneRow& input, const QString& name)
+// Columns between two looks at a stop while a plan is built.
+const int kStopCheckEvery = 4096;
+
+// The input's columns by name (the first of equal names, as the row finds
+// them), and the plan being built from them.
+class PlanBuilder {
+public:
+    PlanBuilder(const ColumnChoice& choice, const OneRow& input, WriterPlan* plan)
+        : choice(choice), input(input), plan(plan)
+    {
+        const QStringList names = input.getColNamesDeep();
+        indexes.reserve(names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            if (!indexes.contains(names[i])) // the first of equal names, as the row finds it
+                indexes.insert(names[i], i);
+            if (stop(i))
+                return;
+        }
+        inputNames = names;
+    }
+
+    bool stopRequested() const { return stopSeen; }
+    // True now and then when the run was stopped.
+    bool stop(int step)
+    {
+        if (!stopSeen && choice.stopped && step % kStopCheckEvery == kStopCheckEvery - 1)
+            stopSeen = choice.stopped();
+        return stopSeen;
+    }
+    bool hasInput(const QString& name) const { return indexes.contains(name); }
+    void add(const QString& name)
+    {
+        BoundColumn c;
+        c.input = indexes.value(name, -1);
+        c.name = name;
+        c.metaType = input.getMetaType(c.input).type;
+        plan->columns.push_back(c);
+    }
+
+    const ColumnChoice& choice;
+    const OneRow& input;
+    WriterPlan* plan;
+    QStringList inputNames;
+
+private:
+    QHash<QString, int> indexes;
+    bool stopSeen = false;
+};
+
+// Whether every name of names is an input column; logs the first missing.
+// False also on a stop.
+bool allFound(PlanBuilder& b, const QStringList& names)
 {
-    BoundColumn c;
-    c.input = input.getIndexOfColumn(name);
-    c.name = name;
-    c.metaType = input.getMetaType(c.input).type;
-    plan->columns.push_back(c);
+    for (int i = 0; i < names.size(); ++i) {
+        if (b.stop(i))
+            return false;
+        if (!b.hasInput(names[i])) {
+            notFound(names[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool planUpdate(PlanBuilder& b)
+{
+    const ColumnChoice& choice = b.choice;
+    if (choice.keys.isEmpty())
+        return fail("ERROR: no primary key?");
+    QSet<QString> keys;
+    keys.reserve(choice.keys.size());
+    for (const QString& key : choice.keys)
+        keys.insert(key);
+    QStringList updates;
+    if (choice.writeAllColumns) {
+        for (int i = 0; i < b.inputNames.size(); ++i) {
+            if (b.stop(i))
+                return true;
+            if (!keys.contains(b.inputNames[i]))
+                updates.append(b.inputNames[i]);
+        }
+    } else {
+        for (int i = 0; i < choice.updates.size(); ++i) {
+            const QString& name = choice.updates[i];
+            if (b.stop(i))
+                return true;
+            if (keys.contains(name))
+                continue;
+            if (!b.hasInput(name))
+                return notFound(name);
+            updates.append(name);
+        }
+    }
+    if (!allFound(b, choice.keys))
+        return true;
+    if (updates.isEmpty())
+        return fail("ERROR: no column to update?");
+    if (checkColumnNames(choice.allowStrangeChars, updates) || checkColumnNames(choice.allowStrangeChars, choice.keys))
+        return true;
+    b.plan->columns.reserve(size_t(updates.size() + choice.keys.size()));
+    for (const QString& name : updates)
+        b.add(name);
+    for (const QString& key : choice.keys)
+        b.add(key);
+    b.plan->nonKeyCount = updates.size();
+    return false;
+}
+
+bool planDelete(PlanBuilder& b)
+{
+    const ColumnChoice& choice = b.choice;
+    if (checkColumnNames(choice.allowStrangeChars, choice.keys))
+        return true;
+    if (choice.keys.isEmpty())
+        return fail("ERROR: no primary key?");
+    if (!allFound(b, choice.keys))
+        return true;
+    for (const QString& key : choice.keys)
+        b.add(key);
+    b.plan->nonKeyCount = 0;
+    return false;
+}
+
+bool planInsert(PlanBuilder& b)
+{
+    const ColumnChoice& choice = b.choice;
+    const QStringList inserted = choice.writeAllColumns ? b.inputNames : choice.updates;
+    if (checkColumnNames(choice.allowStrangeChars, inserted))
+        return true;
+    if (!allFound(b, inserted))
+        return true;
+    if (inserted.isEmpty())
+        return fail("ERROR: no column to insert?");
+    b.plan->columns.reserve(size_t(inserted.size()));
+    for (const QString& name : inserted)
+        b.add(name);
+    b.plan->nonKeyCount = int(b.plan->columns.size());
+    return false;
 }
 
 } // namespace
@@ -68,65 +202,14 @@ QStringList expandColumnList(const QStringList& list, QString (*expand)(void*, c
 bool chooseColumns(const ColumnChoice& choice, const OneRow& input, WriterPlan* plan)
 {
     plan->columns.clear();
-    const QStringList inputNames = input.getColNamesDeep();
-    if (choice.operation == 1) {
-        if (choice.keys.isEmpty())
-            return fail("ERROR: no primary key?");
-        QStringList updates;
-        if (choice.writeAllColumns) {
-            for (const QString& name : inputNames)
-                if (!choice.keys.contains(name))
-                    updates.append(name);
-            for (const QString& key : choice.keys)
-                if (!inputNames.contains(key))
-                    return notFound(key);
-        } else {
-            for (const QString& name : choice.updates)
-                if (!choice.keys.contains(name)) {
-                    if (!inputNames.contains(name))
-                        return notFound(name);
-                    updates.append(name);
-                }
-            for (const QString& key : choice.keys)
-                if (!inputNames.contains(key))
-                    return notFound(key);
-        }
-        if (updates.isEmpty())
-            return fail("ERROR: no column to update?");
-        if (checkColumnNames(choice.allowStrangeChars, updates) || checkColumnNames(choice.allowStrangeChars, choice.keys))
-            return true;
-        for (const QString& name : updates)
-            addColumn(plan, input, name);
-        for (const QString& key : choice.keys)
-            addColumn(plan, input, key);
-        plan->nonKeyCount = updates.size();
-        return false;
-    }
-    if (choice.operation == 2) {
-        if (checkColumnNames(choice.allowStrangeChars, choice.keys))
-            return true;
-        if (choice.keys.isEmpty())
-            return fail("ERROR: no primary key?");
-        for (const QString& key : choice.keys)
-            if (!inputNames.contains(key))
-                return notFound(key);
-        for (const QString& key : choice.keys)
-            addColumn(plan, input, key);
-        plan->nonKeyCount = 0;
-        return false;
-    }
-    const QStringList inserted = choice.writeAllColumns ? inputNames : choice.updates;
-    if (checkColumnNames(choice.allowStrangeChars, inserted))
-        return true;
-    for (const QString& name : inserted)
-        if (!inputNames.contains(name))
-            return notFound(name);
-    if (inserted.isEmpty())
-        return fail("ERROR: no column to insert?");
-    for (const QString& name : inserted)
-        addColumn(plan, input, name);
-    plan->nonKeyCount = int(plan->columns.size());
-    return false;
+    PlanBuilder builder(choice, input, plan);
+    bool failed = builder.stopRequested();
+    if (!failed)
+        failed = choice.operation == 1 ? planUpdate(builder)
+                                       : choice.operation == 2 ? planDelete(builder) : planInsert(builder);
+    if (failed)
+        plan->columns.clear();
+    return failed;
 }
 
 void chooseBind(BoundColumn* c, oci::ub2 t, oci::ub2 size, int precision, int scale, bool isTime,
@@ -178,8 +261,11 @@ void chooseBind(BoundColumn* c, oci::ub2 t, oci::ub2 size, int precision, int sc
         bytes = precision > 0 ? 2LL * std::max(precision + scale + 3, precision + 3) : 2LL * 48;
     else
         bytes = 2LL * size;
-    // Slots are at most 16 bits wide, and always hold one character.
-    c->slot = std::max<uint32_t>(atLeast(f.minimumBind, bytes) & 0xFFFFu, 4u);
+    // Slots are at most 16 bits wide; one that would hold nothing holds one
+    // code unit, so a value is sent cut rather than as NULL.
+    c->slot = atLeast(f.minimumBind, bytes) & 0xFFFFu;
+    if (c->slot == 0)
+        c->slot = 2;
 }
 
 QString placeholderText(int p, int code, const DateFormats& f)

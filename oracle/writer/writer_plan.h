@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class OneRow;
@@ -34,14 +35,17 @@ struct ColumnChoice {
     bool allowStrangeChars = false;
     QStringList keys;
     QStringList updates;
+    // Asked now and then while a wide input is planned: true stops the plan.
+    std::function<bool()> stopped;
 };
 
 // A column list of exactly one entry starting with ">" is expanded as a whole
 // (by expand) and split at commas, empty parts dropped.
 QStringList expandColumnList(const QStringList& list, QString (*expand)(void*, const QString&), void* context);
 
-// Chooses and checks the bound columns of the operation from the input row;
-// logs the first problem at level 1 and returns true.
+// Chooses and checks the bound columns of the operation from the input row,
+// in time linear in the number of columns; logs the first problem at level 1
+// and returns true. A stop returns true without a message.
 bool chooseColumns(const ColumnChoice& choice, const OneRow& input, WriterPlan* plan);
 
 struct DateFormats {

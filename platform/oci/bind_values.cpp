@@ -142,7 +142,9 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, const Bin
     case SQLT_STR: {
         const uint8_t* p = nullptr;
         in.take(length, p);
-        if (!callerTextToUtf8(p, length, utf16, scratch))
+        // Only a NUL-terminated string ends at its NUL; SQLT_CHR and SQLT_AFC
+        // are as long as their length says.
+        if (!callerTextToUtf8(p, length, utf16, scratch, b.dty == SQLT_STR))
             return 1460;
         // A zero-length character value is NULL.
         if (scratch.empty())

@@ -82,11 +82,17 @@ ColumnInfo describeDeclared(const char* declared, int firstValueType)
             return make(SQLT_NUM, 22, 0, -127);
         return make(SQLT_NUM, 22, a, b == absent ? 0 : b);
     }
+    // Oracle's FLOAT(b) is a NUMBER of binary precision b; DOUBLE PRECISION
+    // is FLOAT(126), REAL is FLOAT(63).
     if (startsWith(t, "FLOAT"))
         return make(SQLT_NUM, 22, a == absent ? 126 : a, -127);
+    if (startsWith(t, "DOUBLE"))
+        return make(SQLT_NUM, 22, 126, -127);
+    if (startsWith(t, "REAL"))
+        return make(SQLT_NUM, 22, 63, -127);
     if (startsWith(t, "INTEGER") || startsWith(t, "INT") || startsWith(t, "SMALLINT") || startsWith(t, "BIGINT"))
         return make(SQLT_NUM, 22, 38, 0);
-    if (startsWith(t, "BINARY_DOUBLE") || startsWith(t, "DOUBLE") || startsWith(t, "REAL"))
+    if (startsWith(t, "BINARY_DOUBLE"))
         return make(SQLT_IBDOUBLE, 8, 0, 0);
     if (startsWith(t, "BINARY_FLOAT"))
         return make(SQLT_IBFLOAT, 4, 0, 0);
@@ -98,7 +104,12 @@ ColumnInfo describeDeclared(const char* declared, int firstValueType)
     if (startsWith(t, "CHAR") || startsWith(t, "NCHAR") || startsWith(t, "CHARACTER")) {
         int n = a == absent ? 1 : a;
         bool national = t[0] == 'N';
-        return make(SQLT_AFC, (charSemantics || national) ? n * 4 : n, 0, 0);
+        ColumnInfo c = make(SQLT_AFC, (charSemantics || national) ? n * 4 : n, 0, 0);
+        if (charSemantics || national)
+            c.padChars = static_cast<ub2>(n);
+        else
+            c.padBytes = static_cast<ub2>(n);
+        return c;
     }
     if (startsWith(t, "TEXT"))
         return make(SQLT_CHR, 4000, 0, 0);
@@ -128,7 +139,7 @@ ColumnInfo describeDeclared(const char* declared, int firstValueType)
         return make(SQLT_BIN, 2000, 0, 0);
     if (t.find("REAL") != std::string::npos || t.find("FLOA") != std::string::npos
         || t.find("DOUB") != std::string::npos)
-        return make(SQLT_IBDOUBLE, 8, 0, 0);
+        return make(SQLT_NUM, 22, 126, -127);
     return make(SQLT_NUM, 22, 0, -127);
 }
 

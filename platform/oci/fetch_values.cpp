@@ -166,7 +166,8 @@ int checkDefineType(ub2 dty, sb4 valueSize, bool utf16)
     }
 }
 
-FetchOutcome fetchValue(const Define& d, ub4 row, bool utf16, sqlite3_stmt* st, int column, int& errorCode)
+FetchOutcome fetchValue(const Define& d, ub4 row, bool utf16, sqlite3_stmt* st, int column, const ColumnInfo& info,
+                        int& errorCode)
 {
     const size_t size = static_cast<size_t>(d.valueSize);
     uint8_t* out = static_cast<uint8_t*>(d.value) + static_cast<size_t>(row) * size;
@@ -280,12 +281,26 @@ FetchOutcome fetchValue(const Define& d, ub4 row, bool utf16, sqlite3_stmt* st, 
     }
     default: { // SQLT_STR, SQLT_CHR, SQLT_AFC
         char number[64];
-        std::string hex;
+        std::string hex, padded;
         const char* s = nullptr;
         size_t n = 0;
         if (type == SQLITE_TEXT) {
             s = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
             n = static_cast<size_t>(sqlite3_column_bytes(st, column));
+            // A CHAR(n) value is as long as its column: blanks fill it up.
+            size_t have = n, want = info.padBytes;
+            if (info.padChars) {
+                have = 0;
+                for (size_t k = 0; k < n; ++k)
+                    have += (static_cast<unsigned char>(s[k]) & 0xC0) != 0x80;
+                want = info.padChars;
+            }
+            if (have < want) {
+                padded.assign(s, n);
+                padded.append(want - have, ' ');
+                s = padded.data();
+                n = padded.size();
+            }
         } else if (type == SQLITE_INTEGER) {
             n = static_cast<size_t>(std::snprintf(number, sizeof number, "%lld",
                                                   static_cast<long long>(sqlite3_column_int64(st, column))));

@@ -129,6 +129,10 @@ struct ColumnInfo
     sb2 precision = 0;
     sb1 scale = 0;
     ub1 nullable = 1;
+    // CHAR(n) values come back padded with blanks to n bytes, or to n
+    // characters with character semantics; 0: not padded.
+    ub2 padBytes = 0;
+    ub2 padChars = 0;
     std::string name; // UTF-8
 };
 
@@ -153,6 +157,7 @@ struct Stmt : Handle
     bool executed = false;
     bool finished = false;     // the cursor ran past its last row
     bool rowPending = false;   // a stepped row not yet handed out
+    bool endReported = false;  // OCI_NO_DATA was returned: a further fetch is out of sequence
     bool columnsKnown = false;
     std::vector<ColumnInfo> columns;
     std::map<ub4, Bind*> binds;

@@ -25,6 +25,7 @@ const char* standardText(int code)
     case 942: return "table or view does not exist";
     case 955: return "name is already used by an existing object";
     case 1002: return "fetch out of sequence";
+    case 1005: return "null password given; logon denied";
     case 1007: return "variable not in select list";
     case 1008: return "not all variables bound";
     case 1012: return "not logged on";
@@ -144,6 +145,8 @@ OraError fromSqlite(sqlite3* db, int rc)
         return oraError(942);
     if (std::strstr(message, "no such column"))
         return oraError(904, "\"" + after(message, "no such column: ") + "\"");
+    if (std::strstr(message, "has no column named "))
+        return oraError(904, "\"" + after(message, "has no column named ") + "\"");
     if (std::strstr(message, "already exists"))
         return oraError(955);
     if (std::strstr(message, "syntax error") || std::strstr(message, "incomplete input")

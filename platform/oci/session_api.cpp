@@ -50,6 +50,9 @@ bool openDatabase(const std::string& path, std::shared_ptr<Database>& out)
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    // A double-quoted name is a name, never a string literal, as in Oracle.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // Commits reach the operating system, which writes them out in its own
     // time: a crash of the program loses nothing committed, a crash of the
     // machine may lose the last commits. A test stand-in does not wait for disks.
@@ -237,7 +240,9 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
     auto* server = find<Server>(svc->server, OCI_HTYPE_SERVER);
     if (!server || !server->database)
         return fail(e, 3114);
-    if (credt != OCI_CRED_RDBMS || session->user.empty() || session->password.empty()
+    if (credt == OCI_CRED_RDBMS && !session->user.empty() && session->password.empty())
+        return fail(e, 1005);
+    if (credt != OCI_CRED_RDBMS || session->user.empty()
         || !loginMatches(server->database->db, session->user, session->password))
         return fail(e, 1017);
     session->begun = true;
@@ -257,9 +262,12 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4)
         return OCI_INVALID_HANDLE;
     if (!session->begun)
         return fail(e, 1012);
-    // Uncommitted work of the session is rolled back.
-    if (session->database && session->database->attached && !sqlite3_get_autocommit(session->database->db))
-        sqlite3_exec(session->database->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // As documented, the open transaction is committed with the session.
+    if (session->database && session->database->attached && !sqlite3_get_autocommit(session->database->db)) {
+        const int rc = sqlite3_exec(session->database->db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return fail(e, fromSqlite(session->database->db, rc));
+    }
     session->begun = false;
     session->database.reset();
     return OCI_SUCCESS;

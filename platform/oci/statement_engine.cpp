@@ -5,6 +5,7 @@
 #include "bind_values.h"
 #include "call_support.h"
 #include "bind_targets.h"
+#include "oracle_names.h"
 #include "text_codec.h"
 
 #include <sqlite3.h>
@@ -81,6 +82,7 @@ void resetState(Stmt* s)
     s->executed = false;
     s->finished = false;
     s->rowPending = false;
+    s->endReported = false;
     s->columnsKnown = false;
     s->columns.clear();
     s->rowsFetched = 0;
@@ -103,15 +105,23 @@ sword compile(Stmt* s, const std::shared_ptr<Database>& d, ErrorHandle* e)
     s->database = d;
     std::string text = sqliteText(s->sql);
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(d->db, text.c_str(), static_cast<int>(text.size()), &s->compiled, &tail);
+    int rc;
+    std::string detail;
+    int nameError = 0;
+    {
+        TouchedTables touched(d->db);
+        rc = sqlite3_prepare_v2(d->db, text.c_str(), static_cast<int>(text.size()), &s->compiled, &tail);
+        if (rc == SQLITE_OK && s->compiled && !isDdl(s->statementType))
+            nameError = checkOracleNames(d->db, s->sql, touched, detail);
+    }
     if (rc != SQLITE_OK)
         return fail(e, fromSqlite(d->db, rc));
     if (!s->compiled)
         return fail(e, 900);
-    if (!onlyBlanks(tail)) {
+    if (!onlyBlanks(tail) || nameError) {
         sqlite3_finalize(s->compiled);
         s->compiled = nullptr;
-        return fail(e, 933);
+        return nameError ? fail(e, oraError(nameError, nameError == 904 ? detail : std::string())) : fail(e, 933);
     }
     s->targets = findBindTargets(d->db, s->sql);
     return OCI_SUCCESS;

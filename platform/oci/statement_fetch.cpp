@@ -56,6 +56,9 @@ sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
     s->rowsFetched = 0;
     if (sqlite3_column_count(s->compiled) == 0 || !sqlite3_stmt_readonly(s->compiled))
         return fail(e, 24374);
+    // Oracle answers a fetch after the end of the rows with ORA-01002.
+    if (s->endReported)
+        return fail(e, 1002);
     if (nrows == 0) {
         // Cancels the cursor.
         sqlite3_reset(s->compiled);
@@ -67,6 +70,8 @@ sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
     const int columns = sqlite3_column_count(s->compiled);
     if (!s->defines.empty() && static_cast<int>(s->defines.rbegin()->first) > columns)
         return fail(e, 1007);
+    ensureColumns(s);
+    const ColumnInfo unknown;
     bool warning = false, nullWithoutIndicator = false;
     for (ub4 row = 0; row < nrows; ++row) {
         if (s->finished)
@@ -90,7 +95,8 @@ sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
             const int column = static_cast<int>(entry.first) - 1;
             const Define& d = *entry.second;
             int code = 0;
-            switch (fetchValue(d, row, utf16, s->compiled, column, code)) {
+            const ColumnInfo& info = static_cast<size_t>(column) < s->columns.size() ? s->columns[size_t(column)] : unknown;
+            switch (fetchValue(d, row, utf16, s->compiled, column, info, code)) {
             case FetchOutcome::Ok: break;
             case FetchOutcome::Null:
                 if (!d.indicators) {
@@ -115,6 +121,7 @@ sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
     if (s->rowsFetched < nrows) {
         if (warning)
             warn(e, 24345);
+        s->endReported = true;
         return OCI_NO_DATA;
     }
     return warning ? warn(e, 24345) : OCI_SUCCESS;

@@ -60,7 +60,7 @@ void appendUtf8(uint32_t cp, std::string& out)
 
 } // namespace
 
-bool callerTextToUtf8(const void* data, size_t bytes, bool utf16, std::string& out)
+bool callerTextToUtf8(const void* data, size_t bytes, bool utf16, std::string& out, bool stopAtNul)
 {
     out.clear();
     ByteReader in(data, bytes);
@@ -68,7 +68,7 @@ bool callerTextToUtf8(const void* data, size_t bytes, bool utf16, std::string& o
         const uint8_t* p = nullptr;
         in.take(in.size(), p);
         size_t n = 0;
-        while (n < in.size() && p[n] != 0)
+        while (n < in.size() && (p[n] != 0 || !stopAtNul))
             ++n;
         out.assign(reinterpret_cast<const char*>(p), n);
         return true;
@@ -77,7 +77,7 @@ bool callerTextToUtf8(const void* data, size_t bytes, bool utf16, std::string& o
         return false;
     uint16_t u = 0;
     while (in.readU16(u)) {
-        if (u == 0)
+        if (u == 0 && stopAtNul)
             break;
         uint32_t cp = u;
         if (u >= 0xD800 && u < 0xDC00) {

@@ -9,8 +9,9 @@
 namespace ocistandin {
 
 // Caller text of `bytes` bytes in UTF-16 (or UTF-8) into UTF-8, ending at the
-// first NUL. False when a UTF-16 length is odd.
-bool callerTextToUtf8(const void* data, size_t bytes, bool utf16, std::string& out);
+// first NUL when stopAtNul (length-delimited text keeps its NULs). False when
+// a UTF-16 length is odd.
+bool callerTextToUtf8(const void* data, size_t bytes, bool utf16, std::string& out, bool stopAtNul = true);
 
 // Appends UTF-8 text as UTF-16 code units (lone or broken sequences become U+FFFD).
 void utf8ToUtf16(const char* s, size_t n, std::u16string& out);

@@ -86,7 +86,7 @@ int countStatus(const RunResult& r, const QString& status)
     return n;
 }
 
-const char kSchema[] = "CREATE TABLE people (id NUMBER(10) PRIMARY KEY, name VARCHAR2(20));\n";
+const char kSchema[] = "CREATE TABLE people (\"id\" NUMBER(10) PRIMARY KEY, \"name\" VARCHAR2(20));\n";
 
 } // namespace
 
@@ -104,7 +104,7 @@ TEST(OracleFaultRuns, ABriefLockAtTheStartIsWaitedFor)
         if (writer)
             action = ocitest::writer(&h.params, db, "people", 0, 10);
         else
-            action = ocitest::reader(&h.params, db, "SELECT id, name FROM people ORDER BY id");
+            action = ocitest::reader(&h.params, db, "SELECT \"id\", \"name\" FROM people ORDER BY \"id\"");
         FileLock lock(db.path, 1500);
         const RunResult result = h.run(action.get());
         ASSERT_EQ(result.trap, QString());
@@ -210,7 +210,7 @@ TEST(OracleFaultRuns, AReaderReadsOnWhenItsFileIsRemoved)
     db.run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)\n"
            "INSERT INTO people SELECT i, 'name ' || i FROM n;\n");
     ActionHarness h;
-    auto r = ocitest::reader(&h.params, db, "SELECT id, name FROM people ORDER BY id", 100);
+    auto r = ocitest::reader(&h.params, db, "SELECT \"id\", \"name\" FROM people ORDER BY \"id\"", 100);
     bool removed = false;
     RunOptions options;
     options.afterCall = [&](const RunResult& rows) {

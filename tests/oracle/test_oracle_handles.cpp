@@ -26,7 +26,7 @@ long liveHandles()
 
 TEST(OciHandles, RepeatedRunsLeakNoHandle)
 {
-    ocitest::Database db("CREATE TABLE t (id NUMBER(10) PRIMARY KEY, name VARCHAR2(20));\n");
+    ocitest::Database db("CREATE TABLE t (\"id\" NUMBER(10) PRIMARY KEY, \"name\" VARCHAR2(20));\n");
     ActionHarness h;
     long before = -1;
     for (int round = 0; round < 3; ++round) {
@@ -39,15 +39,15 @@ TEST(OciHandles, RepeatedRunsLeakNoHandle)
         EXPECT_FALSE(result.hasError) << ocitest::levelTexts(result).toStdString();
         if (round == 0)
             before = liveHandles();
-        auto r = ocitest::reader(&h.params, db, "SELECT id, name FROM t");
+        auto r = ocitest::reader(&h.params, db, "SELECT \"id\", \"name\" FROM t");
         result = h.run(r.get());
         EXPECT_EQ(result.rows.size(), round + 1);
         auto failing = ocitest::reader(&h.params, db, "SELECT nothing FROM nowhere");
         h.run(failing.get());
-        auto login = ocitest::reader(&h.params, db, "SELECT id FROM t");
+        auto login = ocitest::reader(&h.params, db, "SELECT \"id\" FROM t");
         login->connection.password = "wrong";
         h.run(login.get());
-        h.setInput({textColumn("sql")}, {{text("UPDATE t SET name = 'b'")}, {text("")}});
+        h.setInput({textColumn("sql")}, {{text("UPDATE t SET \"name\" = 'b'")}, {text("")}});
         auto perRow = ocitest::reader(&h.params, db, QString());
         perRow->mode = 2;
         h.run(perRow.get());

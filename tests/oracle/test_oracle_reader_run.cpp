@@ -141,6 +141,10 @@ TEST(ReaderRun, LoginAndStatementFailures)
     QStringList errors = result.logTexts(1);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("OCI FAILED: Could not authenticate you(1): ORA-01017")) << errors[0].toStdString();
+    wrong->connection.password = "";
+    result = h.run(wrong.get());
+    EXPECT_EQ(result.logTexts(1), QStringList("OCI FAILED: Could not authenticate you(1): ORA-01005: null password "
+                                              "given; logon denied\n"));
 
     // A wrong login leaves OCI usable.
     auto missing = ocitest::reader(&h.params, db, "SELECT k FROM missing_table");
@@ -175,22 +179,53 @@ TEST(ReaderRun, VariablesInSettingsAndDebugLine)
     EXPECT_EQ(result.logTexts(4), QStringList("About to execute using OCI:\nSELECT k FROM t\n"));
 }
 
-TEST(ReaderRun, AFetchErrorIsAWarningAndEndsTheRows)
+TEST(ReaderRun, AValueThatCannotBeReadFailsTheRun)
 {
-    ocitest::Database db("CREATE TABLE t (k NUMBER(10), n NUMBER(10));\n"
-                         "INSERT INTO t VALUES (1, 10);\nINSERT INTO t VALUES (2, 20);\n"
-                         "INSERT INTO t VALUES (3, 'not a number');\nINSERT INTO t VALUES (4, 40);\n");
-    ActionHarness h;
-    auto r = ocitest::reader(&h.params, db, "SELECT K, N FROM t ORDER BY k");
-    r->numIsFloat = true;
-    const RunResult result = h.run(r.get());
-    ASSERT_EQ(result.trap, QString());
-    EXPECT_FALSE(result.hasError);
-    EXPECT_TRUE(result.hasWarning);
-    EXPECT_NE(result.runStatus, int(GlobalParameters::Failed));
-    ASSERT_EQ(result.rows.size(), 2);
-    EXPECT_EQ(result.rows[1], Row({number(2), number(20)}));
-    const QStringList warnings = result.logTexts(1);
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].startsWith("OCI WARNING: ORA-01722")) << warnings[0].toStdString();
+    const QString clob = QString("x").repeated(8002);
+    struct Case {
+        const char* guards;
+        QString schema;
+        QString sql;
+        int rowBuffer;
+        int rowsPassedOn;
+        QString message; // the start of the one error
+    };
+    const Case cases[] = {
+        {"number column holding text", "CREATE TABLE t (k NUMBER(10), v NUMBER(10));\n"
+                                       "INSERT INTO t VALUES (1, 10);\nINSERT INTO t VALUES (2, 20);\n"
+                                       "INSERT INTO t VALUES (3, 'not a number');\nINSERT INTO t VALUES (4, 40);\n",
+         "SELECT K, V FROM t ORDER BY k", 1000, 0, "OCI FAILED: Cannot fetch the rows after row 0: ORA-01722"},
+        {"the same, one row per fetch", "CREATE TABLE t (k NUMBER(10), v NUMBER(10));\n"
+                                        "INSERT INTO t VALUES (1, 10);\nINSERT INTO t VALUES (2, 20);\n"
+                                        "INSERT INTO t VALUES (3, 'not a number');\n",
+         "SELECT K, V FROM t ORDER BY k", 1, 2, "OCI FAILED: Cannot fetch the rows after row 2: ORA-01722"},
+        {"date column holding text in row 2", "CREATE TABLE t (k NUMBER(10), v DATE);\n"
+                                              "INSERT INTO t VALUES (1, '2024-01-02 03:04:05');\n"
+                                              "INSERT INTO t VALUES (2, 'soon');\n",
+         "SELECT K, V FROM t ORDER BY k", 1, 1, "OCI FAILED: Cannot fetch the rows after row 1: ORA-01861"},
+        {"CLOB longer than its define", "CREATE TABLE t (k NUMBER(10), V CLOB);\n"
+                                        "INSERT INTO t VALUES (1, 'short');\n"
+                                        "INSERT INTO t VALUES (2, '" + clob + "');\n",
+         "SELECT K, V FROM t ORDER BY k", 1000, 1,
+         "The value of column 'V' in row 2 is longer than the 8001 characters this action can read"},
+        {"RAW longer than its declared size", "CREATE TABLE t (k NUMBER(10), V RAW(2));\n"
+                                              "INSERT INTO t VALUES (1, X'00112233445566778899');\n",
+         "SELECT K, V FROM t ORDER BY k", 1000, 0,
+         "The value of column 'V' in row 1 is longer than the 8 bytes this action can read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guards);
+        ocitest::Database db(c.schema);
+        ActionHarness h;
+        auto r = ocitest::reader(&h.params, db, c.sql, c.rowBuffer);
+        r->numIsFloat = true; // numbers are fetched as numbers
+        const RunResult result = h.run(r.get());
+        ASSERT_EQ(result.trap, QString());
+        EXPECT_TRUE(result.hasError);
+        EXPECT_EQ(result.runStatus, int(GlobalParameters::Failed));
+        EXPECT_EQ(result.rows.size(), c.rowsPassedOn);
+        const QStringList errors = result.logTexts(1);
+        ASSERT_EQ(errors.size(), 1) << ocitest::levelTexts(result).toStdString();
+        EXPECT_TRUE(errors[0].startsWith(c.message)) << errors[0].toStdString();
+    }
 }

@@ -10,12 +10,13 @@ namespace {
 
 const char kSchema[] =
     "CREATE TABLE kinds (n NUMBER(10,2), i NUMBER(10), bd BINARY_DOUBLE, bf BINARY_FLOAT, v VARCHAR2(20),"
-    " d DATE, ts TIMESTAMP, r RAW(4), c CLOB);\n"
+    " d DATE, ts TIMESTAMP, r RAW(4), c CLOB, ch CHAR(5), dp DOUBLE PRECISION);\n"
     "INSERT INTO kinds VALUES (12.5, 42, 2.25, 1.5, ' padded ', '2023-12-31 23:59:59',"
-    " '2023-12-31 23:59:59.123456', X'0AFF', 'long text');\n"
-    "INSERT INTO kinds VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);\n";
+    " '2023-12-31 23:59:59.123456', X'0AFF', 'long text', 'ab', 0.5);\n"
+    "INSERT INTO kinds VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);\n";
 
-const char kSelect[] = "SELECT N, I, BD, BF, V, D, TS, R, C FROM kinds ORDER BY n NULLS LAST";
+// CHAR values come back blank-padded; DOUBLE PRECISION is Oracle's FLOAT, a NUMBER.
+const char kSelect[] = "SELECT N, I, BD, BF, V, D, TS, R, C, CH, DP FROM kinds ORDER BY n NULLS LAST";
 
 struct Settings {
     const char* name;
@@ -34,18 +35,18 @@ TEST(ReaderValues, ColumnKindsBySettings)
     ocitest::Database db(kSchema);
     const QString dateTime = "20231231 23:59:59";
     const Settings cases[] = {
-        {"new mapping", true, false, 0, true, {-1, -1, 70, 70, -1, -1, -1, -1, -1},
+        {"new mapping", true, false, 0, true, {-1, -1, 70, 70, -1, -1, -1, -1, -1, -1, -1},
          {text("12.5"), text("42"), number(2.25), number(1.5), text("padded"), text(dateTime), text(dateTime),
-          text("0AFF"), text("long text")}},
-        {"NUMBER as numbers", true, true, 0, true, {70, 70, 70, 70, -1, -1, -1, -1, -1},
+          text("0AFF"), text("long text"), text("ab"), text(".5")}},
+        {"NUMBER as numbers", true, true, 0, true, {70, 70, 70, 70, -1, -1, -1, -1, -1, -1, 70},
          {number(12.5), number(42), number(2.25), number(1.5), text("padded"), text(dateTime), text(dateTime),
-          text("0AFF"), text("long text")}},
-        {"date only, untrimmed", true, false, 1, false, {-1, -1, 70, 70, -1, -1, -1, -1, -1},
+          text("0AFF"), text("long text"), text("ab"), number(0.5)}},
+        {"date only, untrimmed", true, false, 1, false, {-1, -1, 70, 70, -1, -1, -1, -1, -1, -1, -1},
          {text("12.5"), text("42"), number(2.25), number(1.5), text(" padded "), text("20231231"), text(dateTime),
-          text("0AFF"), text("long text")}},
-        {"old mapping", false, false, 0, true, {70, 70, -1, -1, -1, -1, -1, -1, -1},
+          text("0AFF"), text("long text"), text("ab   "), text(".5")}},
+        {"old mapping", false, false, 0, true, {70, 70, -1, -1, -1, -1, -1, -1, -1, -1, 70},
          {number(12.5), number(42), text("2.25"), text("1.5"), text("padded"), text(dateTime), text(dateTime),
-          text("0AFF"), text("long text")}},
+          text("0AFF"), text("long text"), text("ab"), number(0.5)}},
     };
     for (const Settings& s : cases) {
         SCOPED_TRACE(s.name);
@@ -58,12 +59,13 @@ TEST(ReaderValues, ColumnKindsBySettings)
         const RunResult result = h.run(r.get());
         ASSERT_EQ(result.trap, QString());
         EXPECT_FALSE(result.hasError) << ocitest::levelTexts(result).toStdString();
-        EXPECT_EQ(ocitest::upper(result.columnNames), QStringList({"N", "I", "BD", "BF", "V", "D", "TS", "R", "C"}));
+        EXPECT_EQ(ocitest::upper(result.columnNames),
+                  QStringList({"N", "I", "BD", "BF", "V", "D", "TS", "R", "C", "CH", "DP"}));
         EXPECT_EQ(result.metaTypes, s.metas);
         ASSERT_EQ(result.rows.size(), 2);
         EXPECT_EQ(texts(result.rows[0]), texts(s.first));
         EXPECT_EQ(result.rows[0], s.first);
-        EXPECT_EQ(result.rows[1], Row(9, null()));
+        EXPECT_EQ(result.rows[1], Row(11, null()));
         EXPECT_TRUE(result.logContains("2 Rows Extracted"));
     }
 }

@@ -26,6 +26,16 @@ OneRow inputRow(const QStringList& names, const QVector<int>& metas = {})
     return row;
 }
 
+ColumnChoice choiceOf(int operation, bool writeAllColumns, const QStringList& keys, const QStringList& updates)
+{
+    ColumnChoice choice;
+    choice.operation = operation;
+    choice.writeAllColumns = writeAllColumns;
+    choice.keys = keys;
+    choice.updates = updates;
+    return choice;
+}
+
 DateFormats defaultFormats()
 {
     DateFormats f;
@@ -109,11 +119,7 @@ TEST(WriterStatements, ColumnChoiceAndItsMessages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ColumnChoice choice;
-        choice.operation = c.operation;
-        choice.writeAllColumns = c.all;
-        choice.keys = c.keys;
-        choice.updates = c.updates;
+        const ColumnChoice choice = choiceOf(c.operation, c.all, c.keys, c.updates);
         WriterPlan plan;
         LogCapture log;
         const bool failed = chooseColumns(choice, inputRow(c.input), &plan);
@@ -133,6 +139,76 @@ TEST(WriterStatements, ColumnChoiceAndItsMessages)
     LogCapture log;
     EXPECT_FALSE(chooseColumns(choice, inputRow({"a b"}), &plan));
     EXPECT_TRUE(chooseColumns(choice, inputRow({"a b", "KEY"}), &plan));
+}
+
+TEST(WriterStatements, WideInputsArePlannedWhole)
+{
+    const int n = 100000;
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        names.append(QString("c%1").arg(i));
+    const OneRow input = inputRow(names);
+    struct Case {
+        const char* name;
+        int operation;
+        bool all;
+        QStringList keys;
+        QStringList updates;
+        int bound;
+        int nonKeys;
+    };
+    const Case cases[] = {
+        {"insert of all columns", 0, true, {}, {}, n, n},
+        {"insert of a list of all columns", 0, false, {}, names, n, n},
+        {"update of all columns by the last", 1, true, {names.last()}, {}, n, n - 1},
+        {"update of a list by two keys", 1, false, {"c7", "c3"}, names, n, n - 2},
+        {"delete by every column", 2, true, names, {}, n, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ColumnChoice choice = choiceOf(c.operation, c.all, c.keys, c.updates);
+        WriterPlan plan;
+        LogCapture log;
+        ASSERT_FALSE(chooseColumns(choice, input, &plan));
+        EXPECT_TRUE(log.lines.isEmpty());
+        ASSERT_EQ(int(plan.columns.size()), c.bound);
+        EXPECT_EQ(plan.nonKeyCount, c.nonKeys);
+        // Every bound column takes the input column of its name.
+        for (const BoundColumn& col : plan.columns)
+            ASSERT_EQ(names.value(col.input), col.name);
+    }
+}
+
+TEST(WriterStatements, AStopEndsTheColumnPlanWithoutAMessage)
+{
+    QStringList names;
+    for (int i = 0; i < 50000; ++i)
+        names.append(QString("c%1").arg(i));
+    for (int operation : {0, 1, 2}) {
+        SCOPED_TRACE(operation);
+        ColumnChoice choice;
+        choice.operation = operation;
+        choice.keys = QStringList{"c1"};
+        int asked = 0;
+        choice.stopped = [&asked] { return ++asked >= 2; };
+        WriterPlan plan;
+        LogCapture log;
+        EXPECT_TRUE(chooseColumns(choice, inputRow(names), &plan));
+        EXPECT_EQ(asked, 2); // no more looks after the stop was seen
+        EXPECT_TRUE(plan.columns.empty());
+        EXPECT_TRUE(log.lines.isEmpty());
+    }
+}
+
+TEST(WriterStatements, EqualInputNamesBindTheFirst)
+{
+    ColumnChoice choice;
+    choice.writeAllColumns = false;
+    choice.updates = QStringList{"a"};
+    WriterPlan plan;
+    ASSERT_FALSE(chooseColumns(choice, inputRow({"b", "a", "a"}), &plan));
+    ASSERT_EQ(plan.columns.size(), 1u);
+    EXPECT_EQ(plan.columns[0].input, 1);
 }
 
 TEST(WriterStatements, AKeyListOfOneExpressionIsExpandedAndSplit)
@@ -177,6 +253,11 @@ TEST(WriterBinds, KindSlotAndPlaceholderFromTargetAndInput)
         {2, 22, 0, -127, -1, false, 0, BindKind::Text, 96, 2},
         {1, 20, 0, 0, -1, false, 0, BindKind::Text, 40, 1},
         {1, 20, 0, 0, -1, false, 64, BindKind::Text, 64, 1},
+        // A VARCHAR2(1) slot holds exactly its one character.
+        {1, 1, 0, 0, -1, false, 0, BindKind::Text, 2, 1},
+        // 4 x 16384 bytes do not fit 16 bits: one code unit, never none.
+        {23, 16384, 0, 0, -1, false, 0, BindKind::Text, 2, 23},
+        {1, 0, 0, 0, -1, false, 0, BindKind::Text, 2, 1},
     };
     const DateFormats base = defaultFormats();
     for (const Case& c : cases) {

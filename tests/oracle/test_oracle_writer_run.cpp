@@ -38,7 +38,7 @@ QVector<Row> numberedRows(int n, int from = 1)
 
 TEST(WriterRun, UpdateStatementWithADateTarget)
 {
-    ocitest::Database db("CREATE TABLE people (id NUMBER(10) PRIMARY KEY, name VARCHAR2(20), born DATE);\n"
+    ocitest::Database db("CREATE TABLE people (\"id\" NUMBER(10) PRIMARY KEY, \"name\" VARCHAR2(20), \"born\" DATE);\n"
                          "INSERT INTO people VALUES (1, 'old', '1970-01-01 00:00:00');\n");
     ActionHarness h;
     h.setInput({integerColumn("id"), textColumn("name"), textColumn("born")},
@@ -57,7 +57,7 @@ TEST(WriterRun, UpdateStatementWithADateTarget)
 
 TEST(WriterRun, InsertOfDateTimeAndTimestampTargets)
 {
-    ocitest::Database db("CREATE TABLE ev (n NUMBER(10), d DATE, t DATE, ts TIMESTAMP);\n");
+    ocitest::Database db("CREATE TABLE ev (\"n\" NUMBER(10), \"d\" DATE, \"t\" DATE, \"ts\" TIMESTAMP);\n");
     ActionHarness h;
     h.setInput({integerColumn("n"), textColumn("d"), textColumn("t"), textColumn("ts")},
                {{integer(7), text("20240229"), text("13:14:15"), text("20240229 23:59:58")},
@@ -77,7 +77,7 @@ TEST(WriterRun, InsertOfDateTimeAndTimestampTargets)
 
 TEST(WriterRun, CustomStatementAndKeysFromOneExpression)
 {
-    ocitest::Database db("CREATE TABLE kv (a NUMBER(5), b NUMBER(5), v VARCHAR2(10));\n"
+    ocitest::Database db("CREATE TABLE kv (\"a\" NUMBER(5), \"b\" NUMBER(5), \"v\" VARCHAR2(10));\n"
                          "INSERT INTO kv VALUES (1, 1, 'x');\nINSERT INTO kv VALUES (1, 2, 'y');\n");
     ActionHarness h;
     h.params.variables.insert("KEYS", "a,b");
@@ -93,16 +93,16 @@ TEST(WriterRun, CustomStatementAndKeysFromOneExpression)
     h.setInput({integerColumn("a"), textColumn("v")}, {{integer(9), text("custom")}});
     auto custom = ocitest::writer(&h.params, db, "kv");
     custom->autoSQL = false;
-    custom->SQL = "INSERT INTO kv (a, b, v) VALUES (:1, 0, :2)";
+    custom->SQL = "INSERT INTO kv (\"a\", \"b\", \"v\") VALUES (:1, 0, :2)";
     result = h.run(custom.get());
     EXPECT_FALSE(result.hasError) << ocitest::levelTexts(result).toStdString();
-    EXPECT_EQ(statementLine(result), "INSERT INTO kv (a, b, v) VALUES (:1, 0, :2)");
+    EXPECT_EQ(statementLine(result), "INSERT INTO kv (\"a\", \"b\", \"v\") VALUES (:1, 0, :2)");
     EXPECT_EQ(db.run("SELECT v FROM kv WHERE a = 9;"), "custom\n");
 }
 
 TEST(WriterRun, BlocksAreExecutedAndCommittedInInputOrder)
 {
-    ocitest::Database db("CREATE TABLE t (id NUMBER(10), name VARCHAR2(20));\n");
+    ocitest::Database db("CREATE TABLE t (\"id\" NUMBER(10), \"name\" VARCHAR2(20));\n");
     ActionHarness h;
     h.setInput({integerColumn("id"), textColumn("name")}, numberedRows(2500));
     auto w = ocitest::writer(&h.params, db, "t");
@@ -129,7 +129,7 @@ TEST(WriterRun, BlocksAreExecutedAndCommittedInInputOrder)
 
 TEST(WriterRun, RejectedRowsInABlock)
 {
-    const char schema[] = "CREATE TABLE u (id NUMBER(10) PRIMARY KEY, name VARCHAR2(20));\n"
+    const char schema[] = "CREATE TABLE u (\"id\" NUMBER(10) PRIMARY KEY, \"name\" VARCHAR2(20));\n"
                           "INSERT INTO u VALUES (3, 'there');\nINSERT INTO u VALUES (5, 'there');\n";
     {
         SCOPED_TRACE("errorMode 1");
@@ -165,7 +165,7 @@ TEST(WriterRun, RejectedRowsInABlock)
 
 TEST(WriterRun, SingleRowsCommitEachAndFailAlone)
 {
-    const char schema[] = "CREATE TABLE u (id NUMBER(10) PRIMARY KEY, name VARCHAR2(20));\n"
+    const char schema[] = "CREATE TABLE u (\"id\" NUMBER(10) PRIMARY KEY, \"name\" VARCHAR2(20));\n"
                           "INSERT INTO u VALUES (2, 'there');\n";
     for (int mode : {1, 0}) {
         SCOPED_TRACE(mode);
@@ -194,7 +194,7 @@ TEST(WriterRun, SingleRowsCommitEachAndFailAlone)
 
 TEST(WriterRun, NullKeysAndTruncation)
 {
-    ocitest::Database db("CREATE TABLE t (id NUMBER(10), name VARCHAR2(20));\n"
+    ocitest::Database db("CREATE TABLE t (\"id\" NUMBER(10), \"name\" VARCHAR2(20));\n"
                          "INSERT INTO t VALUES (1, 'a');\n");
     ActionHarness h;
     h.setInput({integerColumn("id"), textColumn("name")}, {{null(), text("x")}, {integer(1), text("b")}});
@@ -230,9 +230,36 @@ TEST(WriterRun, NullKeysAndTruncation)
     EXPECT_EQ(result.logTexts(1).last(), "Error: truncation on row 1");
 }
 
+TEST(WriterRun, AOneCharacterColumnTakesTheFirstCharacterOfLongerValues)
+{
+    ocitest::Database db("CREATE TABLE c1 (\"id\" NUMBER(10), \"v\" VARCHAR2(1));\n");
+    ActionHarness h;
+    h.setInput({integerColumn("id"), textColumn("v")},
+               {{integer(1), text("a")}, {integer(2), text("ab")}, {integer(3), text("abc")}});
+    auto w = ocitest::writer(&h.params, db, "c1");
+    w->errorMode = OracleWriter::AbortOnCriticalError;
+    const RunResult result = h.run(w.get());
+    EXPECT_FALSE(result.hasError) << ocitest::levelTexts(result).toStdString();
+    // TOO_LONG rows are sent cut, so they are stored.
+    EXPECT_EQ(statuses(result), QStringList({"OK", "TOO_LONG", "TOO_LONG"}));
+    EXPECT_EQ(db.run("SELECT id, v FROM c1 ORDER BY id;"), "1|a\n2|a\n3|a\n");
+}
+
+TEST(WriterRun, ATextWithANulIsStoredWhole)
+{
+    ocitest::Database db("CREATE TABLE z (\"id\" NUMBER(10), \"v\" VARCHAR2(10));\n");
+    ActionHarness h;
+    h.setInput({integerColumn("id"), textColumn("v")}, {{integer(1), text(QString("a") + QChar(0) + "b")}});
+    auto w = ocitest::writer(&h.params, db, "z");
+    const RunResult result = h.run(w.get());
+    EXPECT_FALSE(result.hasError) << ocitest::levelTexts(result).toStdString();
+    EXPECT_EQ(statuses(result), QStringList({"OK"}));
+    EXPECT_EQ(db.run("SELECT hex(v) FROM z;"), "610062\n");
+}
+
 TEST(WriterRun, RowsLeftOutAreEmittedBeforeThePendingBlock)
 {
-    ocitest::Database db("CREATE TABLE t (id NUMBER(10), name VARCHAR2(20));\n");
+    ocitest::Database db("CREATE TABLE t (\"id\" NUMBER(10), \"name\" VARCHAR2(20));\n");
     ActionHarness h;
     h.setInput({integerColumn("id"), textColumn("name")},
                {{integer(1), text("skip")}, {integer(2), text("take")}, {integer(3), text("skip")},
@@ -259,7 +286,7 @@ TEST(WriterRun, RowsLeftOutAreEmittedBeforeThePendingBlock)
 
 TEST(WriterRun, AStopWhileABlockFillsExecutesNothing)
 {
-    ocitest::Database db("CREATE TABLE t (id NUMBER(10), name VARCHAR2(20));\n");
+    ocitest::Database db("CREATE TABLE t (\"id\" NUMBER(10), \"name\" VARCHAR2(20));\n");
     ActionHarness h;
     h.setInput({integerColumn("id"), textColumn("name")},
                {{integer(1), text("take")}, {integer(2), text("skip")}, {integer(3), text("take")}});
@@ -276,7 +303,7 @@ TEST(WriterRun, AStopWhileABlockFillsExecutesNothing)
 
 TEST(WriterRun, EmptyTableNameAndUnknownColumns)
 {
-    ocitest::Database db("CREATE TABLE t (id NUMBER(10));\n");
+    ocitest::Database db("CREATE TABLE t (\"id\" NUMBER(10));\n");
     ActionHarness h;
     h.setInput({integerColumn("id"), textColumn("nope")}, {{integer(1), text("x")}});
     auto w = ocitest::writer(&h.params, db, "  ");
@@ -290,19 +317,36 @@ TEST(WriterRun, EmptyTableNameAndUnknownColumns)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("OCI FAILED: SQL describe: Column not found: ORA-00942")) << errors[0].toStdString();
 
-    // A column the table lacks: refused when the block runs.
+    // A column the table lacks: refused by the describe, as Oracle does.
     auto column = ocitest::writer(&h.params, db, "t");
     result = h.run(column.get());
     EXPECT_TRUE(result.hasError);
-    ASSERT_EQ(result.logTexts(1).size(), 1) << ocitest::levelTexts(result).toStdString();
-    EXPECT_TRUE(result.logTexts(1)[0].startsWith("OCI Error on row 0:ORA-")) << ocitest::levelTexts(result).toStdString();
+    EXPECT_EQ(result.logTexts(1),
+              QStringList("OCI FAILED: SQL describe: Column not found: ORA-00904: \"nope\": invalid identifier\n"));
     EXPECT_EQ(db.run("SELECT count(*) FROM t;"), "0\n");
 
-    // With errorMode 1 the whole block is passed on as ERROR, the run goes on.
+    // A statement that fails as a whole (here a custom one naming a column the
+    // table lacks): with errorMode 0 the run fails ...
+    auto customFailing = [&](int errorMode) {
+        auto w = ocitest::writer(&h.params, db, "t");
+        w->writeAllColumns = false;
+        w->updateCols = QStringList{"id"};
+        w->autoSQL = false;
+        w->SQL = "INSERT INTO t (\"id\", \"nope\") VALUES (:1, 0)";
+        w->errorMode = errorMode;
+        return w;
+    };
+    auto strict = customFailing(OracleWriter::AlwaysAbort);
+    result = h.run(strict.get());
+    EXPECT_TRUE(result.hasError);
+    ASSERT_EQ(result.logTexts(1).size(), 1) << ocitest::levelTexts(result).toStdString();
+    EXPECT_TRUE(result.logTexts(1)[0].startsWith("OCI Error on row 0:ORA-00904")) << ocitest::levelTexts(result).toStdString();
+    EXPECT_EQ(db.run("SELECT count(*) FROM t;"), "0\n");
+
+    // ... with errorMode 1 the whole block is passed on as ERROR, the run goes on.
     h.setInput({integerColumn("id"), textColumn("nope")},
                {{integer(1), text("x")}, {integer(2), text("y")}, {null(), text("z")}});
-    auto lenient = ocitest::writer(&h.params, db, "t");
-    lenient->errorMode = OracleWriter::AbortOnCriticalError;
+    auto lenient = customFailing(OracleWriter::AbortOnCriticalError);
     result = h.run(lenient.get());
     EXPECT_FALSE(result.hasError);
     EXPECT_TRUE(result.hasWarning);
@@ -313,7 +357,7 @@ TEST(WriterRun, EmptyTableNameAndUnknownColumns)
 
 TEST(WriterRun, RowsReadBackIdentical)
 {
-    ocitest::Database db("CREATE TABLE rt (id NUMBER(10), txt VARCHAR2(40), num BINARY_DOUBLE, d DATE);\n");
+    ocitest::Database db("CREATE TABLE rt (\"id\" NUMBER(10), \"txt\" VARCHAR2(40), \"num\" BINARY_DOUBLE, \"d\" DATE);\n");
     const QVector<Row> rows = {
         {integer(1), text("O'Hara \"quoted\""), number(1.234567890123456e-300), text("20231231")},
         {integer(2), text("two\nlines\r\nand tab\t"), number(-9007199254740991), text("00010101")},
@@ -328,7 +372,7 @@ TEST(WriterRun, RowsReadBackIdentical)
     EXPECT_FALSE(written.hasError) << ocitest::levelTexts(written).toStdString();
     EXPECT_EQ(statuses(written), QStringList({"OK", "OK", "OK", "OK", "OK"}));
 
-    auto r = ocitest::reader(&h.params, db, "SELECT id, txt, num, d FROM rt ORDER BY id");
+    auto r = ocitest::reader(&h.params, db, "SELECT \"id\", \"txt\", \"num\", \"d\" FROM rt ORDER BY \"id\"");
     r->numIsFloat = true;
     r->trim = false;
     r->dateFormat = 1;
@@ -347,7 +391,7 @@ TEST(WriterRun, RowsReadBackIdentical)
 
 TEST(WriterRun, RowsLargerThanTheArenaArePassedOnWhole)
 {
-    ocitest::Database db("CREATE TABLE t (id NUMBER(10), name VARCHAR2(4000));\n");
+    ocitest::Database db("CREATE TABLE t (\"id\" NUMBER(10), \"name\" VARCHAR2(4000));\n");
     const QString huge = QString("0123456789").repeated(70000); // 1.4 MB as UTF-16
     ActionHarness h;
     h.setInput({integerColumn("id"), textColumn("name")},

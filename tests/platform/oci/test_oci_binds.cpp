@@ -102,6 +102,33 @@ TEST(OciBinds, PlainArraysWithShortLengths)
               "10|abc|0AFF|2023-12-31 23:59:59\n20|abcdefgh|01020304|1999-01-02 00:00:00");
 }
 
+TEST(OciBinds, OnlyNulTerminatedStringsEndAtTheirNul)
+{
+    struct Case {
+        const char* guards;
+        ub2 type;
+        const char* stored; // quote(hex(name))
+    };
+    const Case cases[] = {
+        {"SQLT_CHR is as long as its length", SQLT_CHR, "'610062'"},
+        {"SQLT_AFC is as long as its length", SQLT_AFC, "'610062'"},
+        {"SQLT_STR ends at the NUL", SQLT_STR, "'61'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guards);
+        Session s(kTable);
+        ASSERT_TRUE(s.open());
+        ASSERT_EQ(s.prepare("INSERT INTO p (id, name) VALUES (1, :1)"), OCI_SUCCESS);
+        char16_t name[3] = {u'a', 0, u'b'};
+        ub2 length = 6;
+        OCIBind* b = nullptr;
+        ASSERT_EQ(oci().OCIBindByPos(s.stmt, &b, s.err, 1, name, 6, c.type, nullptr, &length, nullptr, 0, nullptr, 0),
+                  OCI_SUCCESS);
+        ASSERT_EQ(execute(s, 1, OCI_COMMIT_ON_SUCCESS), OCI_SUCCESS) << s.error().toStdString();
+        EXPECT_EQ(s.shell("SELECT quote(hex(name)) FROM p"), c.stored);
+    }
+}
+
 TEST(OciBinds, DateAndTimestampMasks)
 {
     Session s("CREATE TABLE m (k INTEGER, d DATE, ts TIMESTAMP, t DATE);");

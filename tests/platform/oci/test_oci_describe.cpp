@@ -1,5 +1,6 @@
 // Describing select lists: Oracle type codes, sizes, precision, scale and
-// names from the declared column types and from computed expressions.
+// names from the declared column types and from computed expressions; names
+// resolved as Oracle resolves them.
 #include "oci_client.h"
 
 using namespace ocitest;
@@ -36,9 +37,10 @@ Described describe(Session& s, ub4 position)
 const char* const kTable =
     "CREATE TABLE kinds (amount NUMBER(10,2), qty NUMBER(5), num NUMBER, whole INTEGER NOT NULL,"
     " label VARCHAR2(40), code CHAR(5), born DATE, seen TIMESTAMP,"
-    " zoned TIMESTAMP WITH TIME ZONE, tag RAW(16), ratio BINARY_DOUBLE, small BINARY_FLOAT, notes CLOB);"
+    " zoned TIMESTAMP WITH TIME ZONE, tag RAW(16), ratio BINARY_DOUBLE, small BINARY_FLOAT, notes CLOB,"
+    " dbl DOUBLE PRECISION, rl REAL, fl FLOAT);"
     "INSERT INTO kinds VALUES (1.5, 2, 3, 4, 'a', 'c', '2023-12-31 23:59:59',"
-    " '2023-12-31 23:59:59.000000', '2023-12-31 23:59:59.000000 +01:00', x'0AFF', 0.5, 0.25, 'n');";
+    " '2023-12-31 23:59:59.000000', '2023-12-31 23:59:59.000000 +01:00', x'0AFF', 0.5, 0.25, 'n', 1.5, 2.5, 3.5);";
 
 struct Expected
 {
@@ -53,6 +55,8 @@ const Expected kColumns[] = {
     {"label", 1, 40, 0, 0},   {"code", 96, 5, 0, 0},     {"born", 12, 7, 0, 0},
     {"seen", 187, 11, 0, 6},  {"zoned", 188, 13, 0, 6}, {"tag", 23, 16, 0, 0},   {"ratio", 101, 8, 0, 0},
     {"small", 100, 4, 0, 0},  {"notes", 112, 4000, 0, 0},
+    // Oracle's FLOAT types are NUMBERs of binary precision.
+    {"dbl", 2, 22, 126, -127}, {"rl", 2, 22, 63, -127}, {"fl", 2, 22, 126, -127},
 };
 
 void expectColumns(Session& s)
@@ -170,4 +174,46 @@ TEST(OciDescribe, SqlErrorsComeFromTheExecute)
     // An empty statement cannot be prepared.
     EXPECT_EQ(s.prepare(""), OCI_ERROR);
     EXPECT_EQ(s.error(), "ORA-24373: invalid length specified for statement");
+}
+
+TEST(OciDescribe, NamesResolveAsInOracle)
+{
+    struct Case { const char* guards; const char* sql; const char* error; }; // error "": runs
+    const Case cases[] = {
+        {"unquoted names fold to upper case", "SELECT label, Amount FROM KINDS", ""},
+        {"a quoted upper-case name matches an unquoted column", "SELECT \"LABEL\" FROM kinds", ""},
+        {"a quoted lower-case name is not an unquoted column", "SELECT \"label\" FROM kinds",
+         "ORA-00904: \"label\": invalid identifier"},
+        {"a quoted column matches exactly", "SELECT \"id\", \"Name\", plain, \"PLAIN\" FROM \"Mixed\"", ""},
+        {"an unquoted name is not a quoted lower-case column", "SELECT id FROM \"Mixed\"",
+         "ORA-00904: \"ID\": invalid identifier"},
+        {"nor is a quoted name in other case", "SELECT \"name\" FROM \"Mixed\"",
+         "ORA-00904: \"name\": invalid identifier"},
+        {"a quoted table matches exactly", "SELECT \"id\" FROM mixed", "ORA-00942: table or view does not exist"},
+        {"in a WHERE clause", "DELETE FROM \"Mixed\" WHERE id = 1", "ORA-00904: \"ID\": invalid identifier"},
+        {"in an INSERT column list", "INSERT INTO kinds (\"label\", whole) VALUES ('a', 1)",
+         "ORA-00904: \"label\": invalid identifier"},
+        {"in an UPDATE", "UPDATE \"Mixed\" SET \"id\" = 2 WHERE \"Name\" = 'x'", ""},
+        {"a double-quoted name that is no column is no string", "DELETE FROM kinds WHERE ((\"ghost\"=1))",
+         "ORA-00904: \"ghost\": invalid identifier"},
+        {"nor in a select list", "SELECT \"ghost\" FROM dual", "ORA-00904: \"ghost\": invalid identifier"},
+        {"an alias is named freely", "SELECT label AS \"label\" FROM kinds", ""},
+        {"functions are no columns", "SELECT TO_DATE('20240101', 'YYYYMMDD') FROM dual", ""},
+    };
+    Session s(QString(kTable) + "CREATE TABLE \"Mixed\" (\"id\" INTEGER, \"Name\" VARCHAR2(10), plain INTEGER);");
+    ASSERT_TRUE(s.open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guards);
+        ASSERT_EQ(s.prepare(c.sql), OCI_SUCCESS) << c.sql;
+        const bool query = QString(c.sql).startsWith("SELECT");
+        const sword r = oci().OCIStmtExecute(s.svc, s.stmt, s.err, query ? 0 : 1, 0, nullptr, nullptr, 0);
+        if (*c.error) {
+            EXPECT_EQ(r, OCI_ERROR) << c.sql;
+            EXPECT_TRUE(s.error().startsWith(c.error)) << c.sql << ": " << s.error().toStdString();
+        } else {
+            EXPECT_EQ(r, OCI_SUCCESS) << c.sql << ": " << s.error().toStdString();
+        }
+    }
+    // Nothing was deleted by a name taken for a string.
+    EXPECT_EQ(s.shell("SELECT count(*) FROM kinds"), "1");
 }

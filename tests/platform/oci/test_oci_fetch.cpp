@@ -157,14 +157,34 @@ TEST(OciFetch, NumbersAsTextTheWayOracleWritesThem)
         EXPECT_EQ(x.text(i), expected[i]) << i;
 }
 
+TEST(OciFetch, CharValuesComeBackBlankPadded)
+{
+    Session s("CREATE TABLE c (k INTEGER, b CHAR(5), ch NCHAR(3), v VARCHAR2(5));"
+              "INSERT INTO c VALUES (1, 'ab', '\xC3\xA9', 'ab'), (2, 'abcde', 'xyz', 'x');");
+    ASSERT_TRUE(s.open());
+    ASSERT_EQ(s.run("SELECT b, ch, v FROM c ORDER BY k", OCI_DEFAULT, 0), OCI_SUCCESS) << s.error().toStdString();
+    Column b(2, 40), ch(2, 40), v(2, 40);
+    ASSERT_EQ(b.define(s, 1, SQLT_STR), OCI_SUCCESS);
+    ASSERT_EQ(ch.define(s, 2, SQLT_CHR), OCI_SUCCESS);
+    ASSERT_EQ(v.define(s, 3, SQLT_STR), OCI_SUCCESS);
+    ASSERT_EQ(fetch(s, 2), OCI_SUCCESS) << s.error().toStdString();
+    // CHAR(5) to five bytes, NCHAR(3) to three characters, VARCHAR2 never.
+    EXPECT_EQ(b.text(0), "ab   ");
+    EXPECT_EQ(ch.text(0), QString::fromUtf8("\xC3\xA9  "));
+    EXPECT_EQ(v.text(0), "ab");
+    EXPECT_EQ(b.text(1), "abcde");
+    EXPECT_EQ(ch.text(1), "xyz");
+}
+
 TEST(OciFetch, ArraysUntilTheEndOfData)
 {
     struct Case { int rows; std::vector<std::pair<sword, ub4>> fetches; };
     const Case cases[] = {
-        {2500, {{OCI_SUCCESS, 1000}, {OCI_SUCCESS, 1000}, {OCI_NO_DATA, 500}, {OCI_NO_DATA, 0}}},
-        {1000, {{OCI_SUCCESS, 1000}, {OCI_NO_DATA, 0}}},
-        {0, {{OCI_NO_DATA, 0}}},
-        {1, {{OCI_NO_DATA, 1}, {OCI_NO_DATA, 0}}},
+        // A fetch after OCI_NO_DATA is out of sequence (ORA-01002).
+        {2500, {{OCI_SUCCESS, 1000}, {OCI_SUCCESS, 1000}, {OCI_NO_DATA, 500}, {OCI_ERROR, 0}}},
+        {1000, {{OCI_SUCCESS, 1000}, {OCI_NO_DATA, 0}, {OCI_ERROR, 0}}},
+        {0, {{OCI_NO_DATA, 0}, {OCI_ERROR, 0}}},
+        {1, {{OCI_NO_DATA, 1}, {OCI_ERROR, 0}}},
     };
     for (const Case& c : cases) {
         Session s(QString("CREATE TABLE r (k INTEGER, t VARCHAR2(10));"
@@ -178,6 +198,8 @@ TEST(OciFetch, ArraysUntilTheEndOfData)
         int next = 1;
         for (auto [result, count] : c.fetches) {
             EXPECT_EQ(fetch(s, 1000), result) << c.rows;
+            if (result == OCI_ERROR)
+                EXPECT_EQ(s.error(), "ORA-01002: fetch out of sequence");
             ASSERT_EQ(s.stmtAttr(OCI_ATTR_ROWS_FETCHED), count) << c.rows;
             for (ub4 i = 0; i < count; ++i, ++next) {
                 ASSERT_EQ(k.number(i), next);

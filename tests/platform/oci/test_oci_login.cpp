@@ -46,19 +46,20 @@ TEST(OciLogin, FileThatIsNotADatabaseFailsTheAttach)
 
 TEST(OciLogin, WrongLoginFailsTheSessionBegin)
 {
-    struct Case { const char* name; QString user, password; };
+    struct Case { const char* name; QString user, password, failure; };
+    const QString denied = "ORA-01017: invalid username/password; logon denied";
     const Case cases[] = {
-        {"wrong password", "scott", "lion"},
-        {"password in other case", "scott", "TIGER"},
-        {"unknown user", "adams", "tiger"},
-        {"empty password", "scott", ""},
+        {"wrong password", "scott", "lion", denied},
+        {"password in other case", "scott", "TIGER", denied},
+        {"unknown user", "adams", "tiger", denied},
+        {"empty password", "scott", "", "ORA-01005: null password given; logon denied"},
     };
     for (const Case& c : cases) {
         Session s;
         EXPECT_FALSE(s.open(QString(), c.user, c.password)) << c.name;
         EXPECT_TRUE(s.attached) << c.name;
         EXPECT_EQ(s.lastResult, OCI_ERROR) << c.name;
-        EXPECT_EQ(s.failure, "ORA-01017: invalid username/password; logon denied") << c.name;
+        EXPECT_EQ(s.failure, c.failure) << c.name;
     }
 }
 

@@ -1,5 +1,5 @@
-// Transactions: work is seen by others after commit, undone by rollback, by
-// the end of the session and by a detach; DDL commits.
+// Transactions: work is seen by others after commit, undone by rollback and
+// by a detach, committed by the end of the session; DDL commits.
 #include "oci_client.h"
 
 #include <atomic>
@@ -28,15 +28,16 @@ TEST(OciTransactions, CommitMakesWorkVisibleAndRollbackUndoesIt)
     EXPECT_EQ(s.shell("SELECT group_concat(k) FROM w"), "1");
 }
 
-TEST(OciTransactions, EndOfSessionRollsBackWhatWasNotCommitted)
+TEST(OciTransactions, EndOfSessionCommitsTheOpenTransaction)
 {
     Session s(kTable);
     ASSERT_TRUE(s.open());
     ASSERT_EQ(s.run("INSERT INTO w VALUES (1)", OCI_COMMIT_ON_SUCCESS), OCI_SUCCESS);
     ASSERT_EQ(s.run("INSERT INTO w VALUES (2)"), OCI_SUCCESS);
+    EXPECT_EQ(s.shell("SELECT group_concat(k) FROM w"), "1");
     ASSERT_EQ(oci().OCISessionEnd(s.svc, s.err, s.usr, OCI_DEFAULT), OCI_SUCCESS);
     s.begun = false;
-    EXPECT_EQ(s.shell("SELECT group_concat(k) FROM w"), "1");
+    EXPECT_EQ(s.shell("SELECT group_concat(k) FROM w ORDER BY k"), "1,2");
     // Without a session nothing runs.
     EXPECT_EQ(s.run("INSERT INTO w VALUES (3)"), OCI_ERROR);
     EXPECT_EQ(s.error(), "ORA-01012: not logged on");

@@ -1,0 +1,64 @@
+// Reading a table setting as one to three Oracle identifiers.
+#include "table_reference.h"
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+bool startsPlainName(QChar c)
+{
+    return c.isLetter();
+}
+
+bool inPlainName(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
+
+// Reads one name at i; false when there is none.
+bool readName(const QString& t, int& i)
+{
+    const int n = t.size();
+    if (i < n && t[i] == QLatin1Char('"')) {
+        const int start = ++i;
+        while (i < n && t[i] != QLatin1Char('"')) {
+            if (t[i] == QChar(0))
+                return false;
+            ++i;
+        }
+        if (i == n || i == start)
+            return false;
+        ++i;
+        return true;
+    }
+    if (i >= n || !startsPlainName(t[i]))
+        return false;
+    while (i < n && inPlainName(t[i]))
+        ++i;
+    return true;
+}
+
+} // namespace
+
+bool isOracleTableReference(const QString& table)
+{
+    int i = 0;
+    const int n = table.size();
+    for (int part = 0; part < 3; ++part) {
+        while (i < n && isBlank(table[i]))
+            ++i;
+        if (!readName(table, i))
+            return false;
+        while (i < n && isBlank(table[i]))
+            ++i;
+        if (i == n)
+            return true;
+        if (table[i] != QLatin1Char('.'))
+            return false;
+        ++i;
+    }
+    return false;
+}

@@ -1,0 +1,37 @@
+// Oracle's rules for the names a statement uses, on top of SQLite's, which
+// compares every name without case: an unquoted name is its upper-case form,
+// a quoted one is exactly as written, and a table or column is named as it
+// was created (unquoted: upper case).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <set>
+#include <string>
+
+namespace ocistandin {
+
+// The tables a statement reads or writes, gathered while SQLite compiles it.
+class TouchedTables {
+public:
+    // Installs itself as db's authorizer until destroyed.
+    explicit TouchedTables(sqlite3* db);
+    ~TouchedTables();
+    TouchedTables(const TouchedTables&) = delete;
+    TouchedTables& operator=(const TouchedTables&) = delete;
+
+    // (schema, table) pairs as SQLite names them.
+    std::set<std::pair<std::string, std::string>> tables;
+
+private:
+    static int record(void* self, int action, const char* a, const char* b, const char* schema, const char* view);
+    sqlite3* db;
+};
+
+// 0 when every name in sql that names one of the touched tables or one of
+// their columns (compared without case) names it under Oracle's rules too;
+// else 904 (a column) or 942 (a table), with the name as Oracle reads it in
+// detail.
+int checkOracleNames(sqlite3* db, const std::string& sql, const TouchedTables& touched, std::string& detail);
+
+} // namespace ocistandin

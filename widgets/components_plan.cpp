@@ -1,11 +1,12 @@
 // Folders, names and texts of the two client-component installations.
 #include "components_plan.h"
 
+#include "components_probe.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace {
 
@@ -24,11 +25,6 @@ void setPrograms(ComponentsPlan* plan)
 {
     const QString app = QCoreApplication::applicationDirPath();
     plan->curlProgram = app + QStringLiteral("/../curl/curl");
-    // The system's unzip, never one found through PATH.
-    plan->unzipProgram = QStandardPaths::findExecutable(QStringLiteral("unzip"), {QStringLiteral("/usr/bin"),
-                                                                                  QStringLiteral("/bin")});
-    if (plan->unzipProgram.isEmpty())
-        plan->unzipProgram = QStringLiteral("/usr/bin/unzip");
 }
 
 } // namespace
@@ -40,8 +36,6 @@ ComponentsPlan oracleComponentsPlan()
     plan.product = QStringLiteral("OCI");
     plan.folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../oracle")).absolutePath();
     plan.createFolder = true;
-    plan.probeFiles = QStringList{QStringLiteral("/libclntsh.so"), QStringLiteral("/libclntshcore.so"),
-                                  QStringLiteral("/libociei.so")};
     plan.archiveName = QStringLiteral("oci.zip");
     plan.downloadPath = QStringLiteral("/ODBC/ODBC_drivers_Oracle/OCI/oracle_oci_x64.zip");
     plan.downloadTitle = QStringLiteral("Downloading OCI Components");
@@ -71,6 +65,8 @@ ComponentsPlan postgresComponentsPlan()
 
 bool componentsPresent(const ComponentsPlan& plan)
 {
+    if (plan.kind == ComponentsPlan::Oracle)
+        return oracleClientUsable(plan.folder);
     for (const QString& probe : plan.probeFiles)
         if (!QFileInfo::exists(plan.folder + probe))
             return false;

@@ -1,0 +1,25 @@
+// The Oracle client probe: the library is loaded, each entry point of the
+// loader's table looked up, and the library closed again.
+#include "components_probe.h"
+
+#include "common/library_loader.h"
+#include "oracle/oci_library.h"
+
+#include <QFileInfo>
+
+bool oracleClientUsable(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/libclntsh.so");
+    if (!QFileInfo(path).isFile())
+        return false;
+    QString reason;
+    void* library = openLibrary(path, &reason);
+    if (!library)
+        return false;
+    bool complete = true;
+#define DRAVIK_OCI_PROBE(field, name, type) complete = complete && findLibrarySymbol(library, #name);
+    DRAVIK_OCI_ENTRIES(DRAVIK_OCI_PROBE)
+#undef DRAVIK_OCI_PROBE
+    closeLibrary(library);
+    return complete;
+}

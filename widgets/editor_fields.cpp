@@ -1,5 +1,7 @@
 #include "editor_fields.h"
 
+#include <QSpinBox>
+
 #include "host/editor_support.h"
 #include "host/main_ui.h"
 
@@ -25,4 +27,13 @@ bool chooseColumns(QWidget* editor, ActionItem* action, QStringList* field, QAbs
     *field = names;
     button->setText(stringFromStringList(names, 50));
     return true;
+}
+
+void showStored(QSpinBox* box, int value)
+{
+    if (value < box->minimum())
+        box->setMinimum(value);
+    if (value > box->maximum())
+        box->setMaximum(value);
+    box->setValue(value);
 }

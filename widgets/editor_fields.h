@@ -7,6 +7,7 @@
 
 class ActionItem;
 class QAbstractButton;
+class QSpinBox;
 class QWidget;
 
 // Stores value into *field unless the editor is still loading its action or
@@ -19,6 +20,11 @@ bool storeChanged(bool loading, T* field, const T& value)
     *field = value;
     return true;
 }
+
+// Shows a stored value as stored, widening the box's range when the value
+// lies outside what the user can choose, so that the value the host later
+// reads back from the box is the stored one.
+void showStored(QSpinBox* box, int value);
 
 // Lets the user choose one column of the action's input for *field and shows
 // it on button; true when the user chose.

@@ -9,8 +9,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QWidget>
@@ -137,5 +142,55 @@ struct EditorUnderTest {
     Action action;
     std::unique_ptr<Widget> widget;
 };
+
+// What a user sees of every named widget: whether it is hidden, enabled,
+// checked, and its text, value and range; one line a widget.
+inline QStringList widgetStates(QWidget* editor)
+{
+    QStringList states;
+    for (QWidget* w : editor->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || qobject_cast<QTabWidget*>(w))
+            continue;
+        QString line = QStringLiteral("%1 hidden=%2 enabled=%3 style=%4")
+                           .arg(name)
+                           .arg(w->isHidden())
+                           .arg(w->isEnabled())
+                           .arg(w->styleSheet());
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            line += QStringLiteral(" checked=%1 text=%2").arg(b->isChecked()).arg(b->text());
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            line += QStringLiteral(" text=") + l->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            line += QStringLiteral(" text=%1 echo=%2").arg(e->text()).arg(int(e->echoMode()));
+        else if (auto* sp = qobject_cast<QSpinBox*>(w))
+            line += QStringLiteral(" value=%1 range=%2..%3").arg(sp->value()).arg(sp->minimum()).arg(sp->maximum());
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            line += QStringLiteral(" index=%1").arg(c->currentIndex());
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+            line += QStringLiteral(" text=") + p->toPlainText();
+        states << line;
+    }
+    states.sort();
+    return states;
+}
+
+// Opening a document in the editor and closing it untouched (the host
+// commits what the editor shows first) notifies nothing and leaves the
+// document as it was.
+template <typename Action, typename Widget>
+void expectUntouchedEditorKeepsDocument(const char* document)
+{
+    SCOPED_TRACE(document);
+    GlobalParameters parameters;
+    Action untouched(parseDocument(QString::fromUtf8(document)), &parameters);
+    parameters.passwordsInClear = true;
+    Notifications sent;
+    EditorUnderTest<Action, Widget> e(document);
+    e.widget->commitDisplayedProperties();
+    EXPECT_EQ(sent.modified(), 0) << "the document counts as modified";
+    EXPECT_EQ(sent.properties(), 0) << "the document counts as modified";
+    EXPECT_EQ(savedText(e.action).toStdString(), savedText(untouched).toStdString());
+}
 
 } // namespace editorprobe

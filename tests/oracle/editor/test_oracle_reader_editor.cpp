@@ -220,9 +220,8 @@ TEST(OracleReaderEditor, GuardedHandlersIgnoreWhatTheFormSetsWhileLoading)
     EXPECT_EQ(e.action.dateFormat, 4);
     EXPECT_EQ(e.action.mode, 7);
     EXPECT_EQ(sent.modified() + sent.properties(), 0);
-    // Once loaded, the row buffer is stored even when the value stays.
-    e.get<QSpinBox>("sbRowbuffer")->setValue(1);
-    EXPECT_EQ(e.action.connection.rowBuffer, 0);
+    // Shown as stored; once loaded, a change is stored.
+    EXPECT_EQ(e.get<QSpinBox>("sbRowbuffer")->value(), 0);
     e.get<QSpinBox>("sbRowbuffer")->setValue(2);
     EXPECT_EQ(e.action.connection.rowBuffer, 2);
     EXPECT_EQ(sent.properties(), 1);
@@ -276,4 +275,12 @@ TEST(OracleReaderEditor, Pictures)
     writeScreenshots(e.widget.get(), QStringLiteral("Interface_ActionOCI"));
     Editor dynamic("<OracleOCI mode='2' SQLCol='statement' newMode='0'/>");
     writeScreenshots(dynamic.widget.get(), QStringLiteral("Interface_ActionOCI_dynamic"));
+}
+
+TEST(OracleReaderEditor, OpeningAndClosingUntouchedChangesNothing)
+{
+    for (const char* document :
+         {"<OracleOCI/>", kConfigured, "<OracleOCI mode='2' SQLCol='stmt' rowBuffer='0' newMode='0'/>",
+          "<OracleOCI rowBuffer='99999999' password='&gt;pw'/>"})
+        expectUntouchedEditorKeepsDocument<OracleReader, Interface_ActionOCI>(document);
 }

@@ -319,3 +319,10 @@ TEST(PostgresReaderEditor, DestroyedWhileTheSqlHasTheFocus)
     EXPECT_EQ(sent.properties() + sent.modified(), 0);
     EXPECT_EQ(e.action.sql, QStringLiteral("SELECT 1"));
 }
+
+TEST(PostgresReaderEditor, OpeningAndClosingUntouchedChangesNothing)
+{
+    for (const char* document : {"<Postgres/>", kConfigured, "<Postgres operation='2' binary='1'/>",
+                                 "<Postgres operation='9' password='&gt;pw'/>"})
+        expectUntouchedEditorKeepsDocument<PostgresReader, Interface_ActionPostgre>(document);
+}

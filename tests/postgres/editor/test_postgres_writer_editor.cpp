@@ -249,13 +249,15 @@ TEST(PostgresWriterEditor, RaisingTheBlockSizeRaisesTheGroupSize)
 
 TEST(PostgresWriterEditor, TextOperationsRunWithAutoCommitOnly)
 {
-    // Built for a text operation with grouping: grouping goes, unannounced.
+    // A document that groups a text operation shows it as stored, without a
+    // way to change the group size; only choosing the operation ends it.
     Notifications sent;
     Editor e("<upsertPostgre operation='5' commitInterval='200'/>");
-    EXPECT_EQ(e.action.commitInterval, 0);
-    EXPECT_TRUE(e.get<QRadioButton>("rbAutoCommit")->isChecked());
+    EXPECT_EQ(e.action.commitInterval, 200);
+    EXPECT_TRUE(e.get<QRadioButton>("rbTransaction")->isChecked());
     EXPECT_FALSE(e.get<QRadioButton>("rbTransaction")->isEnabled());
     EXPECT_FALSE(e.get<QSpinBox>("spCommitSize")->isEnabled());
+    EXPECT_EQ(e.get<QSpinBox>("spCommitSize")->value(), 200);
     EXPECT_EQ(sent.modified() + sent.properties(), 0);
 
     Editor g("<upsertPostgre operation='4' commitInterval='200'/>");
@@ -371,4 +373,13 @@ TEST(PostgresWriterEditor, Pictures)
     writeScreenshots(e.widget.get(), QStringLiteral("Interface_actionUpsertPostgre"));
     Editor insert("<upsertPostgre operation='3' statusName='Postgre_Status_1'/>");
     writeScreenshots(insert.widget.get(), QStringLiteral("Interface_actionUpsertPostgre_insert_text"));
+}
+
+TEST(PostgresWriterEditor, OpeningAndClosingUntouchedChangesNothing)
+{
+    for (const char* document :
+         {"<upsertPostgre/>", kConfigured, "<upsertPostgre operation='2' commitInterval='500' rowSetBufferSize='1000'/>",
+          "<upsertPostgre operation='3' commitInterval='100'/>", "<upsertPostgre commitInterval='1'/>",
+          "<upsertPostgre rowSetBufferSize='0' errorMode='4' operation='12'/>"})
+        expectUntouchedEditorKeepsDocument<PostgresWriter, Interface_actionUpsertPostgre>(document);
 }

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 namespace editorprobe {
@@ -173,6 +174,18 @@ inline QStringList widgetStates(QWidget* editor)
     }
     states.sort();
     return states;
+}
+
+// The states of two editors, each shown at its first tab, line by line.
+inline void expectSameStates(QWidget* a, QWidget* b)
+{
+    for (QWidget* editor : {a, b})
+        if (auto* tabs = editor->findChild<QTabWidget*>(QStringLiteral("tabWidget")))
+            tabs->setCurrentIndex(0);
+    QApplication::processEvents();
+    const QStringList sa = widgetStates(a), sb = widgetStates(b);
+    for (int i = 0; i < std::max(sa.size(), sb.size()); ++i)
+        EXPECT_EQ(sa.value(i).toStdString(), sb.value(i).toStdString());
 }
 
 // Opening a document in the editor and closing it untouched (the host

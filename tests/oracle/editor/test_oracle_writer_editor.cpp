@@ -445,3 +445,23 @@ TEST(OracleWriterEditor, OpeningAndClosingUntouchedChangesNothing)
           "<upsertOCI rowBuffer='300000' minimumBind='100000' errorMode='5' operation='7'/>"})
         expectUntouchedEditorKeepsDocument<OracleWriter, Interface_ActionUpsertOracle>(document);
 }
+
+// What the editor shows for stored settings is what it shows after the
+// clicks that made them.
+TEST(OracleWriterEditor, LoadingShowsWhatClickingShowed)
+{
+    const char* operations[] = {"rbInsert", "rbUpdate", "rbDelete"};
+    for (const char* operation : operations) {
+        for (int sqlMode : {0, 1}) {
+            SCOPED_TRACE(std::string(operation) + (sqlMode ? " manual SQL" : " automatic SQL"));
+            Editor clicked("<upsertOCI/>");
+            click(clicked.get<QRadioButton>("rbInsertAll"));
+            click(clicked.get<QRadioButton>(operation));
+            clicked.get<QComboBox>("cmbSQLMode")->setCurrentIndex(sqlMode);
+            const QString saved = savedText(clicked.action);
+            Editor loaded(saved.toUtf8().constData());
+            expectSameStates(clicked.widget.get(), loaded.widget.get());
+            EXPECT_EQ(savedText(loaded.action), saved);
+        }
+    }
+}

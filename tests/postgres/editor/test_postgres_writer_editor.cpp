@@ -383,3 +383,30 @@ TEST(PostgresWriterEditor, OpeningAndClosingUntouchedChangesNothing)
           "<upsertPostgre rowSetBufferSize='0' errorMode='4' operation='12'/>"})
         expectUntouchedEditorKeepsDocument<PostgresWriter, Interface_actionUpsertPostgre>(document);
 }
+
+// What the editor shows for stored settings is what it shows after the
+// clicks that made them: every operation, with a group size aimed below, at
+// and above the block size.
+TEST(PostgresWriterEditor, LoadingShowsWhatClickingShowed)
+{
+    struct Sizes {
+        const char* name;
+        int block;
+    } const sizes[] = {{"group below the block", 500}, {"group at the block", 250}, {"group above the block", 100}};
+    for (int operation = 0; operation <= 9; ++operation) {
+        for (const Sizes& size : sizes) {
+            SCOPED_TRACE(std::to_string(operation) + ", " + size.name);
+            Editor clicked("<upsertPostgre/>");
+            clicked.get<QComboBox>("cmbMode")->setCurrentIndex(operation);
+            click(clicked.get<QRadioButton>("rbTransaction"));
+            // A user reaches only what is enabled.
+            if (clicked.get<QSpinBox>("spCommitSize")->isEnabled())
+                clicked.get<QSpinBox>("spCommitSize")->setValue(250);
+            clicked.get<QSpinBox>("spBufferRowSize")->setValue(size.block);
+            const QString saved = savedText(clicked.action);
+            Editor loaded(saved.toUtf8().constData());
+            expectSameStates(clicked.widget.get(), loaded.widget.get());
+            EXPECT_EQ(savedText(loaded.action), saved);
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "editor_fields.h"
 
 #include <QSpinBox>
+#include <QWidget>
 
 #include "host/editor_support.h"
 #include "host/main_ui.h"
@@ -36,4 +37,13 @@ void showStored(QSpinBox* box, int value)
     if (value > box->maximum())
         box->setMaximum(value);
     box->setValue(value);
+}
+
+void keepRoomWhenHidden(std::initializer_list<QWidget*> widgets)
+{
+    for (QWidget* w : widgets) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
 }

@@ -33,6 +33,7 @@ Interface_ActionOCI::Interface_ActionOCI(QWidget* parent, OracleReader* action)
     ui->pbSQL->setText(action->SQLCol);
     ui->cmbExtractDates->setCurrentIndex(action->dateFormat);
     ui->cbNewMode->setChecked(action->newMode);
+    keepRoomWhenHidden({ui->cbNumIsFloat, ui->pteSQLCode, ui->pbSQL});
     ui->cbNumIsFloat->setVisible(action->newMode);
     ui->cbNumIsFloat->setChecked(action->numIsFloat);
     ui->cbDebug->setChecked(action->debug);

@@ -86,6 +86,7 @@ Interface_ActionUpsertOracle::Interface_ActionUpsertOracle(QWidget* parent, Orac
 
     highlighter = new SqlHighlighter(ui->pteSQL->document());
     ui->pteSQL->setPlainText(action->SQL);
+    keepRoomWhenHidden({ui->pteSQL});
     ui->pteSQL->setVisible(!action->autoSQL);
     // As choosing the SQL mode and the operation leaves it.
     ui->rbInsertAll->setEnabled(action->autoSQL && action->operation != OracleWriter::Delete);

@@ -55,6 +55,7 @@ Interface_actionUpsertPostgre::Interface_actionUpsertPostgre(QWidget* parent, Po
 {
     loading = true;
     ui->setupUi(this);
+    keepRoomWhenHidden({ui->lblPK, ui->pbPrimaryKeys, ui->gbInsert});
     ui->cmbMode->setCurrentIndex(action->operation);
     applyOperationRule(action->operation);
     ui->leHost->setText(action->host);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -174,6 +175,33 @@ inline QStringList widgetStates(QWidget* editor)
     }
     states.sort();
     return states;
+}
+
+// Where each named widget on the current tab is, in the editor's own
+// coordinates; hidden ones are left out.
+inline QMap<QString, QRect> placesOfShownWidgets(QWidget* editor)
+{
+    QApplication::processEvents();
+    QMap<QString, QRect> places;
+    for (QWidget* w : editor->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) || !w->isVisible())
+            continue;
+        places.insert(w->objectName(), QRect(w->mapTo(editor, QPoint(0, 0)), w->size()));
+    }
+    return places;
+}
+
+// Runs change (which hides or shows widgets) and expects every widget shown
+// before and after to keep its place and size.
+template <typename Change>
+void expectNothingMoves(QWidget* editor, Change change)
+{
+    const QMap<QString, QRect> before = placesOfShownWidgets(editor);
+    change();
+    const QMap<QString, QRect> after = placesOfShownWidgets(editor);
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (after.contains(it.key()))
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString() << " moved";
 }
 
 // The states of two editors, each shown at its first tab, line by line.

@@ -284,3 +284,19 @@ TEST(OracleReaderEditor, OpeningAndClosingUntouchedChangesNothing)
           "<OracleOCI rowBuffer='99999999' password='&gt;pw'/>"})
         expectUntouchedEditorKeepsDocument<OracleReader, Interface_ActionOCI>(document);
 }
+
+// A widget the editor hides keeps its room: the next click lands where the
+// user saw its target (unticking the new mode used to lift "debug mode"
+// under the pointer).
+TEST(OracleReaderEditor, HidingAWidgetMovesNothing)
+{
+    Editor e("<OracleOCI newMode='1' mode='0'/>");
+    auto* newMode = e.get<QCheckBox>("cbNewMode");
+    showTabOf(newMode);
+    expectNothingMoves(e.widget.get(), [&] { click(newMode); });
+    EXPECT_FALSE(e.get<QCheckBox>("cbNumIsFloat")->isVisible());
+    auto* mode = e.get<QComboBox>("cmbMode");
+    showTabOf(mode);
+    expectNothingMoves(e.widget.get(), [&] { mode->setCurrentIndex(2); });
+    EXPECT_TRUE(e.get<QPushButton>("pbSQL")->isVisible());
+}

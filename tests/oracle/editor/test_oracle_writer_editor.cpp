@@ -465,3 +465,12 @@ TEST(OracleWriterEditor, LoadingShowsWhatClickingShowed)
         }
     }
 }
+
+TEST(OracleWriterEditor, HidingAWidgetMovesNothing)
+{
+    Editor e("<upsertOCI autoSQL='0'/>");
+    auto* sqlMode = e.get<QComboBox>("cmbSQLMode");
+    showTabOf(sqlMode);
+    expectNothingMoves(e.widget.get(), [&] { sqlMode->setCurrentIndex(0); });
+    EXPECT_FALSE(e.get<QPlainTextEdit>("pteSQL")->isVisible());
+}

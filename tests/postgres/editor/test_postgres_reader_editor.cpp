@@ -326,3 +326,15 @@ TEST(PostgresReaderEditor, OpeningAndClosingUntouchedChangesNothing)
                                  "<Postgres operation='9' password='&gt;pw'/>"})
         expectUntouchedEditorKeepsDocument<PostgresReader, Interface_ActionPostgre>(document);
 }
+
+// Switching the mode swaps the SQL text for the column button in the same
+// room: the mode box keeps its size and nothing moves.
+TEST(PostgresReaderEditor, HidingAWidgetMovesNothing)
+{
+    Editor e("<Postgres operation='0'/>");
+    auto* mode = e.get<QComboBox>("cmbMode");
+    showTabOf(mode);
+    expectNothingMoves(e.widget.get(), [&] { mode->setCurrentIndex(2); });
+    EXPECT_TRUE(e.get<QPushButton>("pbSQL")->isVisible());
+    expectNothingMoves(e.widget.get(), [&] { mode->setCurrentIndex(1); });
+}

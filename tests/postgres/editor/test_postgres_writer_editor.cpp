@@ -410,3 +410,14 @@ TEST(PostgresWriterEditor, LoadingShowsWhatClickingShowed)
         }
     }
 }
+
+TEST(PostgresWriterEditor, HidingAWidgetMovesNothing)
+{
+    Editor e("<upsertPostgre operation='4'/>");
+    auto* mode = e.get<QComboBox>("cmbMode");
+    showTabOf(mode);
+    for (int operation : {0, 9, 4}) {
+        SCOPED_TRACE(operation);
+        expectNothingMoves(e.widget.get(), [&] { mode->setCurrentIndex(operation); });
+    }
+}

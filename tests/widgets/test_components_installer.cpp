@@ -292,6 +292,7 @@ TEST_F(ComponentsInstallerTest, FailuresLeaveTheFolderAsItWas)
         QString path;
         std::function<void(ComponentsPlan&)> change;
         Message message;
+        bool messageStartsSo = false; // curl's text ends with a time
     };
     const auto manual = [&](const QString& path, const QString& why) {
         return Message{title, notInstalled + "Please unzip manually the zip file downloaded from:\n  " + host + path
@@ -315,7 +316,8 @@ TEST_F(ComponentsInstallerTest, FailuresLeaveTheFolderAsItWas)
          {title, notInstalled + "Please unzip manually the zip file downloaded from:\n  " + deadServer
                      + "/pinned/a.zip\ninside the directory:\n  " + oracleFolder()
                      + "\n\nNo archive was kept. curl: (7) Failed to connect to 127.0.0.1 port "
-                     + deadServer.section(':', -1) + " after 0 ms: Couldn't connect to server."}},
+                     + deadServer.section(':', -1) + " after "},
+         true},
         {"redirect to another scheme", "/to-ftp/a.zip", nullptr,
          manual("/to-ftp/a.zip", "curl: (1) Protocol \"ftp\" not supported or disabled in libcurl (HTTP status 302)"
                                  " to 'ftp://127.0.0.1/a.zip', which is not followed.")},
@@ -353,7 +355,13 @@ TEST_F(ComponentsInstallerTest, FailuresLeaveTheFolderAsItWas)
             c.change(plan);
         messages.clear();
         installComponents(plan, &editor);
-        EXPECT_EQ(messages, std::vector<Message>({c.message})) << c.name;
+        if (c.messageStartsSo) {
+            ASSERT_EQ(messages.size(), 1u) << c.name;
+            EXPECT_EQ(messages[0].title, c.message.title) << c.name;
+            EXPECT_TRUE(messages[0].text.startsWith(c.message.text)) << c.name << messages[0].text.toStdString();
+        } else {
+            EXPECT_EQ(messages, std::vector<Message>({c.message})) << c.name;
+        }
         EXPECT_EQ(snapshot(root.path()), before) << c.name;
     }
     EXPECT_FALSE(QFileInfo::exists("/tmp/evil.so"));

@@ -216,6 +216,17 @@ inline void expectSameStates(QWidget* a, QWidget* b)
         EXPECT_EQ(sa.value(i).toStdString(), sb.value(i).toStdString());
 }
 
+// The document the clicked editor's action saves, opened in a new editor,
+// shows what the clicked one shows and saves the same.
+template <typename Action, typename Widget>
+void expectLoadedAsClicked(EditorUnderTest<Action, Widget>& clicked)
+{
+    const QString saved = savedText(clicked.action);
+    EditorUnderTest<Action, Widget> loaded(saved.toUtf8().constData());
+    expectSameStates(clicked.widget.get(), loaded.widget.get());
+    EXPECT_EQ(savedText(loaded.action).toStdString(), saved.toStdString());
+}
+
 // Opening a document in the editor and closing it untouched (the host
 // commits what the editor shows first) notifies nothing and leaves the
 // document as it was.

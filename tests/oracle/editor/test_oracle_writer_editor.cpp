@@ -458,10 +458,7 @@ TEST(OracleWriterEditor, LoadingShowsWhatClickingShowed)
             click(clicked.get<QRadioButton>("rbInsertAll"));
             click(clicked.get<QRadioButton>(operation));
             clicked.get<QComboBox>("cmbSQLMode")->setCurrentIndex(sqlMode);
-            const QString saved = savedText(clicked.action);
-            Editor loaded(saved.toUtf8().constData());
-            expectSameStates(clicked.widget.get(), loaded.widget.get());
-            EXPECT_EQ(savedText(loaded.action), saved);
+            expectLoadedAsClicked(clicked);
         }
     }
 }

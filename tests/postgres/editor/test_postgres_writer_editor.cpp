@@ -403,10 +403,7 @@ TEST(PostgresWriterEditor, LoadingShowsWhatClickingShowed)
             if (clicked.get<QSpinBox>("spCommitSize")->isEnabled())
                 clicked.get<QSpinBox>("spCommitSize")->setValue(250);
             clicked.get<QSpinBox>("spBufferRowSize")->setValue(size.block);
-            const QString saved = savedText(clicked.action);
-            Editor loaded(saved.toUtf8().constData());
-            expectSameStates(clicked.widget.get(), loaded.widget.get());
-            EXPECT_EQ(savedText(loaded.action), saved);
+            expectLoadedAsClicked(clicked);
         }
     }
 }

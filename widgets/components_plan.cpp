@@ -52,7 +52,6 @@ ComponentsPlan postgresComponentsPlan()
     plan.kind = ComponentsPlan::PostgreSql;
     plan.product = QStringLiteral("PostgreSQL");
     plan.folder = QCoreApplication::applicationDirPath();
-    plan.probeFiles = QStringList{QStringLiteral("/libpq.so.5")};
     plan.archiveName = QStringLiteral("PostgreSQL.zip");
     plan.downloadPath = QStringLiteral("/ODBC/ODBC_drivers_PostgreSQL/libpq/PostgreSQL_x64.zip");
     plan.downloadTitle = QStringLiteral("Downloading PostgreSQL Components");
@@ -65,12 +64,7 @@ ComponentsPlan postgresComponentsPlan()
 
 bool componentsPresent(const ComponentsPlan& plan)
 {
-    if (plan.kind == ComponentsPlan::Oracle)
-        return oracleClientUsable(plan.folder);
-    for (const QString& probe : plan.probeFiles)
-        if (!QFileInfo::exists(plan.folder + probe))
-            return false;
-    return true;
+    return plan.kind == ComponentsPlan::Oracle ? oracleClientUsable(plan.folder) : postgresClientUsable(plan.folder);
 }
 
 QString invitationText(const ComponentsPlan& plan)

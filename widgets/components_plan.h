@@ -12,7 +12,6 @@ struct ComponentsPlan {
     QString product;        // "OCI" or "PostgreSQL", as the messages name it
     QString folder;         // the components folder, absolute
     bool createFolder = false;
-    QStringList probeFiles; // "/name" in the folder; all must exist (PostgreSQL)
     QString archiveName;    // in the folder
     QString downloadPath;   // on the download server
     QString server;         // scheme and host (and port) of the download server; may be empty
@@ -34,8 +33,7 @@ struct ComponentsPlan {
 ComponentsPlan oracleComponentsPlan();
 ComponentsPlan postgresComponentsPlan();
 
-// True when the folder holds the client: for Oracle a library the loader
-// would take, for PostgreSQL every probe file.
+// True when the folder holds a client library its loader would take.
 bool componentsPresent(const ComponentsPlan& plan);
 
 // The editors' invitation label: "update" when the components are present,

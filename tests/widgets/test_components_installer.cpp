@@ -221,13 +221,14 @@ TEST_F(ComponentsInstallerTest, OracleInstallationReplacesTheClientAndRemovesThe
 TEST_F(ComponentsInstallerTest, PostgresInstallationPutsTheLibraryInTheApplicationFolder)
 {
     writeFile(appFolder() + "/dravik-run", "the host");
-    publish(kPostgresArchivePath, makeZip(work({{"libpq.so.5", "libpq"}, {"libssl.so.3", "ssl"}})));
+    const QByteArray libpq = readFile(DRAVIK_APP_DIR "/libpq.so.5");
+    publish(kPostgresArchivePath, makeZip(work({{"libpq.so.5", libpq}, {"libssl.so.3", "ssl"}})));
     ASSERT_TRUE(server.start());
 
     installComponents(postgresPlan(), &editor);
 
     EXPECT_EQ(snapshot(appFolder()),
-              Files({{"dravik-run", "the host"}, {"libpq.so.5", "libpq"}, {"libssl.so.3", "ssl"}}));
+              Files({{"dravik-run", "the host"}, {"libpq.so.5", libpq}, {"libssl.so.3", "ssl"}}));
     EXPECT_EQ(messages,
               std::vector<Message>({
                   {"Downloading PostgreSQL Components", "PostgreSQL Components are now downloaded.\nUnzipping..."},
@@ -585,6 +586,8 @@ TEST_F(ComponentsInstallerTest, InvitationOffersUpdateOnlyForAClientTheLoaderTak
 
     EXPECT_EQ(invitationText(postgresPlan()), head + "install" + postgresTail);
     writeFile(appFolder() + "/libpq.so.5", "pq");
+    EXPECT_EQ(invitationText(postgresPlan()), head + "install" + postgresTail) << "not a library";
+    writeFile(appFolder() + "/libpq.so.5", readFile(DRAVIK_APP_DIR "/libpq.so.5"));
     EXPECT_EQ(invitationText(postgresPlan()), head + "update" + postgresTail);
 }
 

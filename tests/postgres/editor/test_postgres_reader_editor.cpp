@@ -268,10 +268,8 @@ TEST(PostgresReaderEditor, InvitationOffersUpdateWhenTheClientIsPresent)
     EXPECT_EQ(without, QStringLiteral("<html><b>Please, <a href=\"download\"><span style=\"text-decoration: underline; "
                                       "color:#0000ff;\">click here</span></a> to download &amp; install the "
                                       "Additional<br/>Components required to run the PostgreSQL connection.</b><br/>"));
-    for (const QString& probe : plan.probeFiles) {
-        QFile library(folder.path() + probe);
-        ASSERT_TRUE(library.open(QIODevice::WriteOnly));
-    }
+    // A library the loader would take, not just a file of its name.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DRAVIK_APP_DIR "/libpq.so.5"), folder.path() + "/libpq.so.5"));
     EXPECT_TRUE(invitationText(plan).contains(QStringLiteral("download &amp; update the Additional")));
     Editor e;
     EXPECT_EQ(e.get<QLabel>("labelDownload")->text(), postgresInvitationText());

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
-  libgtest-dev zlib1g-dev
+  libgtest-dev zlib1g-dev libarchive-dev
   libpq5 libpq-dev postgresql postgresql-client
   libcurl4 libcurl4-openssl-dev curl clickhouse-server clickhouse-client
   sqlite3 libsqlite3-dev

@@ -1,12 +1,12 @@
 // The installation of the client components: download with the curl
-// program, checksum and entry checks, unzip into a folder beside the
-// components folder, then the move into place.
+// program, checksum check, unpacking (with the entry checks) into a folder
+// beside the components folder, then the move into place.
 #include "components_installer.h"
 
+#include "archive_unpack.h"
 #include "child_process.h"
 #include "components_unpack.h"
 #include "installer_messages.h"
-#include "zip_entries.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -22,32 +22,41 @@ namespace {
 
 enum class StepEnd { Done, NotStarted, Failed, TimedOut };
 
+struct Step {
+    StepEnd end = StepEnd::NotStarted;
+    QByteArray output; // what the program wrote (small: curl's status line)
+    QByteArray errors; // and its error messages
+};
+
 // Runs a program in the folder and waits for it; one that outlives its wait
 // is killed and counts as failed.
-StepEnd runStep(const QString& program, const QStringList& arguments, const QString& folder, int startTimeoutMs,
-                int finishTimeoutMs)
+Step runStep(const QString& program, const QStringList& arguments, const QString& folder, int startTimeoutMs,
+             int finishTimeoutMs)
 {
+    Step step;
     ChildProcess process;
     process.setWorkingDirectory(folder);
-    // Nothing reads their output: a full pipe must not stop them.
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, arguments, QIODevice::ReadWrite);
     if (!process.waitForStarted(startTimeoutMs)) {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(-1);
         }
-        return StepEnd::NotStarted;
+        return step;
     }
     process.closeWriteChannel();
+    // The waits read both channels as they fill, so neither stops curl.
     if (!process.waitForFinished(finishTimeoutMs) && process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(-1);
-        return StepEnd::TimedOut;
+        step.end = StepEnd::TimedOut;
+        return step;
     }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? StepEnd::Done
-                                                                                    : StepEnd::Failed;
+    step.output = process.readAllStandardOutput();
+    step.errors = process.readAllStandardError();
+    step.end = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? StepEnd::Done
+                                                                                       : StepEnd::Failed;
+    return step;
 }
 
 // The download server must be a plain scheme and host: anything else could
@@ -140,19 +149,62 @@ private:
         QFile::remove(archive);
         showInstallerMessage(editor, title, notInstalled() + why + QStringLiteral("\nThe archive was not unpacked."));
     }
-    StepEnd download(const QString& output, const QString& url)
+    // Fetches url into output; on failure *why says what went wrong, as curl
+    // and the server told it. Redirects are followed within the schemes the
+    // server address may have (never from HTTPS down to HTTP).
+    bool download(const QString& output, const QString& url, StepEnd* end, QString* why)
     {
-        return runStep(plan.curlProgram,
-                       {QStringLiteral("--globoff"), QStringLiteral("--fail"), QStringLiteral("--silent"),
-                        QStringLiteral("--show-error"), QStringLiteral("--output"), output, url},
-                       plan.folder, plan.startTimeoutMs, plan.downloadTimeoutMs);
+        const QString schemes = plan.server.startsWith(QLatin1String("https"), Qt::CaseInsensitive)
+            ? QStringLiteral("=https")
+            : QStringLiteral("=http,https");
+        const Step step = runStep(plan.curlProgram,
+                                  {QStringLiteral("--globoff"), QStringLiteral("--fail"), QStringLiteral("--silent"),
+                                   QStringLiteral("--show-error"), QStringLiteral("--location"),
+                                   QStringLiteral("--max-redirs"), QStringLiteral("5"), QStringLiteral("--proto"),
+                                   schemes, QStringLiteral("--proto-redir"), schemes, QStringLiteral("--write-out"),
+                                   QStringLiteral("%{http_code}\n%{redirect_url}\n%{url_effective}\n"), QStringLiteral("--output"),
+                                   output, url},
+                                  plan.folder, plan.startTimeoutMs, plan.downloadTimeoutMs);
+        *end = step.end;
+        const QList<QByteArray> written = step.output.split('\n');
+        const QByteArray status = written.value(0).trimmed();
+        // Where a redirect led that was not followed: curl names it as the
+        // redirect when it stopped, as the address it last tried when it
+        // refused the scheme.
+        QString redirect = QString::fromUtf8(written.value(1).trimmed());
+        if (redirect.isEmpty() && status.startsWith('3') && written.value(2).trimmed() != url.toUtf8())
+            redirect = QString::fromUtf8(written.value(2).trimmed());
+        const QString curlSaid = QString::fromLocal8Bit(step.errors).trimmed();
+        switch (step.end) {
+        case StepEnd::NotStarted:
+            *why = QStringLiteral("The curl program '%1' could not be started.").arg(plan.curlProgram);
+            return false;
+        case StepEnd::TimedOut:
+            *why = QStringLiteral("The download did not finish within %1 seconds.").arg(plan.downloadTimeoutMs / 1000.0);
+            return false;
+        case StepEnd::Failed:
+            *why = curlSaid.isEmpty() ? QStringLiteral("curl failed.") : curlSaid;
+            break;
+        case StepEnd::Done:
+            if (!status.startsWith('3'))
+                return true;
+            *why = QStringLiteral("The server redirected the download");
+            break;
+        }
+        if (status.size() == 3 && status != "000")
+            *why += QStringLiteral(" (HTTP status %1)").arg(QString::fromLatin1(status));
+        if (!redirect.isEmpty())
+            *why += QStringLiteral(" to '%1', which is not followed").arg(redirect);
+        if (!why->endsWith(QLatin1Char('.')))
+            *why += QLatin1Char('.');
+        return false;
     }
     QString unpackFolderTemplate() const
     {
         const QFileInfo folder(plan.folder);
         return folder.absolutePath() + QStringLiteral("/.") + folder.fileName() + QStringLiteral(".unpack-XXXXXX");
     }
-    bool probesIn(const QString& folder) const
+    bool presentIn(const QString& folder) const
     {
         ComponentsPlan there = plan;
         there.folder = folder;
@@ -183,26 +235,32 @@ void Installation::run()
     }
 
     FileState before(archive);
-    const StepEnd downloaded = download(plan.archiveName, plan.url());
-    if (downloaded != StepEnd::Done || !QFileInfo::exists(archive)) {
+    StepEnd downloaded;
+    QString why;
+    if (!download(plan.archiveName, plan.url(), &downloaded, &why) || !QFileInfo::exists(archive)) {
         if (before.changed())
             QFile::remove(archive); // a partial or failed transfer
         if (downloaded == StepEnd::NotStarted && plan.kind == ComponentsPlan::PostgreSql)
             showInstallerMessage(editor, QStringLiteral("Download PostgreSQL Components"),
                                  QStringLiteral("ERROR: cannot download PostgreSQL Components using curl.\n"));
         else
-            manualMessage();
+            manualMessage(QStringLiteral("\n\nNo archive was kept. ") + why);
         return;
     }
 
     // Nothing is unpacked before the archive is known to be the published one.
     const QString checksumUrl = plan.url() + QStringLiteral(".sha256");
-    const StepEnd fetched = download(plan.archiveName + QStringLiteral(".sha256"), checksumUrl);
-    const QString published = fetched == StepEnd::Done ? readPublishedChecksum(checksumFile) : QString();
+    StepEnd fetched;
+    QString checksumWhy;
+    const QString published = download(plan.archiveName + QStringLiteral(".sha256"), checksumUrl, &fetched,
+                                       &checksumWhy)
+        ? readPublishedChecksum(checksumFile)
+        : QString();
     QFile::remove(checksumFile);
     if (published.isEmpty()) {
-        refuse(plan.downloadTitle,
-               QStringLiteral("No checksum for the archive could be downloaded from:\n  ") + checksumUrl);
+        refuse(plan.downloadTitle, QStringLiteral("No checksum for the archive could be downloaded from:\n  ")
+                                       + checksumUrl
+                                       + (checksumWhy.isEmpty() ? QString() : QStringLiteral("\n") + checksumWhy));
         return;
     }
     const QString actual = fileSha256(archive);
@@ -219,23 +277,6 @@ void Installation::run()
         return;
     }
 
-    QVector<ZipEntry> entries;
-    QString why;
-    if (!readZipEntries(archive, &entries, &why)) {
-        refuse(plan.unzipTitle, QStringLiteral("The downloaded file is not a usable zip archive: %1.").arg(why));
-        return;
-    }
-    const QString unsafe = unsafeZipEntry(entries);
-    if (!unsafe.isNull()) {
-        refuse(plan.unzipTitle,
-               QStringLiteral("The downloaded archive holds an entry that would be written outside the "
-                              "directory\n  %1:\n  %2")
-                   .arg(QDir(plan.folder).absolutePath(), unsafe));
-        return;
-    }
-
-    showInstallerMessage(editor, plan.downloadTitle,
-                         plan.product + QStringLiteral(" Components are now downloaded.\nUnzipping..."));
     // Beside the components folder, so that the move into place is a rename;
     // inside it when its parent cannot be written.
     auto unpacked = std::make_unique<QTemporaryDir>(unpackFolderTemplate());
@@ -245,26 +286,32 @@ void Installation::run()
         manualMessage();
         return;
     }
-    const QString unpackedPath = unpacked->path();
-    const StepEnd unzipped = runStep(plan.unzipProgram,
-                                     {QStringLiteral("-o"), QStringLiteral("-qq"), archive, QStringLiteral("-d"),
-                                      unpackedPath},
-                                     plan.folder, plan.startTimeoutMs, plan.unzipTimeoutMs);
-    const QString strange = unsafeUnpackedPath(unpackedPath);
-    if (!strange.isEmpty()) {
+    const UnpackOutcome unpack = unpackArchive(archive, unpacked->path());
+    if (!unpack.unsafeEntry.isNull()) {
         refuse(plan.unzipTitle,
                QStringLiteral("The downloaded archive holds an entry that would be written outside the "
                               "directory\n  %1:\n  %2")
-                   .arg(QDir(plan.folder).absolutePath(), strange));
+                   .arg(QDir(plan.folder).absolutePath(), unpack.unsafeEntry));
         return;
     }
-    // An unzip that failed may have left truncated files: nothing of it is
-    // moved. The archive stays for a manual installation.
-    if (unzipped != StepEnd::Done || !probesIn(unpackedPath)) {
+    if (unpack.unreadable) {
+        refuse(plan.unzipTitle, QStringLiteral("The downloaded file is not a usable zip archive: %1.").arg(unpack.error));
+        return;
+    }
+    showInstallerMessage(editor, plan.downloadTitle,
+                         plan.product + QStringLiteral(" Components are now downloaded.\nUnzipping..."));
+    // An archive that cannot be read to its end may have left truncated
+    // files: nothing of it is moved. The archive stays for a manual
+    // installation.
+    if (!unpack.ok) {
+        manualMessage(QStringLiteral("\n\nThe archive could not be unpacked: %1.").arg(unpack.error));
+        return;
+    }
+    if (!presentIn(unpacked->path())) {
         manualMessage();
         return;
     }
-    if (!moveUnpackedInto(unpackedPath, plan.folder, &why)) {
+    if (!moveUnpackedInto(unpacked->path(), plan.folder, &why)) {
         manualMessage(QStringLiteral("\n\nThe unpacked files could not be put in place: %1.").arg(why));
         return;
     }

@@ -1,11 +1,12 @@
 // Folders, names and texts of the two client-component installations.
 #include "components_plan.h"
 
+#include "components_probe.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace {
 
@@ -24,11 +25,6 @@ void setPrograms(ComponentsPlan* plan)
 {
     const QString app = QCoreApplication::applicationDirPath();
     plan->curlProgram = app + QStringLiteral("/../curl/curl");
-    // The system's unzip, never one found through PATH.
-    plan->unzipProgram = QStandardPaths::findExecutable(QStringLiteral("unzip"), {QStringLiteral("/usr/bin"),
-                                                                                  QStringLiteral("/bin")});
-    if (plan->unzipProgram.isEmpty())
-        plan->unzipProgram = QStringLiteral("/usr/bin/unzip");
 }
 
 } // namespace
@@ -40,8 +36,6 @@ ComponentsPlan oracleComponentsPlan()
     plan.product = QStringLiteral("OCI");
     plan.folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../oracle")).absolutePath();
     plan.createFolder = true;
-    plan.probeFiles = QStringList{QStringLiteral("/libclntsh.so"), QStringLiteral("/libclntshcore.so"),
-                                  QStringLiteral("/libociei.so")};
     plan.archiveName = QStringLiteral("oci.zip");
     plan.downloadPath = QStringLiteral("/ODBC/ODBC_drivers_Oracle/OCI/oracle_oci_x64.zip");
     plan.downloadTitle = QStringLiteral("Downloading OCI Components");
@@ -58,7 +52,6 @@ ComponentsPlan postgresComponentsPlan()
     plan.kind = ComponentsPlan::PostgreSql;
     plan.product = QStringLiteral("PostgreSQL");
     plan.folder = QCoreApplication::applicationDirPath();
-    plan.probeFiles = QStringList{QStringLiteral("/libpq.so.5")};
     plan.archiveName = QStringLiteral("PostgreSQL.zip");
     plan.downloadPath = QStringLiteral("/ODBC/ODBC_drivers_PostgreSQL/libpq/PostgreSQL_x64.zip");
     plan.downloadTitle = QStringLiteral("Downloading PostgreSQL Components");
@@ -71,10 +64,7 @@ ComponentsPlan postgresComponentsPlan()
 
 bool componentsPresent(const ComponentsPlan& plan)
 {
-    for (const QString& probe : plan.probeFiles)
-        if (!QFileInfo::exists(plan.folder + probe))
-            return false;
-    return true;
+    return plan.kind == ComponentsPlan::Oracle ? oracleClientUsable(plan.folder) : postgresClientUsable(plan.folder);
 }
 
 QString invitationText(const ComponentsPlan& plan)

@@ -12,7 +12,6 @@ struct ComponentsPlan {
     QString product;        // "OCI" or "PostgreSQL", as the messages name it
     QString folder;         // the components folder, absolute
     bool createFolder = false;
-    QStringList probeFiles; // "/name" in the folder; all must exist
     QString archiveName;    // in the folder
     QString downloadPath;   // on the download server
     QString server;         // scheme and host (and port) of the download server; may be empty
@@ -20,11 +19,9 @@ struct ComponentsPlan {
     QString pinnedKey;      // the setting that holds it
     QString settingsFile;   // where server and checksum are set, for the messages
     QString curlProgram;
-    QString unzipProgram;
     QString downloadTitle, unzipTitle, installTitle;
     int startTimeoutMs = 30000;
     int downloadTimeoutMs = 600000;
-    int unzipTimeoutMs = -1; // no limit
 
     QString url() const { return server + downloadPath; }
 };
@@ -36,7 +33,7 @@ struct ComponentsPlan {
 ComponentsPlan oracleComponentsPlan();
 ComponentsPlan postgresComponentsPlan();
 
-// True when every probe file is in the folder.
+// True when the folder holds a client library its loader would take.
 bool componentsPresent(const ComponentsPlan& plan);
 
 // The editors' invitation label: "update" when the components are present,

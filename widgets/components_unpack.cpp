@@ -1,15 +1,21 @@
-// Checking and placing an unpacked archive: each file replaces its old copy
-// in one rename, so a library is never seen half written.
+// Placing an unpacked archive: each file replaces its old copy in one
+// rename, so a library is never seen half written, and the whole move is
+// all or nothing: the old files are set aside first and put back when any
+// step fails.
 #include "components_unpack.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QVector>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +24,12 @@ const QDir::Filters kEverything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir
 bool realFolder(const QFileInfo& info)
 {
     return info.isDir() && !info.isSymLink();
+}
+
+bool present(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 bool findConflict(const QString& from, const QString& to, QString* error)
@@ -41,6 +53,26 @@ bool findConflict(const QString& from, const QString& to, QString* error)
     return false;
 }
 
+struct Move {
+    QString from, to;
+};
+
+// Files to move, in order, and the folders to make before them (parents
+// first).
+void collect(const QString& from, const QString& to, QVector<Move>* files, QStringList* folders)
+{
+    for (const QFileInfo& src : QDir(from).entryInfoList(kEverything)) {
+        const QString dst = to + QLatin1Char('/') + src.fileName();
+        if (realFolder(src)) {
+            if (!present(dst))
+                folders->append(dst);
+            collect(src.filePath(), dst, files, folders);
+        } else {
+            files->append({src.filePath(), dst});
+        }
+    }
+}
+
 bool renameOver(const QString& from, const QString& to, QString* error)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
@@ -49,19 +81,27 @@ bool renameOver(const QString& from, const QString& to, QString* error)
     return false;
 }
 
-bool moveAll(const QString& from, const QString& to, QString* error)
-{
-    for (const QFileInfo& src : QDir(from).entryInfoList(kEverything)) {
-        const QString dst = to + QLatin1Char('/') + src.fileName();
-        if (realFolder(src) && realFolder(QFileInfo(dst))) {
-            if (!moveAll(src.filePath(), dst, error))
-                return false;
-        } else if (!renameOver(src.filePath(), dst, error)) {
-            return false;
-        }
+// What has been done so far, to be undone in reverse.
+struct Undo {
+    QVector<Move> setAside; // old file (to) now at from
+    QStringList made;       // folders made
+    QStringList placed;     // new files in place
+    QStringList stuck;      // what could not be undone
+
+    void run()
+    {
+        for (int i = placed.size() - 1; i >= 0; --i)
+            if (::unlink(QFile::encodeName(placed[i]).constData()) != 0)
+                stuck.append(placed[i]);
+        for (int i = made.size() - 1; i >= 0; --i)
+            if (::rmdir(QFile::encodeName(made[i]).constData()) != 0)
+                stuck.append(made[i]);
+        QString ignored;
+        for (int i = setAside.size() - 1; i >= 0; --i)
+            if (!renameOver(setAside[i].from, setAside[i].to, &ignored))
+                stuck.append(setAside[i].to);
     }
-    return true;
-}
+};
 
 } // namespace
 
@@ -82,5 +122,47 @@ bool moveUnpackedInto(const QString& from, const QString& to, QString* error)
 {
     if (findConflict(from, to, error))
         return false;
-    return moveAll(from, to, error);
+    QVector<Move> files;
+    QStringList folders;
+    collect(from, to, &files, &folders);
+    // Beside the unpacked tree, so on the same file system as the folder.
+    QTemporaryDir aside(QFileInfo(from).absolutePath() + QStringLiteral("/.replaced-XXXXXX"));
+    if (!aside.isValid()) {
+        *error = QStringLiteral("no room to set the old files aside: %1").arg(aside.errorString());
+        return false;
+    }
+    Undo undo;
+    bool ok = true;
+    for (int i = 0; ok && i < files.size(); ++i) {
+        if (!present(files[i].to))
+            continue;
+        const QString kept = aside.filePath(QString::number(i));
+        ok = renameOver(files[i].to, kept, error);
+        if (ok)
+            undo.setAside.append({kept, files[i].to});
+    }
+    for (int i = 0; ok && i < folders.size(); ++i) {
+        ok = ::mkdir(QFile::encodeName(folders[i]).constData(), 0755) == 0;
+        if (ok)
+            undo.made.append(folders[i]);
+        else
+            *error = QStringLiteral("cannot make the folder '%1': %2")
+                         .arg(folders[i], QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    for (int i = 0; ok && i < files.size(); ++i) {
+        ok = renameOver(files[i].from, files[i].to, error);
+        if (ok)
+            undo.placed.append(files[i].to);
+    }
+    if (ok)
+        return true;
+    undo.run();
+    if (undo.stuck.isEmpty())
+        *error += QStringLiteral("; every file was put back as it was");
+    else
+        *error += QStringLiteral("; these could not be put back as they were: %1 (the old files are in '%2')")
+                      .arg(undo.stuck.join(QStringLiteral(", ")), aside.path());
+    if (!undo.stuck.isEmpty())
+        aside.setAutoRemove(false);
+    return false;
 }

@@ -10,5 +10,7 @@ QString unsafeUnpackedPath(const QString& root);
 
 // Moves everything under from into to, replacing files of the same name and
 // merging folders. Conflicts (a file where a folder is, or the reverse) are
-// found before anything moves. Returns false with a reason.
+// found before anything moves. All or nothing: on any failure every old file
+// is put back and every new one removed; returns false with a reason that
+// says so.
 bool moveUnpackedInto(const QString& from, const QString& to, QString* error);

@@ -1,5 +1,8 @@
 #include "editor_fields.h"
 
+#include <QSpinBox>
+#include <QWidget>
+
 #include "host/editor_support.h"
 #include "host/main_ui.h"
 
@@ -25,4 +28,22 @@ bool chooseColumns(QWidget* editor, ActionItem* action, QStringList* field, QAbs
     *field = names;
     button->setText(stringFromStringList(names, 50));
     return true;
+}
+
+void showStored(QSpinBox* box, int value)
+{
+    if (value < box->minimum())
+        box->setMinimum(value);
+    if (value > box->maximum())
+        box->setMaximum(value);
+    box->setValue(value);
+}
+
+void keepRoomWhenHidden(std::initializer_list<QWidget*> widgets)
+{
+    for (QWidget* w : widgets) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
 }

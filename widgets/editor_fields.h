@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 class ActionItem;
 class QAbstractButton;
+class QSpinBox;
 class QWidget;
 
 // Stores value into *field unless the editor is still loading its action or
@@ -19,6 +22,15 @@ bool storeChanged(bool loading, T* field, const T& value)
     *field = value;
     return true;
 }
+
+// Shows a stored value as stored, widening the box's range when the value
+// lies outside what the user can choose, so that the value the host later
+// reads back from the box is the stored one.
+void showStored(QSpinBox* box, int value);
+
+// Widgets the editor hides and shows keep their room while hidden, so that
+// nothing below them moves under the user's pointer.
+void keepRoomWhenHidden(std::initializer_list<QWidget*> widgets);
 
 // Lets the user choose one column of the action's input for *field and shows
 // it on button; true when the user chose.

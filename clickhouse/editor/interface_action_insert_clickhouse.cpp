@@ -37,10 +37,10 @@ Interface_ActionInsertClickHouse::Interface_ActionInsertClickHouse(QWidget* pare
     else
         ui->rbInsertUD->setChecked(true);
     ui->pbColumnsToUpdate->setText(stringFromStringList(action->updateCols, 50));
-    ui->spBufferRowSize->setValue(action->bufferSize);
+    showStored(ui->spBufferRowSize, action->bufferSize);
     ui->cmbAuthenticate->setCurrentIndex(action->authenMode);
     ui->leOptional->setText(action->curlParam);
-    ui->sbNRetry->setValue(action->retry);
+    showStored(ui->sbNRetry, action->retry);
     ui->leStatusColName->setText(action->statusName);
     if (action->writeAllRows)
         ui->rbWriteAllRows->setChecked(true);

@@ -30,11 +30,11 @@ Interface_ActionSelectClickHouse::Interface_ActionSelectClickHouse(QWidget* pare
     ui->lePassword->setText(action->password);
     applyPasswordEcho(ui->lePassword);
     ui->pteSQLCode->setPlainText(action->sql);
-    ui->sbRowbuffer->setValue(action->bufferSize);
+    showStored(ui->sbRowbuffer, action->bufferSize);
     ui->cbRO->setChecked(action->readOnly);
     ui->cbNoWarning->setChecked(action->noWarning);
     ui->cmbAuthenticate->setCurrentIndex(action->authenMode);
-    ui->sbNRetry->setValue(action->retry);
+    showStored(ui->sbNRetry, action->retry);
     ui->cbDebug->setChecked(action->debug);
     ui->cbTrim->setChecked(action->trim);
     loading = false;

@@ -4,23 +4,29 @@
 #include "fdd_generation.h"
 
 #include "copybook_check.h"
+#include "files_written_together.h"
 #include "program_record.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
 
 // The copybook a program's record description lives in: the file beside
-// the program that the extracted text is written to.
-QString extractedCopybookPath(const QString& fdd)
+// the FDD file that the extracted text is written to, named after it unless
+// that name is the program itself.
+QString extractedCopybookPath(const FddRequest& request)
 {
-    const QFileInfo info(fdd);
-    return info.absoluteDir().absoluteFilePath(info.completeBaseName() + QStringLiteral(".cpy"));
+    const QFileInfo info(request.output);
+    const QDir folder = info.absoluteDir();
+    QString path = folder.absoluteFilePath(info.completeBaseName() + QStringLiteral(".cpy"));
+    for (int n = 1; sameFile(path, request.input); ++n)
+        path = folder.absoluteFilePath(info.completeBaseName() + QStringLiteral("_record%1.cpy")
+                                                                  .arg(n > 1 ? QString::number(n) : QString()));
+    return path;
 }
 
 // The file a COPY statement names, looked for beside the program.
@@ -47,14 +53,10 @@ QString userError(const QString& componentText, const QString& shownFile, int li
     return QStringLiteral("%1, line %2: %3").arg(shownFile).arg(m.captured(1).toInt() + lineOffset).arg(m.captured(2));
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
+bool writeTrial(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 bool readInput(const QString& path, QString* text, QString* error)
@@ -73,11 +75,12 @@ bool readInput(const QString& path, QString* text, QString* error)
 QStringList filesToReplace(const FddRequest& request)
 {
     QStringList files;
-    if (QFileInfo::exists(request.output))
+    // An output that is the input is refused, not asked about.
+    if (QFileInfo::exists(request.output) && !sameFile(request.output, request.input))
         files.append(QFileInfo(request.output).absoluteFilePath());
     if (!request.inputIsCopybook) {
-        const QString copybook = extractedCopybookPath(request.output);
-        if (QFileInfo::exists(copybook) && QFileInfo(copybook) != QFileInfo(request.input))
+        const QString copybook = extractedCopybookPath(request);
+        if (QFileInfo::exists(copybook))
             files.append(copybook);
     }
     return files;
@@ -101,7 +104,7 @@ FddOutcome generateFdd(const FddRequest& request)
         outcome.error = QStringLiteral("The folder of the FDD file '%1' does not exist.").arg(fddFolder);
         return outcome;
     }
-    if (input.absoluteFilePath() == output.absoluteFilePath()) {
+    if (sameFile(input.absoluteFilePath(), output.absoluteFilePath())) {
         outcome.error = QStringLiteral("The FDD file would replace its own input '%1'.").arg(request.input);
         return outcome;
     }
@@ -140,13 +143,16 @@ FddOutcome generateFdd(const FddRequest& request)
                 return outcome;
             }
             trialCopybook = copybook;
+            if (sameFile(copybook, output.absoluteFilePath())) {
+                outcome.error = QStringLiteral("The FDD file would replace the copybook '%1' it describes.").arg(copybook);
+                return outcome;
+            }
         } else {
-            copybook = extractedCopybookPath(request.output);
+            copybook = extractedCopybookPath(request);
             extracted = record.recordText.toUtf8();
             lineOffset = record.firstLine - 1;
             trialCopybook = trialFolder.filePath(QStringLiteral("record.cpy"));
-            QString ignored;
-            if (!trialFolder.isValid() || !writeFile(trialCopybook, extracted, &ignored)) {
+            if (!trialFolder.isValid() || !writeTrial(trialCopybook, extracted)) {
                 outcome.error = QStringLiteral("No temporary folder for the trial of the record description.");
                 return outcome;
             }
@@ -170,14 +176,14 @@ FddOutcome generateFdd(const FddRequest& request)
         return outcome;
     }
     settings.copybookPath = pathForFdd(fddFolder, copybook);
-    if (!extracted.isEmpty()) {
-        if (!writeFile(copybook, extracted, &outcome.error))
-            return outcome;
-        outcome.written.append(copybook);
-    }
-    if (!writeFile(output.absoluteFilePath(), fddText(settings), &outcome.error))
+    QVector<FileToWrite> files;
+    if (!extracted.isEmpty())
+        files.append({copybook, extracted});
+    files.append({output.absoluteFilePath(), fddText(settings)});
+    if (!writeFilesTogether(files, &outcome.error))
         return outcome;
-    outcome.written.append(output.absoluteFilePath());
+    for (const FileToWrite& f : files)
+        outcome.written.append(f.path);
     outcome.ok = true;
     outcome.columns = check.columns;
     outcome.dataPath = settings.dataPath;

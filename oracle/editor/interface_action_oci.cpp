@@ -26,13 +26,14 @@ Interface_ActionOCI::Interface_ActionOCI(QWidget* parent, OracleReader* action)
     applyPasswordEcho(ui->lePassword);
     highlighter = new SqlHighlighter(ui->pteSQLCode->document());
     ui->pteSQLCode->setPlainText(action->SQL);
-    ui->sbRowbuffer->setValue(action->connection.rowBuffer);
+    showStored(ui->sbRowbuffer, action->connection.rowBuffer);
     ui->cbTrim->setChecked(action->trim);
     ui->cmbMode->setCurrentIndex(action->mode);
     applyModeRule();
     ui->pbSQL->setText(action->SQLCol);
     ui->cmbExtractDates->setCurrentIndex(action->dateFormat);
     ui->cbNewMode->setChecked(action->newMode);
+    keepRoomWhenHidden({ui->cbNumIsFloat, ui->pteSQLCode, ui->pbSQL});
     ui->cbNumIsFloat->setVisible(action->newMode);
     ui->cbNumIsFloat->setChecked(action->numIsFloat);
     ui->cbDebug->setChecked(action->debug);
@@ -93,7 +94,9 @@ void Interface_ActionOCI::on_pteSQLCode_textChanged()
 
 void Interface_ActionOCI::on_sbRowbuffer_valueChanged(int value)
 {
-    if (loading && value > 0)
+    // What the form sets while loading is the stored value (a box's range
+    // is widened to show it).
+    if (loading)
         return;
     action->connection.rowBuffer = value;
     propertiesChanged();

@@ -60,7 +60,7 @@ Interface_ActionUpsertOracle::Interface_ActionUpsertOracle(QWidget* parent, Orac
     ui->lePassword->setText(action->connection.password);
     applyPasswordEcho(ui->lePassword);
     ui->leTable->setText(action->table);
-    ui->spBufferRowSize->setValue(action->connection.rowBuffer);
+    showStored(ui->spBufferRowSize, action->connection.rowBuffer);
     ui->pbPrimaryKeys->setText(stringFromStringList(action->keyCols, 50));
     if (action->writeAllColumns)
         ui->rbInsertAll->setChecked(true);
@@ -81,13 +81,15 @@ Interface_ActionUpsertOracle::Interface_ActionUpsertOracle(QWidget* parent, Orac
     ui->leTimeStampFormat->setText(action->dateTimeFormat);
     ui->leTimeFormat->setText(action->timeFormat);
     ui->pbTimeColumns->setText(stringFromStringList(action->timeCols, 50));
-    ui->sbMinimumBind->setValue(action->minimumBind);
+    showStored(ui->sbMinimumBind, action->minimumBind);
     ui->cmbSQLMode->setCurrentIndex(action->autoSQL ? 0 : 1);
 
     highlighter = new SqlHighlighter(ui->pteSQL->document());
     ui->pteSQL->setPlainText(action->SQL);
+    keepRoomWhenHidden({ui->pteSQL});
     ui->pteSQL->setVisible(!action->autoSQL);
-    ui->rbInsertAll->setEnabled(action->autoSQL);
+    // As choosing the SQL mode and the operation leaves it.
+    ui->rbInsertAll->setEnabled(action->autoSQL && action->operation != OracleWriter::Delete);
     connect(ui->pteSQL, &KPlainTextEdit::editingFinished, this, &Interface_ActionUpsertOracle::on_SQLEditingFinished);
     loading = false;
 }
@@ -112,8 +114,9 @@ void Interface_ActionUpsertOracle::showOperation(int m)
     case OracleWriter::Insert:
         ui->rbInsert->setChecked(true);
         ui->pbPrimaryKeys->setEnabled(false);
-        // An insert has no keys: a list left from another operation goes.
-        if (!action->keyCols.isEmpty()) {
+        // An insert has no keys: a list left from another operation goes
+        // when the user chooses insert (a document keeps what it holds).
+        if (!loading && !action->keyCols.isEmpty()) {
             propertiesChanged();
             action->keyCols.clear();
             ui->pbPrimaryKeys->setText(stringFromStringList(action->keyCols, 50));

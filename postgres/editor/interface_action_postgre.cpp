@@ -30,6 +30,7 @@ Interface_ActionPostgre::Interface_ActionPostgre(QWidget* parent, PostgresReader
 {
     loading = true;
     ui->setupUi(this);
+    keepRoomWhenHidden({ui->pbSQL, ui->pteQuery});
     highlighter = new SqlHighlighter(ui->pteQuery->document());
     ui->pteQuery->setPlainText(action->sql);
     ui->leHost->setText(action->host);

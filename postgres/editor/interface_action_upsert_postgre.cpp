@@ -55,6 +55,7 @@ Interface_actionUpsertPostgre::Interface_actionUpsertPostgre(QWidget* parent, Po
 {
     loading = true;
     ui->setupUi(this);
+    keepRoomWhenHidden({ui->lblPK, ui->pbPrimaryKeys, ui->gbInsert});
     ui->cmbMode->setCurrentIndex(action->operation);
     applyOperationRule(action->operation);
     ui->leHost->setText(action->host);
@@ -64,7 +65,7 @@ Interface_actionUpsertPostgre::Interface_actionUpsertPostgre(QWidget* parent, Po
     ui->lePassword->setText(action->password);
     applyPasswordEcho(ui->lePassword);
     ui->leTable->setText(action->table);
-    ui->spBufferRowSize->setValue(action->rowSetBufferSize);
+    showStored(ui->spBufferRowSize, action->rowSetBufferSize);
     ui->pbPrimaryKeys->setText(stringFromStringList(action->keyCols, 50));
     if (action->writeAllColumns)
         ui->rbInsertAll->setChecked(true);
@@ -80,14 +81,15 @@ Interface_actionUpsertPostgre::Interface_actionUpsertPostgre(QWidget* parent, Po
     ui->pbTestVar->setText(action->testCol);
     ui->leEqualValue->setText(action->testValue);
     rememberedCommitSize = 1000;
-    // The bounds first, so that a stored size below the form's own minimum
-    // shows as stored.
+    // The bounds first; a stored group size below one block (which commits
+    // every block) shows as stored too.
     ui->spCommitSize->setMinimum(action->rowSetBufferSize);
     ui->spCommitSize->setSingleStep(action->rowSetBufferSize);
     if (action->commitInterval != 0) {
         ui->rbTransaction->setChecked(true);
-        ui->spCommitSize->setEnabled(true);
-        ui->spCommitSize->setValue(action->commitInterval);
+        ui->spCommitSize->setEnabled(!isTextOperation(action->operation));
+        showStored(ui->spCommitSize, action->commitInterval);
+        rememberedCommitSize = action->commitInterval;
     } else {
         ui->rbAutoCommit->setChecked(true);
         ui->spCommitSize->setEnabled(false);
@@ -110,12 +112,16 @@ void Interface_actionUpsertPostgre::applyOperationRule(int m)
 {
     action->operation = m;
     if (isTextOperation(m)) {
-        ui->rbAutoCommit->setChecked(true);
+        // Choosing a text form ends grouping; a document that still groups
+        // one shows its group size as stored, without a way to change it.
+        if (!loading) {
+            ui->rbAutoCommit->setChecked(true);
+            action->commitInterval = 0;
+        }
         ui->rbTransaction->setEnabled(false);
         // The group size is of no use without grouping; left live, a change
         // of it would switch grouping on behind the auto-commit choice.
         ui->spCommitSize->setEnabled(false);
-        action->commitInterval = 0;
     } else {
         ui->rbTransaction->setEnabled(true);
     }

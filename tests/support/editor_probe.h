@@ -9,12 +9,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 namespace editorprobe {
@@ -137,5 +144,105 @@ struct EditorUnderTest {
     Action action;
     std::unique_ptr<Widget> widget;
 };
+
+// What a user sees of every named widget: whether it is hidden, enabled,
+// checked, and its text, value and range; one line a widget.
+inline QStringList widgetStates(QWidget* editor)
+{
+    QStringList states;
+    for (QWidget* w : editor->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || qobject_cast<QTabWidget*>(w))
+            continue;
+        QString line = QStringLiteral("%1 hidden=%2 enabled=%3 style=%4")
+                           .arg(name)
+                           .arg(w->isHidden())
+                           .arg(w->isEnabled())
+                           .arg(w->styleSheet());
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            line += QStringLiteral(" checked=%1 text=%2").arg(b->isChecked()).arg(b->text());
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            line += QStringLiteral(" text=") + l->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            line += QStringLiteral(" text=%1 echo=%2").arg(e->text()).arg(int(e->echoMode()));
+        else if (auto* sp = qobject_cast<QSpinBox*>(w))
+            line += QStringLiteral(" value=%1 range=%2..%3").arg(sp->value()).arg(sp->minimum()).arg(sp->maximum());
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            line += QStringLiteral(" index=%1").arg(c->currentIndex());
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+            line += QStringLiteral(" text=") + p->toPlainText();
+        states << line;
+    }
+    states.sort();
+    return states;
+}
+
+// Where each named widget on the current tab is, in the editor's own
+// coordinates; hidden ones are left out.
+inline QMap<QString, QRect> placesOfShownWidgets(QWidget* editor)
+{
+    QApplication::processEvents();
+    QMap<QString, QRect> places;
+    for (QWidget* w : editor->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) || !w->isVisible())
+            continue;
+        places.insert(w->objectName(), QRect(w->mapTo(editor, QPoint(0, 0)), w->size()));
+    }
+    return places;
+}
+
+// Runs change (which hides or shows widgets) and expects every widget shown
+// before and after to keep its place and size.
+template <typename Change>
+void expectNothingMoves(QWidget* editor, Change change)
+{
+    const QMap<QString, QRect> before = placesOfShownWidgets(editor);
+    change();
+    const QMap<QString, QRect> after = placesOfShownWidgets(editor);
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (after.contains(it.key()))
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString() << " moved";
+}
+
+// The states of two editors, each shown at its first tab, line by line.
+inline void expectSameStates(QWidget* a, QWidget* b)
+{
+    for (QWidget* editor : {a, b})
+        if (auto* tabs = editor->findChild<QTabWidget*>(QStringLiteral("tabWidget")))
+            tabs->setCurrentIndex(0);
+    QApplication::processEvents();
+    const QStringList sa = widgetStates(a), sb = widgetStates(b);
+    for (int i = 0; i < std::max(sa.size(), sb.size()); ++i)
+        EXPECT_EQ(sa.value(i).toStdString(), sb.value(i).toStdString());
+}
+
+// The document the clicked editor's action saves, opened in a new editor,
+// shows what the clicked one shows and saves the same.
+template <typename Action, typename Widget>
+void expectLoadedAsClicked(EditorUnderTest<Action, Widget>& clicked)
+{
+    const QString saved = savedText(clicked.action);
+    EditorUnderTest<Action, Widget> loaded(saved.toUtf8().constData());
+    expectSameStates(clicked.widget.get(), loaded.widget.get());
+    EXPECT_EQ(savedText(loaded.action).toStdString(), saved.toStdString());
+}
+
+// Opening a document in the editor and closing it untouched (the host
+// commits what the editor shows first) notifies nothing and leaves the
+// document as it was.
+template <typename Action, typename Widget>
+void expectUntouchedEditorKeepsDocument(const char* document)
+{
+    SCOPED_TRACE(document);
+    GlobalParameters parameters;
+    Action untouched(parseDocument(QString::fromUtf8(document)), &parameters);
+    parameters.passwordsInClear = true;
+    Notifications sent;
+    EditorUnderTest<Action, Widget> e(document);
+    e.widget->commitDisplayedProperties();
+    EXPECT_EQ(sent.modified(), 0) << "the document counts as modified";
+    EXPECT_EQ(sent.properties(), 0) << "the document counts as modified";
+    EXPECT_EQ(savedText(e.action).toStdString(), savedText(untouched).toStdString());
+}
 
 } // namespace editorprobe

@@ -5,8 +5,9 @@
 
 Prints its port on the first line, then serves until it is killed. The
 scenario maps request paths to answers in "files": "file" (the body),
-"status" (default 200) and "stall_after" (send only so many bytes of the
-body, then hold the connection open). Other paths get 404. Every request
+"status" (default 200), "location" (a Location header, for redirects),
+"stall_after" (send only so many bytes of the body, then hold the
+connection open) and "cut_after" (send only so many bytes, then close). Other paths get 404. Every request
 path is appended to the file "record", one a line.
 """
 import json
@@ -33,7 +34,14 @@ class Handler(BaseHTTPRequestHandler):
         self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(body)))
+        if "location" in answer:
+            self.send_header("Location", answer["location"])
         self.end_headers()
+        if "cut_after" in answer:
+            self.wfile.write(body[: answer["cut_after"]])
+            self.wfile.flush()
+            self.close_connection = True
+            return
         if "stall_after" in answer:
             self.wfile.write(body[: answer["stall_after"]])
             self.wfile.flush()

@@ -11,7 +11,9 @@
 
 class DownloadServer {
 public:
-    ~DownloadServer()
+    ~DownloadServer() { stop(); }
+
+    void stop()
     {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
@@ -19,9 +21,22 @@ public:
         }
     }
 
-    // path -> {"file": ..., "status": ..., "stall_after": ...}
+    // path -> {"file": ..., "status": ..., "location": ..., "stall_after": ..., "cut_after": ...}
     QJsonObject files;
 
+    // Answers path with a redirect to location.
+    void redirect(const QString& path, const QString& location, int status = 302)
+    {
+        files.insert(path, QJsonObject{{"status", status}, {"location", location}});
+    }
+    // Serves only the first cutAfter bytes of body, then closes.
+    void serveCut(const QString& path, const QByteArray& body, int cutAfter)
+    {
+        serve(path, body);
+        QJsonObject answer = files.value(path).toObject();
+        answer.insert("cut_after", cutAfter);
+        files.insert(path, answer);
+    }
     // Serves body at path.
     void serve(const QString& path, const QByteArray& body, int stallAfter = -1)
     {

@@ -5,6 +5,7 @@
 
 #include "download_server.h"
 #include "support/qt_printers.h"
+#include "zip_bytes.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -103,10 +104,21 @@ Files work(const Files& files)
     return out;
 }
 
-const Files kOracleClient{{"libclntsh.so", "client 2"},
-                          {"libclntshcore.so", "core 2"},
-                          {"libociei.so", "data 2"},
-                          {"network/admin/README", "tns files go here"}};
+// The OCI stand-in's library (the loader's test passes on it), and what a
+// client brings beside it.
+QByteArray ociLibrary(const char* folder = DRAVIK_APP_DIR "/../oracle")
+{
+    return readFile(QString::fromUtf8(folder) + QStringLiteral("/libclntsh.so"));
+}
+
+const Files& oracleClient()
+{
+    static const Files files{{"libclntsh.so", ociLibrary()},
+                             {"libclntshcore.so", "core 2"},
+                             {"libociei.so", "data 2"},
+                             {"network/admin/README", "tns files go here"}};
+    return files;
+}
 
 struct Message {
     QString title;
@@ -187,12 +199,12 @@ TEST_F(ComponentsInstallerTest, OracleInstallationReplacesTheClientAndRemovesThe
 {
     writeFile(oracleFolder() + "/libclntsh.so", "client 1");
     writeFile(oracleFolder() + "/tnsnames.ora", "kept");
-    publish(kOracleArchivePath, makeZip(work(kOracleClient)));
+    publish(kOracleArchivePath, makeZip(work(oracleClient())));
     ASSERT_TRUE(server.start());
 
     installComponents(oraclePlan(), &editor);
 
-    Files expected = kOracleClient;
+    Files expected = oracleClient();
     expected.insert("network/", QByteArray());
     expected.insert("network/admin/", QByteArray());
     expected.insert("tnsnames.ora", "kept");
@@ -209,13 +221,14 @@ TEST_F(ComponentsInstallerTest, OracleInstallationReplacesTheClientAndRemovesThe
 TEST_F(ComponentsInstallerTest, PostgresInstallationPutsTheLibraryInTheApplicationFolder)
 {
     writeFile(appFolder() + "/dravik-run", "the host");
-    publish(kPostgresArchivePath, makeZip(work({{"libpq.so.5", "libpq"}, {"libssl.so.3", "ssl"}})));
+    const QByteArray libpq = readFile(DRAVIK_APP_DIR "/libpq.so.5");
+    publish(kPostgresArchivePath, makeZip(work({{"libpq.so.5", libpq}, {"libssl.so.3", "ssl"}})));
     ASSERT_TRUE(server.start());
 
     installComponents(postgresPlan(), &editor);
 
     EXPECT_EQ(snapshot(appFolder()),
-              Files({{"dravik-run", "the host"}, {"libpq.so.5", "libpq"}, {"libssl.so.3", "ssl"}}));
+              Files({{"dravik-run", "the host"}, {"libpq.so.5", libpq}, {"libssl.so.3", "ssl"}}));
     EXPECT_EQ(messages,
               std::vector<Message>({
                   {"Downloading PostgreSQL Components", "PostgreSQL Components are now downloaded.\nUnzipping..."},
@@ -226,7 +239,7 @@ TEST_F(ComponentsInstallerTest, PostgresInstallationPutsTheLibraryInTheApplicati
 TEST_F(ComponentsInstallerTest, MissingOracleFolderIsCreated)
 {
     QDir(oracleFolder()).removeRecursively();
-    publish(kOracleArchivePath, makeZip(work(kOracleClient)));
+    publish(kOracleArchivePath, makeZip(work(oracleClient())));
     ASSERT_TRUE(server.start());
     installComponents(oraclePlan(), &editor);
     EXPECT_TRUE(componentsPresent(oraclePlan()));
@@ -236,7 +249,7 @@ TEST_F(ComponentsInstallerTest, MissingOracleFolderIsCreated)
 TEST_F(ComponentsInstallerTest, FailuresLeaveTheFolderAsItWas)
 {
     writeFile(oracleFolder() + "/libclntsh.so", "client 1");
-    const QByteArray good = makeZip(work(kOracleClient));
+    const QByteArray good = makeZip(work(oracleClient()));
     // Absolute names: zip stores none, so one is made by changing the first
     // byte of a stored name.
     QByteArray absolute = makeZip(work({{"Xtmp/evil.so", "x"}, {"libclntsh.so", "c"}}));
@@ -264,7 +277,15 @@ TEST_F(ComponentsInstallerTest, FailuresLeaveTheFolderAsItWas)
     publish("/link/a.zip", link);
     publish("/not-a-zip/a.zip", "just some bytes, no archive");
     server.serve("/stall/a.zip", good, 100);
+    server.serveCut("/cut/a.zip", good, 100);
+    server.redirect("/to-ftp/a.zip", "ftp://127.0.0.1/a.zip");
+    publish("/unicode/a.zip", buildZip({{"libclntsh.so", {}, {}, ociLibrary(), 0100755},
+                                        {"safe.txt", {}, "../../unicode_escape.txt", "escaped"}}));
     ASSERT_TRUE(server.start());
+    DownloadServer dead;
+    ASSERT_TRUE(dead.start());
+    const QString deadServer = dead.url();
+    dead.stop();
     const QString host = server.url();
 
     struct Case {
@@ -272,22 +293,39 @@ TEST_F(ComponentsInstallerTest, FailuresLeaveTheFolderAsItWas)
         QString path;
         std::function<void(ComponentsPlan&)> change;
         Message message;
+        bool messageStartsSo = false; // curl's text ends with a time
     };
-    const auto manual = [&](const QString& path) {
+    const auto manual = [&](const QString& path, const QString& why) {
         return Message{title, notInstalled + "Please unzip manually the zip file downloaded from:\n  " + host + path
-                                  + "\ninside the directory:\n  " + oracleFolder()};
+                                  + "\ninside the directory:\n  " + oracleFolder() + "\n\nNo archive was kept. " + why};
     };
     const QString outside = "The downloaded archive holds an entry that would be written outside the directory\n  "
         + oracleFolder() + ":\n  ";
     const Case cases[] = {
-        {"failed download", "/no/such/archive.zip", nullptr, manual("/no/such/archive.zip")},
+        {"failed download", "/no/such/archive.zip", nullptr,
+         manual("/no/such/archive.zip",
+                "curl: (22) The requested URL returned error: 404 (HTTP status 404).")},
         {"curl that does not start", "/pinned/a.zip",
-         [](ComponentsPlan& p) { p.curlProgram = "/nonexistent/curl"; }, manual("/pinned/a.zip")},
+         [](ComponentsPlan& p) { p.curlProgram = "/nonexistent/curl"; },
+         manual("/pinned/a.zip", "The curl program '/nonexistent/curl' could not be started.")},
         {"download that stalls", "/stall/a.zip", [](ComponentsPlan& p) { p.downloadTimeoutMs = 1500; },
-         manual("/stall/a.zip")},
+         manual("/stall/a.zip", "The download did not finish within 1.5 seconds.")},
+        {"download cut short", "/cut/a.zip", nullptr,
+         manual("/cut/a.zip", "curl: (18) transfer closed with " + QString::number(good.size() - 100)
+                                  + " bytes remaining to read (HTTP status 200).")},
+        {"server down", "/pinned/a.zip", [&](ComponentsPlan& p) { p.server = deadServer; },
+         {title, notInstalled + "Please unzip manually the zip file downloaded from:\n  " + deadServer
+                     + "/pinned/a.zip\ninside the directory:\n  " + oracleFolder()
+                     + "\n\nNo archive was kept. curl: (7) Failed to connect to 127.0.0.1 port "
+                     + deadServer.section(':', -1) + " after "},
+         true},
+        {"redirect to another scheme", "/to-ftp/a.zip", nullptr,
+         manual("/to-ftp/a.zip", "curl: (1) Protocol \"ftp\" not supported or disabled in libcurl (HTTP status 302)"
+                                 " to 'ftp://127.0.0.1/a.zip', which is not followed.")},
         {"missing checksum", "/missing-checksum/a.zip", nullptr,
          {title, notInstalled + "No checksum for the archive could be downloaded from:\n  " + host
-                     + "/missing-checksum/a.zip.sha256" + refused}},
+                     + "/missing-checksum/a.zip.sha256\ncurl: (22) The requested URL returned error: 404 (HTTP status "
+                       "404)." + refused}},
         {"empty checksum file", "/empty-checksum/a.zip", nullptr,
          {title, notInstalled + "No checksum for the archive could be downloaded from:\n  " + host
                      + "/empty-checksum/a.zip.sha256" + refused}},
@@ -301,7 +339,9 @@ TEST_F(ComponentsInstallerTest, FailuresLeaveTheFolderAsItWas)
                      + sha256(good) + refused}},
         {"absolute entry", "/absolute/a.zip", nullptr, {unzipTitle, notInstalled + outside + "/tmp/evil.so" + refused}},
         {"backslash entry", "/backslashes/a.zip", nullptr,
-         {unzipTitle, notInstalled + outside + "..\\evil.so" + refused}},
+         {unzipTitle, notInstalled + outside + "../evil.so" + refused}},
+        {"name in a Unicode path field", "/unicode/a.zip", nullptr,
+         {unzipTitle, notInstalled + outside + "../../unicode_escape.txt" + refused}},
         {"dot-dot entry", "/dotdot/a.zip", nullptr, {unzipTitle, notInstalled + outside + "../evil.so" + refused}},
         {"symbolic link", "/link/a.zip", nullptr, {unzipTitle, notInstalled + outside + "libclntsh.so" + refused}},
         {"not an archive", "/not-a-zip/a.zip", nullptr,
@@ -316,7 +356,13 @@ TEST_F(ComponentsInstallerTest, FailuresLeaveTheFolderAsItWas)
             c.change(plan);
         messages.clear();
         installComponents(plan, &editor);
-        EXPECT_EQ(messages, std::vector<Message>({c.message})) << c.name;
+        if (c.messageStartsSo) {
+            ASSERT_EQ(messages.size(), 1u) << c.name;
+            EXPECT_EQ(messages[0].title, c.message.title) << c.name;
+            EXPECT_TRUE(messages[0].text.startsWith(c.message.text)) << c.name << messages[0].text.toStdString();
+        } else {
+            EXPECT_EQ(messages, std::vector<Message>({c.message})) << c.name;
+        }
         EXPECT_EQ(snapshot(root.path()), before) << c.name;
     }
     EXPECT_FALSE(QFileInfo::exists("/tmp/evil.so"));
@@ -348,33 +394,32 @@ TEST_F(ComponentsInstallerTest, ArchiveWithoutTheClientStaysForAManualInstallati
     EXPECT_EQ(snapshot(oracleFolder()), Files({{"oci.zip", archive}}));
 }
 
-TEST_F(ComponentsInstallerTest, UnzipThatFailsHalfwayChangesNoLibrary)
+TEST_F(ComponentsInstallerTest, ArchiveThatFailsHalfwayChangesNoLibrary)
 {
     writeFile(oracleFolder() + "/libclntsh.so", "client 1");
-    const QByteArray archive = makeZip(work(kOracleClient));
+    // The last entry's data fails its checksum, as in a damaged download
+    // whose published checksum was made from the same damaged file.
+    const QByteArray archive = buildZip({{"libclntsh.so", {}, {}, ociLibrary(), 0100755},
+                                         {"libclntshcore.so", {}, {}, "core 2"},
+                                         {"libociei.so", {}, {}, "data 2", 0100644, true}});
     publish(kOracleArchivePath, archive);
     ASSERT_TRUE(server.start());
-    // Writes the client's files, cut short, and fails (as on a full disk).
-    const QString unzip = root.filePath("unzip");
-    writeFile(unzip, "#!/bin/sh\nfor f in libclntsh.so libclntshcore.so libociei.so; do printf cut > \"$5/$f\"; done\n"
-                     "exit 50\n");
-    QFile::setPermissions(unzip, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    ComponentsPlan plan = oraclePlan();
-    plan.unzipProgram = unzip;
+    const ComponentsPlan plan = oraclePlan();
     installComponents(plan, &editor);
-    EXPECT_EQ(messages, std::vector<Message>({
-                            {"Downloading OCI Components", "OCI Components are now downloaded.\nUnzipping..."},
-                            {"Downloading OCI Components", manualText(plan)},
-                        }));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], (Message{"Downloading OCI Components", "OCI Components are now downloaded.\nUnzipping..."}));
+    EXPECT_TRUE(messages[1].text.startsWith(manualText(plan) + "\n\nThe archive could not be unpacked: 'libociei.so' "
+                                                               "cannot be unpacked: "))
+        << messages[1].text.toStdString();
     EXPECT_EQ(snapshot(oracleFolder()), Files({{"libclntsh.so", "client 1"}, {"oci.zip", archive}}));
-    EXPECT_EQ(snapshot(root.path()).keys().filter(QRegExp("^[^/]*/?$")), QStringList({"app/", "oracle/", "unzip"}));
+    EXPECT_EQ(snapshot(root.path()).keys().filter(QRegExp("^[^/]*/?$")), QStringList({"app/", "oracle/"}));
 }
 
 TEST_F(ComponentsInstallerTest, FileInTheWayOfAFolderStopsBeforeAnythingMoves)
 {
     writeFile(oracleFolder() + "/libclntsh.so", "client 1");
     writeFile(oracleFolder() + "/network", "a file, not a folder");
-    const QByteArray archive = makeZip(work(kOracleClient));
+    const QByteArray archive = makeZip(work(oracleClient()));
     publish(kOracleArchivePath, archive);
     ASSERT_TRUE(server.start());
     const ComponentsPlan plan = oraclePlan();
@@ -386,6 +431,108 @@ TEST_F(ComponentsInstallerTest, FileInTheWayOfAFolderStopsBeforeAnythingMoves)
     EXPECT_EQ(snapshot(oracleFolder()), Files({{"libclntsh.so", "client 1"},
                                                {"network", "a file, not a folder"},
                                                {"oci.zip", archive}}));
+}
+
+// Sets the immutable flag, as a library in use cannot be replaced on
+// Windows; cleared again when the case ends.
+struct Immutable {
+    QString path;
+    bool set = false;
+    explicit Immutable(const QString& p) : path(p)
+    {
+        set = QProcess::execute("chattr", {"+i", path}) == 0;
+    }
+    ~Immutable()
+    {
+        if (set)
+            QProcess::execute("chattr", {"-i", path});
+    }
+};
+
+// A rename that fails anywhere in the move into place leaves the old
+// installation exactly as it was: replaced files put back, added ones gone.
+TEST_F(ComponentsInstallerTest, AFailedMoveIntoPlacePutsEveryOldFileBack)
+{
+    const Files client{{"bin/genezi", "genezi 2"},          {"libclntsh.so", ociLibrary()},
+                       {"libclntshcore.so", "core 2"},      {"libociei.so", "data 2"},
+                       {"network/admin/README", "tns 2"},   {"new/added.txt", "added"},
+                       {"sdk/ott", "ott 2"}};
+    const QByteArray archive = makeZip(work(client));
+    publish(kOracleArchivePath, archive);
+    ASSERT_TRUE(server.start());
+    struct Case {
+        const char* name;
+        const char* immutable; // the file or folder whose rename fails
+        const char* notInOld;  // a file the old installation lacks
+    } const cases[] = {
+        {"first file", "bin/genezi", nullptr},          {"middle file", "libociei.so", nullptr},
+        {"last file", "sdk/ott", nullptr},              {"first folder", "bin", "bin/genezi"},
+        {"middle folder", "network/admin", "network/admin/README"}, {"last folder", "sdk", "sdk/ott"},
+    };
+    const ComponentsPlan plan = oraclePlan();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(oracleFolder()).removeRecursively();
+        QDir().mkpath(oracleFolder());
+        for (const char* file : {"bin/genezi", "libclntsh.so", "libclntshcore.so", "libociei.so",
+                                 "network/admin/README", "sdk/ott", "tnsnames.ora"}) {
+            const QString path = oracleFolder() + "/" + file;
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            if (!c.notInOld || qstrcmp(file, c.notInOld) != 0)
+                writeFile(path, QByteArray("old ") + file);
+        }
+        const Immutable fault(oracleFolder() + "/" + c.immutable);
+        if (!fault.set)
+            GTEST_SKIP() << "chattr +i is not possible here (it needs root and a file system that has the flag)";
+        Files expected = snapshot(oracleFolder());
+        expected.insert("oci.zip", archive);
+        messages.clear();
+        installComponents(plan, &editor);
+        EXPECT_EQ(snapshot(oracleFolder()), expected);
+        ASSERT_EQ(messages.size(), 2u);
+        const QString text = messages[1].text;
+        EXPECT_TRUE(text.startsWith(manualText(plan) + "\n\nThe unpacked files could not be put in place: cannot "))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(": Operation not permitted; every file was put back as it was.")) << text.toStdString();
+        EXPECT_EQ(snapshot(root.path()).keys().filter(QRegExp("^[^/]*/?$")), QStringList({"app/", "oracle/"}))
+            << "nothing is left beside";
+        QFile::remove(oracleFolder() + "/oci.zip");
+    }
+}
+
+// What the loader would refuse is no installation, whatever names it has.
+TEST_F(ComponentsInstallerTest, AClientTheLoaderRefusesIsNoSuccess)
+{
+    const QByteArray folderArchive = makeZip(work({{"libclntsh.so/lib.so", "x"}, {"libclntshcore.so", "c"},
+                                                   {"libociei.so", "d"}}));
+    publish("/folder/a.zip", folderArchive);
+    publish("/partial/a.zip", makeZip(work({{"libclntsh.so", ociLibrary(DRAVIK_PARTIAL_OCI_DIR)}})));
+    ASSERT_TRUE(server.start());
+    for (const char* path : {"/folder/a.zip", "/partial/a.zip"}) {
+        SCOPED_TRACE(path);
+        QDir(oracleFolder()).removeRecursively();
+        QDir().mkpath(oracleFolder());
+        messages.clear();
+        ComponentsPlan plan = oraclePlan();
+        plan.downloadPath = path;
+        installComponents(plan, &editor);
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1], (Message{"Downloading OCI Components", manualText(plan)}));
+        EXPECT_EQ(snapshot(oracleFolder()).keys(), QStringList({"oci.zip"}));
+    }
+}
+
+TEST_F(ComponentsInstallerTest, RedirectsAreFollowed)
+{
+    const QByteArray archive = makeZip(work(oracleClient()));
+    server.redirect(kOracleArchivePath, "/mirror/oci.zip");
+    server.serve("/mirror/oci.zip", archive);
+    server.serve(kOracleArchivePath + ".sha256", sha256(archive).toLatin1() + "  oci.zip\n");
+    ASSERT_TRUE(server.start());
+    installComponents(oraclePlan(), &editor);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], (Message{"Installing OCI Components", "Success!\nOCI Components are installed."}));
+    EXPECT_EQ(readFile(oracleFolder() + "/libclntsh.so"), ociLibrary());
 }
 
 TEST_F(ComponentsInstallerTest, ServerComesFromTheSettingsAndMustBeAPlainAddress)
@@ -417,24 +564,30 @@ TEST_F(ComponentsInstallerTest, ServerComesFromTheSettingsAndMustBeAPlainAddress
     EXPECT_TRUE(oracleComponentsPlan().pinnedSha256.isEmpty());
 }
 
-TEST_F(ComponentsInstallerTest, InvitationOffersUpdateOnlyWhenEveryProbeFileIsThere)
+TEST_F(ComponentsInstallerTest, InvitationOffersUpdateOnlyForAClientTheLoaderTakes)
 {
     const QString head = "<html><b>Please, <a href=\"download\"><span style=\"text-decoration: underline; "
                          "color:#0000ff;\">click here</span></a> to download &amp; ";
     const QString oracleTail = " the Additional Components<br/>required to run the Oracle OCI connection.</b>";
     const QString postgresTail = " the Additional<br/>Components required to run the PostgreSQL connection.</b><br/>";
 
+    // Whether the loader would take the client, not which names are there:
+    // the shipped client is one file.
     EXPECT_EQ(invitationText(oraclePlan()), head + "install" + oracleTail);
-    writeFile(oracleFolder() + "/libclntsh.so", "c");
-    writeFile(oracleFolder() + "/libclntshcore.so", "c");
-    EXPECT_EQ(invitationText(oraclePlan()), head + "install" + oracleTail);
-    writeFile(oracleFolder() + "/libociei.so", "c");
+    writeFile(oracleFolder() + "/libclntsh.so", ociLibrary());
     EXPECT_EQ(invitationText(oraclePlan()), head + "update" + oracleTail);
-    QFile::remove(oracleFolder() + "/libclntsh.so");
+    writeFile(oracleFolder() + "/libclntsh.so", ociLibrary(DRAVIK_PARTIAL_OCI_DIR));
+    EXPECT_EQ(invitationText(oraclePlan()), head + "install" + oracleTail) << "an entry point is missing";
+    writeFile(oracleFolder() + "/libclntsh.so", "not a library");
     EXPECT_EQ(invitationText(oraclePlan()), head + "install" + oracleTail);
+    QFile::remove(oracleFolder() + "/libclntsh.so");
+    QDir(oracleFolder()).mkpath("libclntsh.so");
+    EXPECT_EQ(invitationText(oraclePlan()), head + "install" + oracleTail) << "a folder of that name";
 
     EXPECT_EQ(invitationText(postgresPlan()), head + "install" + postgresTail);
     writeFile(appFolder() + "/libpq.so.5", "pq");
+    EXPECT_EQ(invitationText(postgresPlan()), head + "install" + postgresTail) << "not a library";
+    writeFile(appFolder() + "/libpq.so.5", readFile(DRAVIK_APP_DIR "/libpq.so.5"));
     EXPECT_EQ(invitationText(postgresPlan()), head + "update" + postgresTail);
 }
 

@@ -69,7 +69,8 @@ TEST(ClickHouseReaderEditor, ItemsAndRangesOfTheForm)
     EXPECT_EQ(auth->itemText(0), QString::fromUtf8("Use \u2018X-ClickHouse-User\u2019 and \u2018X-ClickHouse-Key\u2019 headers"));
     EXPECT_EQ(auth->itemText(1), QStringLiteral("Use HTTP Basic Authentication"));
     EXPECT_EQ(e.get<QSpinBox>("sbRowbuffer")->minimum(), 1);
-    EXPECT_EQ(e.get<QSpinBox>("sbRowbuffer")->maximum(), 9999999);
+    // Buffers of up to 511 MB, as the run accepts.
+    EXPECT_EQ(e.get<QSpinBox>("sbRowbuffer")->maximum(), 511);
     EXPECT_EQ(e.get<QSpinBox>("sbNRetry")->minimum(), 0);
     EXPECT_EQ(e.get<QSpinBox>("sbNRetry")->maximum(), 99);
     auto* tabs = e.get<QTabWidget>("tabWidget");
@@ -127,11 +128,13 @@ TEST(ClickHouseReaderEditor, CommittingUnchangedWidgetsSaysNothing)
     Notifications sent;
     e.widget->commitDisplayedProperties();
     EXPECT_EQ(sent.modified() + sent.properties(), 0);
-    // A value the spin box cannot show is stored as shown once committed.
-    Editor big("<ClickHouse bufferSize='0'/>");
-    EXPECT_EQ(big.get<QSpinBox>("sbRowbuffer")->value(), 1);
-    big.widget->commitDisplayedProperties();
-    EXPECT_EQ(big.action.bufferSize, 1);
+    // A value outside what the user can choose shows as stored and stays.
+    for (int stored : {0, 600}) {
+        Editor odd(QStringLiteral("<ClickHouse bufferSize='%1'/>").arg(stored).toUtf8().constData());
+        EXPECT_EQ(odd.get<QSpinBox>("sbRowbuffer")->value(), stored);
+        odd.widget->commitDisplayedProperties();
+        EXPECT_EQ(odd.action.bufferSize, stored);
+    }
 }
 
 TEST(ClickHouseReaderEditor, PasswordShowsInClearOnlyAsAnExpression)
@@ -164,4 +167,11 @@ TEST(ClickHouseReaderEditor, Pictures)
 {
     Editor e;
     writeScreenshots(e.widget.get(), QStringLiteral("Interface_ActionSelectClickHouse"));
+}
+
+TEST(ClickHouseReaderEditor, OpeningAndClosingUntouchedChangesNothing)
+{
+    for (const char* document : {"<ClickHouse/>", kConfigured, "<ClickHouse bufferSize='600' retry='-1'/>",
+                                 "<ClickHouse bufferSize='0' authenMode='7'/>"})
+        expectUntouchedEditorKeepsDocument<ClickHouseReader, Interface_ActionSelectClickHouse>(document);
 }

@@ -83,7 +83,8 @@ TEST(ClickHouseWriterEditor, ItemsAndRangesOfTheForm)
     EXPECT_EQ(error->itemText(1), QStringLiteral("only abort on critical error"));
     EXPECT_EQ(e.get<QComboBox>("cmbAuthenticate")->count(), 2);
     EXPECT_EQ(e.get<QSpinBox>("spBufferRowSize")->minimum(), 1);
-    EXPECT_EQ(e.get<QSpinBox>("spBufferRowSize")->maximum(), 200000);
+    // Batches of up to 511 MB, as the run accepts.
+    EXPECT_EQ(e.get<QSpinBox>("spBufferRowSize")->maximum(), 511);
     EXPECT_GE(e.get<QSpinBox>("spBufferRowSize")->minimumWidth(), 100);
     EXPECT_EQ(e.get<QSpinBox>("sbNRetry")->maximum(), 99);
     for (const char* area : {"scrollArea", "scrollArea_2"})
@@ -247,4 +248,11 @@ TEST(ClickHouseWriterEditor, DestroyedWhileTheClosingStatementHasTheFocus)
     Notifications sent;
     e.widget.reset();
     EXPECT_EQ(sent.properties() + sent.modified(), 0);
+}
+
+TEST(ClickHouseWriterEditor, OpeningAndClosingUntouchedChangesNothing)
+{
+    for (const char* document : {"<upsertClickHouse/>", kConfigured, "<upsertClickHouse bufferSize='200000' retry='0'/>",
+                                 "<upsertClickHouse bufferSize='0' authenMode='9'/>"})
+        expectUntouchedEditorKeepsDocument<ClickHouseWriter, Interface_ActionInsertClickHouse>(document);
 }

@@ -221,3 +221,10 @@ TEST(CobolEditor, Pictures)
     EXPECT_EQ(dialog.size(), QSize(937, 533));
     EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/Interface_GenFDD.png")));
 }
+
+TEST(CobolEditor, OpeningAndClosingUntouchedChangesNothing)
+{
+    for (const char* document : {"<readCobol/>", "<readCobol version='3.22' trim='0' fileName='in/accounts.fdd'/>",
+                                 "<readCobol fileName='/abs/x.fdd' trim='1'/>"})
+        expectUntouchedEditorKeepsDocument<CobolReader, interface_actionReadCobol>(document);
+}

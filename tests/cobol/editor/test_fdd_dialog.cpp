@@ -367,3 +367,122 @@ TEST_F(FddDialogTest, CloseWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(path("accounts.fdd")));
     EXPECT_TRUE(answers.prompts.isEmpty());
 }
+
+namespace {
+
+// A folder of its own for one case, on a small RAM disk filled to the last
+// byte when the case wants the disk full.
+struct CaseFolder {
+    QString root;
+    bool mounted = false;
+    CaseFolder(const QString& parent, const char* name, bool full)
+        : root(parent + QLatin1Char('/') + QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('_')))
+    {
+        QDir().mkpath(root);
+        if (full)
+            mounted = QProcess::execute(QStringLiteral("mount"),
+                                        {"-t", "tmpfs", "-o", "size=64k", "tmpfs", root}) == 0;
+    }
+    ~CaseFolder()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {root});
+    }
+    QString path(const QString& name) const { return root + QLatin1Char('/') + name; }
+    void fill() const
+    {
+        QFile filler(path(QStringLiteral("filler")));
+        filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const QByteArray block(512, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+};
+
+QMap<QString, QByteArray> snapshot(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& info : QDir(root).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (info.fileName() == QLatin1String("filler"))
+            continue;
+        QFile f(info.absoluteFilePath());
+        files[info.fileName()] = info.isSymLink() ? "-> " + QFile::encodeName(info.symLinkTarget())
+                                 : f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+    }
+    return files;
+}
+
+} // namespace
+
+// The dialog never writes the file it reads, asks before it replaces any
+// other, and a write that fails leaves every file as it was and says so.
+TEST_F(FddDialogTest, TheInputAndEveryOldFileSurvive)
+{
+    const QByteArray program = writerProgram(kSelect, "       FD ACCOUNTS.\n" + kCopybook);
+    struct Case {
+        const char* name;
+        const char* input;
+        bool inputIsCopybook;
+        QMap<QString, QByteArray> before;  // files in the folder, the input among them
+        const char* output;
+        const char* outputLinksTo;         // the output is a link to this file
+        bool diskFull;
+        const char* expectedCopybook;      // named by the FDD written; none: no FDD may be written
+        bool expectedQuestion;
+    };
+    const Case cases[] = {
+        {"program named like the record file", "acc.cpy", false, {{"acc.cpy", program}}, "acc.fdd", nullptr,
+         false, "acc_record.cpy", false},
+        {"record file exists already", "acc.cbl", false, {{"acc.cbl", program}, {"acc.cpy", "* mine\n"}}, "acc.fdd",
+         nullptr, false, nullptr, true},
+        {"copybook", "acc.cpy", true, {{"acc.cpy", kCopybook}}, "acc.fdd", nullptr, false, "acc.cpy", false},
+        {"output a link to the input", "prog.cob", false, {{"prog.cob", program}}, "link.fdd", "prog.cob", false,
+         nullptr, false},
+        {"copybook onto a full disk", "acc.cpy", true, {{"acc.cpy", kCopybook}, {"acc.fdd", "# old fdd\n"}},
+         "acc.fdd", nullptr, true, nullptr, true},
+        {"program onto a full disk", "acc.cbl", false,
+         {{"acc.cbl", program}, {"acc.cpy", "* old record\n"}, {"acc.fdd", "# old fdd\n"}}, "acc.fdd", nullptr,
+         true, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.prompts.clear();
+        // Asked, the user says yes: only a failed write may keep the old files.
+        answers.answerYes = c.diskFull;
+        CaseFolder dir(folder.path(), c.name, c.diskFull);
+        if (c.diskFull && !dir.mounted)
+            GTEST_SKIP() << "a RAM disk cannot be mounted here (needs root)";
+        for (auto it = c.before.begin(); it != c.before.end(); ++it) {
+            QFile f(dir.path(it.key()));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(it.value());
+        }
+        if (c.outputLinksTo)
+            ASSERT_TRUE(QFile::link(QLatin1String(c.outputLinksTo), dir.path(c.output)));
+        if (c.diskFull)
+            dir.fill();
+        const QMap<QString, QByteArray> old = snapshot(dir.root);
+        Dialog d(dir.path(c.input), dir.path(c.output), c.inputIsCopybook);
+        d.go();
+        const QMap<QString, QByteArray> now = snapshot(dir.root);
+        QStringList shown;
+        for (const auto& p : answers.prompts)
+            shown << p.text;
+        ASSERT_FALSE(answers.prompts.isEmpty());
+        EXPECT_EQ(answers.prompts[0].kind == PromptKind::Question, c.expectedQuestion) << shown.join("\n|").toStdString();
+        for (auto it = old.begin(); it != old.end(); ++it)
+            EXPECT_EQ(now.value(it.key()), it.value()) << it.key().toStdString() << " was changed";
+        const PromptRecorder::Prompt& last = answers.prompts.last();
+        if (!c.expectedCopybook) {
+            EXPECT_EQ(now.keys(), old.keys()) << "a file was added";
+            EXPECT_NE(last.kind, PromptKind::Information) << "success shown: " << shown.join("\n|").toStdString();
+            if (c.diskFull)
+                EXPECT_TRUE(last.text.contains(QStringLiteral("No file was changed."))) << last.text.toStdString();
+            continue;
+        }
+        EXPECT_EQ(last.kind, PromptKind::Information) << last.text.toStdString();
+        const QByteArray fdd = now.value(c.output);
+        EXPECT_TRUE(fdd.contains("\ncopybook = " + QByteArray(c.expectedCopybook) + "\n")) << fdd.constData();
+        EXPECT_TRUE(now.value(c.expectedCopybook).contains("05 ACC-BALANCE  PIC S9(7)V99 COMP-3."));
+    }
+}

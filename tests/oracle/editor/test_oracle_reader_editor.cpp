@@ -220,9 +220,8 @@ TEST(OracleReaderEditor, GuardedHandlersIgnoreWhatTheFormSetsWhileLoading)
     EXPECT_EQ(e.action.dateFormat, 4);
     EXPECT_EQ(e.action.mode, 7);
     EXPECT_EQ(sent.modified() + sent.properties(), 0);
-    // Once loaded, the row buffer is stored even when the value stays.
-    e.get<QSpinBox>("sbRowbuffer")->setValue(1);
-    EXPECT_EQ(e.action.connection.rowBuffer, 0);
+    // Shown as stored; once loaded, a change is stored.
+    EXPECT_EQ(e.get<QSpinBox>("sbRowbuffer")->value(), 0);
     e.get<QSpinBox>("sbRowbuffer")->setValue(2);
     EXPECT_EQ(e.action.connection.rowBuffer, 2);
     EXPECT_EQ(sent.properties(), 1);
@@ -276,4 +275,28 @@ TEST(OracleReaderEditor, Pictures)
     writeScreenshots(e.widget.get(), QStringLiteral("Interface_ActionOCI"));
     Editor dynamic("<OracleOCI mode='2' SQLCol='statement' newMode='0'/>");
     writeScreenshots(dynamic.widget.get(), QStringLiteral("Interface_ActionOCI_dynamic"));
+}
+
+TEST(OracleReaderEditor, OpeningAndClosingUntouchedChangesNothing)
+{
+    for (const char* document :
+         {"<OracleOCI/>", kConfigured, "<OracleOCI mode='2' SQLCol='stmt' rowBuffer='0' newMode='0'/>",
+          "<OracleOCI rowBuffer='99999999' password='&gt;pw'/>"})
+        expectUntouchedEditorKeepsDocument<OracleReader, Interface_ActionOCI>(document);
+}
+
+// A widget the editor hides keeps its room: the next click lands where the
+// user saw its target (unticking the new mode used to lift "debug mode"
+// under the pointer).
+TEST(OracleReaderEditor, HidingAWidgetMovesNothing)
+{
+    Editor e("<OracleOCI newMode='1' mode='0'/>");
+    auto* newMode = e.get<QCheckBox>("cbNewMode");
+    showTabOf(newMode);
+    expectNothingMoves(e.widget.get(), [&] { click(newMode); });
+    EXPECT_FALSE(e.get<QCheckBox>("cbNumIsFloat")->isVisible());
+    auto* mode = e.get<QComboBox>("cmbMode");
+    showTabOf(mode);
+    expectNothingMoves(e.widget.get(), [&] { mode->setCurrentIndex(2); });
+    EXPECT_TRUE(e.get<QPushButton>("pbSQL")->isVisible());
 }

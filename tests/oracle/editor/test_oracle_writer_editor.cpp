@@ -304,16 +304,16 @@ TEST(OracleWriterEditor, OperationDisplay)
     EXPECT_EQ(checked, 1);
 }
 
-TEST(OracleWriterEditor, LoadingAnInsertWithKeysEmptiesThemAndNotifies)
+TEST(OracleWriterEditor, AnInsertWithKeysKeepsThemUntilTheUserChoosesInsert)
 {
     Notifications sent;
     Editor e("<upsertOCI operation='0'><keyCols><s>id</s></keyCols></upsertOCI>");
-    EXPECT_TRUE(e.action.keyCols.isEmpty());
-    EXPECT_EQ(e.get<QPushButton>("pbPrimaryKeys")->text(), QString());
-    EXPECT_EQ(sent.properties(), 1);
-    EXPECT_EQ(sent.modified(), 0);
-    EXPECT_FALSE(savedText(e.action).contains(QStringLiteral("<s>id</s>")));
-    // Switching to insert later does the same; without keys it says nothing.
+    EXPECT_EQ(e.action.keyCols, QStringList{QStringLiteral("id")});
+    EXPECT_EQ(e.get<QPushButton>("pbPrimaryKeys")->text(), QStringLiteral("id"));
+    EXPECT_FALSE(e.get<QPushButton>("pbPrimaryKeys")->isEnabled());
+    EXPECT_EQ(sent.properties() + sent.modified(), 0);
+    EXPECT_TRUE(savedText(e.action).contains(QStringLiteral("<s>id</s>")));
+    // Choosing insert empties them; without keys it says nothing.
     Editor update("<upsertOCI operation='1'><keyCols><s>id</s></keyCols></upsertOCI>");
     sent.reset();
     click(update.get<QRadioButton>("rbInsert"));
@@ -435,4 +435,39 @@ TEST(OracleWriterEditor, Pictures)
     writeScreenshots(e.widget.get(), QStringLiteral("Interface_ActionUpsertOracle"));
     Editor insert("<upsertOCI table='T'/>");
     writeScreenshots(insert.widget.get(), QStringLiteral("Interface_ActionUpsertOracle_insert"));
+}
+
+TEST(OracleWriterEditor, OpeningAndClosingUntouchedChangesNothing)
+{
+    for (const char* document :
+         {"<upsertOCI/>", kConfigured, "<upsertOCI operation='0'><keyCols><s>id</s></keyCols></upsertOCI>",
+          "<upsertOCI operation='2' writeAllColumns='1'/>", "<upsertOCI autoSQL='0' writeAllColumns='1'/>",
+          "<upsertOCI rowBuffer='300000' minimumBind='100000' errorMode='5' operation='7'/>"})
+        expectUntouchedEditorKeepsDocument<OracleWriter, Interface_ActionUpsertOracle>(document);
+}
+
+// What the editor shows for stored settings is what it shows after the
+// clicks that made them.
+TEST(OracleWriterEditor, LoadingShowsWhatClickingShowed)
+{
+    const char* operations[] = {"rbInsert", "rbUpdate", "rbDelete"};
+    for (const char* operation : operations) {
+        for (int sqlMode : {0, 1}) {
+            SCOPED_TRACE(std::string(operation) + (sqlMode ? " manual SQL" : " automatic SQL"));
+            Editor clicked("<upsertOCI/>");
+            click(clicked.get<QRadioButton>("rbInsertAll"));
+            click(clicked.get<QRadioButton>(operation));
+            clicked.get<QComboBox>("cmbSQLMode")->setCurrentIndex(sqlMode);
+            expectLoadedAsClicked(clicked);
+        }
+    }
+}
+
+TEST(OracleWriterEditor, HidingAWidgetMovesNothing)
+{
+    Editor e("<upsertOCI autoSQL='0'/>");
+    auto* sqlMode = e.get<QComboBox>("cmbSQLMode");
+    showTabOf(sqlMode);
+    expectNothingMoves(e.widget.get(), [&] { sqlMode->setCurrentIndex(0); });
+    EXPECT_FALSE(e.get<QPlainTextEdit>("pteSQL")->isVisible());
 }

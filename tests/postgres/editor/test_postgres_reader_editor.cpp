@@ -268,10 +268,8 @@ TEST(PostgresReaderEditor, InvitationOffersUpdateWhenTheClientIsPresent)
     EXPECT_EQ(without, QStringLiteral("<html><b>Please, <a href=\"download\"><span style=\"text-decoration: underline; "
                                       "color:#0000ff;\">click here</span></a> to download &amp; install the "
                                       "Additional<br/>Components required to run the PostgreSQL connection.</b><br/>"));
-    for (const QString& probe : plan.probeFiles) {
-        QFile library(folder.path() + probe);
-        ASSERT_TRUE(library.open(QIODevice::WriteOnly));
-    }
+    // A library the loader would take, not just a file of its name.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DRAVIK_APP_DIR "/libpq.so.5"), folder.path() + "/libpq.so.5"));
     EXPECT_TRUE(invitationText(plan).contains(QStringLiteral("download &amp; update the Additional")));
     Editor e;
     EXPECT_EQ(e.get<QLabel>("labelDownload")->text(), postgresInvitationText());
@@ -318,4 +316,23 @@ TEST(PostgresReaderEditor, DestroyedWhileTheSqlHasTheFocus)
     e.widget.reset();
     EXPECT_EQ(sent.properties() + sent.modified(), 0);
     EXPECT_EQ(e.action.sql, QStringLiteral("SELECT 1"));
+}
+
+TEST(PostgresReaderEditor, OpeningAndClosingUntouchedChangesNothing)
+{
+    for (const char* document : {"<Postgres/>", kConfigured, "<Postgres operation='2' binary='1'/>",
+                                 "<Postgres operation='9' password='&gt;pw'/>"})
+        expectUntouchedEditorKeepsDocument<PostgresReader, Interface_ActionPostgre>(document);
+}
+
+// Switching the mode swaps the SQL text for the column button in the same
+// room: the mode box keeps its size and nothing moves.
+TEST(PostgresReaderEditor, HidingAWidgetMovesNothing)
+{
+    Editor e("<Postgres operation='0'/>");
+    auto* mode = e.get<QComboBox>("cmbMode");
+    showTabOf(mode);
+    expectNothingMoves(e.widget.get(), [&] { mode->setCurrentIndex(2); });
+    EXPECT_TRUE(e.get<QPushButton>("pbSQL")->isVisible());
+    expectNothingMoves(e.widget.get(), [&] { mode->setCurrentIndex(1); });
 }

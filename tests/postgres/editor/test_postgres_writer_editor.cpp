@@ -249,13 +249,15 @@ TEST(PostgresWriterEditor, RaisingTheBlockSizeRaisesTheGroupSize)
 
 TEST(PostgresWriterEditor, TextOperationsRunWithAutoCommitOnly)
 {
-    // Built for a text operation with grouping: grouping goes, unannounced.
+    // A document that groups a text operation shows it as stored, without a
+    // way to change the group size; only choosing the operation ends it.
     Notifications sent;
     Editor e("<upsertPostgre operation='5' commitInterval='200'/>");
-    EXPECT_EQ(e.action.commitInterval, 0);
-    EXPECT_TRUE(e.get<QRadioButton>("rbAutoCommit")->isChecked());
+    EXPECT_EQ(e.action.commitInterval, 200);
+    EXPECT_TRUE(e.get<QRadioButton>("rbTransaction")->isChecked());
     EXPECT_FALSE(e.get<QRadioButton>("rbTransaction")->isEnabled());
     EXPECT_FALSE(e.get<QSpinBox>("spCommitSize")->isEnabled());
+    EXPECT_EQ(e.get<QSpinBox>("spCommitSize")->value(), 200);
     EXPECT_EQ(sent.modified() + sent.properties(), 0);
 
     Editor g("<upsertPostgre operation='4' commitInterval='200'/>");
@@ -371,4 +373,48 @@ TEST(PostgresWriterEditor, Pictures)
     writeScreenshots(e.widget.get(), QStringLiteral("Interface_actionUpsertPostgre"));
     Editor insert("<upsertPostgre operation='3' statusName='Postgre_Status_1'/>");
     writeScreenshots(insert.widget.get(), QStringLiteral("Interface_actionUpsertPostgre_insert_text"));
+}
+
+TEST(PostgresWriterEditor, OpeningAndClosingUntouchedChangesNothing)
+{
+    for (const char* document :
+         {"<upsertPostgre/>", kConfigured, "<upsertPostgre operation='2' commitInterval='500' rowSetBufferSize='1000'/>",
+          "<upsertPostgre operation='3' commitInterval='100'/>", "<upsertPostgre commitInterval='1'/>",
+          "<upsertPostgre rowSetBufferSize='0' errorMode='4' operation='12'/>"})
+        expectUntouchedEditorKeepsDocument<PostgresWriter, Interface_actionUpsertPostgre>(document);
+}
+
+// What the editor shows for stored settings is what it shows after the
+// clicks that made them: every operation, with a group size aimed below, at
+// and above the block size.
+TEST(PostgresWriterEditor, LoadingShowsWhatClickingShowed)
+{
+    struct Sizes {
+        const char* name;
+        int block;
+    } const sizes[] = {{"group below the block", 500}, {"group at the block", 250}, {"group above the block", 100}};
+    for (int operation = 0; operation <= 9; ++operation) {
+        for (const Sizes& size : sizes) {
+            SCOPED_TRACE(std::to_string(operation) + ", " + size.name);
+            Editor clicked("<upsertPostgre/>");
+            clicked.get<QComboBox>("cmbMode")->setCurrentIndex(operation);
+            click(clicked.get<QRadioButton>("rbTransaction"));
+            // A user reaches only what is enabled.
+            if (clicked.get<QSpinBox>("spCommitSize")->isEnabled())
+                clicked.get<QSpinBox>("spCommitSize")->setValue(250);
+            clicked.get<QSpinBox>("spBufferRowSize")->setValue(size.block);
+            expectLoadedAsClicked(clicked);
+        }
+    }
+}
+
+TEST(PostgresWriterEditor, HidingAWidgetMovesNothing)
+{
+    Editor e("<upsertPostgre operation='4'/>");
+    auto* mode = e.get<QComboBox>("cmbMode");
+    showTabOf(mode);
+    for (int operation : {0, 9, 4}) {
+        SCOPED_TRACE(operation);
+        expectNothingMoves(e.widget.get(), [&] { mode->setCurrentIndex(operation); });
+    }
 }

@@ -341,12 +341,12 @@ void installComponents(const ComponentsPlan& plan, QWidget* editor)
     busy = false;
 }
 
-void installOracleComponents(QWidget* editor)
+void installOracleComponents(QWidget* editor, ClientProbe probe)
 {
-    installComponents(oracleComponentsPlan(), editor);
+    installComponents(oracleComponentsPlan(probe), editor);
 }
 
-void installPostgresComponents(QWidget* editor)
+void installPostgresComponents(QWidget* editor, ClientProbe probe)
 {
-    installComponents(postgresComponentsPlan(), editor);
+    installComponents(postgresComponentsPlan(probe), editor);
 }

@@ -10,5 +10,5 @@ class QWidget;
 // is parented to the editor. A request made while one runs is ignored.
 void installComponents(const ComponentsPlan& plan, QWidget* editor);
 
-void installOracleComponents(QWidget* editor);
-void installPostgresComponents(QWidget* editor);
+void installOracleComponents(QWidget* editor, ClientProbe probe);
+void installPostgresComponents(QWidget* editor, ClientProbe probe);

@@ -1,8 +1,6 @@
 // Folders, names and texts of the two client-component installations.
 #include "components_plan.h"
 
-#include "components_probe.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -29,9 +27,10 @@ void setPrograms(ComponentsPlan* plan)
 
 } // namespace
 
-ComponentsPlan oracleComponentsPlan()
+ComponentsPlan oracleComponentsPlan(ClientProbe probe)
 {
     ComponentsPlan plan;
+    plan.clientUsable = probe;
     plan.kind = ComponentsPlan::Oracle;
     plan.product = QStringLiteral("OCI");
     plan.folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../oracle")).absolutePath();
@@ -46,9 +45,10 @@ ComponentsPlan oracleComponentsPlan()
     return plan;
 }
 
-ComponentsPlan postgresComponentsPlan()
+ComponentsPlan postgresComponentsPlan(ClientProbe probe)
 {
     ComponentsPlan plan;
+    plan.clientUsable = probe;
     plan.kind = ComponentsPlan::PostgreSql;
     plan.product = QStringLiteral("PostgreSQL");
     plan.folder = QCoreApplication::applicationDirPath();
@@ -64,7 +64,7 @@ ComponentsPlan postgresComponentsPlan()
 
 bool componentsPresent(const ComponentsPlan& plan)
 {
-    return plan.kind == ComponentsPlan::Oracle ? oracleClientUsable(plan.folder) : postgresClientUsable(plan.folder);
+    return plan.clientUsable && plan.clientUsable(plan.folder);
 }
 
 QString invitationText(const ComponentsPlan& plan)
@@ -79,12 +79,12 @@ QString invitationText(const ComponentsPlan& plan)
     return text;
 }
 
-QString oracleInvitationText()
+QString oracleInvitationText(ClientProbe probe)
 {
-    return invitationText(oracleComponentsPlan());
+    return invitationText(oracleComponentsPlan(probe));
 }
 
-QString postgresInvitationText()
+QString postgresInvitationText(ClientProbe probe)
 {
-    return invitationText(postgresComponentsPlan());
+    return invitationText(postgresComponentsPlan(probe));
 }

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+// Whether a folder holds a client library its loader would take; each
+// connector gives its own (the editors pass it on).
+typedef bool (*ClientProbe)(const QString& folder);
+
 struct ComponentsPlan {
     enum Kind { Oracle, PostgreSql };
     Kind kind = Oracle;
@@ -22,6 +26,7 @@ struct ComponentsPlan {
     QString downloadTitle, unzipTitle, installTitle;
     int startTimeoutMs = 30000;
     int downloadTimeoutMs = 600000;
+    ClientProbe clientUsable = nullptr;
 
     QString url() const { return server + downloadPath; }
 };
@@ -30,8 +35,8 @@ struct ComponentsPlan {
 // and pinned checksums from the settings (organisation "Dravik", application
 // "DravikOracle", keys "componentsServer", "oracleComponentsSha256" and
 // "postgresComponentsSha256").
-ComponentsPlan oracleComponentsPlan();
-ComponentsPlan postgresComponentsPlan();
+ComponentsPlan oracleComponentsPlan(ClientProbe probe);
+ComponentsPlan postgresComponentsPlan(ClientProbe probe);
 
 // True when the folder holds a client library its loader would take.
 bool componentsPresent(const ComponentsPlan& plan);
@@ -39,5 +44,5 @@ bool componentsPresent(const ComponentsPlan& plan);
 // The editors' invitation label: "update" when the components are present,
 // "install" otherwise.
 QString invitationText(const ComponentsPlan& plan);
-QString oracleInvitationText();
-QString postgresInvitationText();
+QString oracleInvitationText(ClientProbe probe);
+QString postgresInvitationText(ClientProbe probe);

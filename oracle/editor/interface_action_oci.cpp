@@ -13,13 +13,14 @@
 #include "widgets/components_installer.h"
 #include "widgets/components_plan.h"
 #include "widgets/sql_highlighter.h"
+#include "oracle/oci_client_probe.h"
 
 Interface_ActionOCI::Interface_ActionOCI(QWidget* parent, OracleReader* action)
     : UpdateClassWidget(parent), ui(new Ui::Interface_ActionOCI), action(action)
 {
     loading = true;
     ui->setupUi(this);
-    ui->labelDownload->setText(oracleInvitationText());
+    ui->labelDownload->setText(oracleInvitationText(ociClientUsable));
     ui->leConnString->setText(action->connection.connString);
     ui->leUser->setText(action->connection.user);
     ui->lePassword->setText(action->connection.password);
@@ -104,7 +105,7 @@ void Interface_ActionOCI::on_sbRowbuffer_valueChanged(int value)
 
 void Interface_ActionOCI::on_labelDownload_linkActivated(const QString&)
 {
-    installOracleComponents(this);
+    installOracleComponents(this, ociClientUsable);
 }
 
 void Interface_ActionOCI::on_cbTrim_clicked(bool checked)

@@ -15,6 +15,7 @@
 #include "widgets/components_plan.h"
 #include "widgets/k_plain_text_edit.h"
 #include "widgets/sql_highlighter.h"
+#include "oracle/oci_client_probe.h"
 
 #include <QButtonGroup>
 
@@ -69,7 +70,7 @@ Interface_ActionUpsertOracle::Interface_ActionUpsertOracle(QWidget* parent, Orac
     ui->pbColumnsToUpdate->setText(stringFromStringList(action->updateCols, 50));
     ui->cbAllowStrangeChars->setChecked(action->allowStrangeChars);
     ui->leStatusColName->setText(action->statusName);
-    ui->labelDownload->setText(oracleInvitationText());
+    ui->labelDownload->setText(oracleInvitationText(ociClientUsable));
     if (action->writeAllRows)
         ui->rbWriteAllRows->setChecked(true);
     else
@@ -309,7 +310,7 @@ void Interface_ActionUpsertOracle::on_cbAllowStrangeChars_clicked(bool checked)
 
 void Interface_ActionUpsertOracle::on_labelDownload_linkActivated(const QString&)
 {
-    installOracleComponents(this);
+    installOracleComponents(this, ociClientUsable);
 }
 
 void Interface_ActionUpsertOracle::on_cmbSQLMode_currentIndexChanged(int index)

@@ -13,6 +13,7 @@
 #include "widgets/components_plan.h"
 #include "widgets/k_plain_text_edit.h"
 #include "widgets/sql_highlighter.h"
+#include "postgres/libpq_client_probe.h"
 
 
 namespace {
@@ -46,7 +47,7 @@ Interface_ActionPostgre::Interface_ActionPostgre(QWidget* parent, PostgresReader
     ui->cbNumIsFloat->setChecked(action->numIsFloat);
     ui->cbMoneyIsFloat->setChecked(action->moneyIsFloat);
     ui->cbNullRow->setChecked(action->returnNullRow);
-    ui->labelDownload->setText(postgresInvitationText());
+    ui->labelDownload->setText(postgresInvitationText(libpqClientUsable));
     ui->cbUR->setChecked(action->stopUR);
     applyModeRule();
     applyBinaryRule();
@@ -191,5 +192,5 @@ void Interface_ActionPostgre::on_cbNullRow_clicked(bool checked)
 
 void Interface_ActionPostgre::on_labelDownload_linkActivated(const QString&)
 {
-    installPostgresComponents(this);
+    installPostgresComponents(this, libpqClientUsable);
 }

@@ -12,6 +12,7 @@
 #include "host/main_ui.h"
 #include "widgets/components_installer.h"
 #include "widgets/components_plan.h"
+#include "postgres/libpq_client_probe.h"
 
 
 #include <QSignalBlocker>
@@ -73,7 +74,7 @@ Interface_actionUpsertPostgre::Interface_actionUpsertPostgre(QWidget* parent, Po
         ui->rbInsertUD->setChecked(true);
     ui->pbColumnsToUpdate->setText(stringFromStringList(action->updateCols, 50));
     ui->cbAllowStrangeChars->setChecked(action->allowStrangeChars);
-    ui->labelDownload->setText(postgresInvitationText());
+    ui->labelDownload->setText(postgresInvitationText(libpqClientUsable));
     if (action->writeAllRows)
         ui->rbWriteAllRows->setChecked(true);
     else
@@ -334,5 +335,5 @@ void Interface_actionUpsertPostgre::on_cbAllowStrangeChars_clicked(bool checked)
 
 void Interface_actionUpsertPostgre::on_labelDownload_linkActivated(const QString&)
 {
-    installPostgresComponents(this);
+    installPostgresComponents(this, libpqClientUsable);
 }

@@ -6,6 +6,8 @@
 #include "download_server.h"
 #include "support/qt_printers.h"
 #include "zip_bytes.h"
+#include "oracle/oci_client_probe.h"
+#include "postgres/libpq_client_probe.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -155,14 +157,14 @@ protected:
 
     ComponentsPlan oraclePlan()
     {
-        ComponentsPlan plan = oracleComponentsPlan();
+        ComponentsPlan plan = oracleComponentsPlan(ociClientUsable);
         plan.folder = oracleFolder();
         plan.server = server.url();
         return plan;
     }
     ComponentsPlan postgresPlan()
     {
-        ComponentsPlan plan = postgresComponentsPlan();
+        ComponentsPlan plan = postgresComponentsPlan(libpqClientUsable);
         plan.folder = appFolder();
         plan.server = server.url();
         return plan;
@@ -537,7 +539,7 @@ TEST_F(ComponentsInstallerTest, RedirectsAreFollowed)
 
 TEST_F(ComponentsInstallerTest, ServerComesFromTheSettingsAndMustBeAPlainAddress)
 {
-    ComponentsPlan plan = oracleComponentsPlan();
+    ComponentsPlan plan = oracleComponentsPlan(ociClientUsable);
     EXPECT_TRUE(plan.server.isEmpty()) << "no built-in download server";
     plan.folder = oracleFolder();
     installComponents(plan, &editor);
@@ -550,7 +552,7 @@ TEST_F(ComponentsInstallerTest, ServerComesFromTheSettingsAndMustBeAPlainAddress
     for (const char* bad : {"-o/tmp/x", "file:///etc", "https://host/path", "https://user@host", "ftp://host"}) {
         QSettings("Dravik", "DravikOracle").setValue("componentsServer", bad);
         messages.clear();
-        installComponents(oracleComponentsPlan(), &editor);
+        installComponents(oracleComponentsPlan(ociClientUsable), &editor);
         ASSERT_EQ(messages.size(), 1u) << bad;
         EXPECT_TRUE(messages[0].text.contains(QStringLiteral("The download server '%1' is not a plain address").arg(bad)))
             << messages[0].text.toStdString();
@@ -558,10 +560,10 @@ TEST_F(ComponentsInstallerTest, ServerComesFromTheSettingsAndMustBeAPlainAddress
     QSettings settings("Dravik", "DravikOracle");
     settings.setValue("componentsServer", "https://downloads.example.com/");
     settings.setValue("postgresComponentsSha256", "ABC");
-    EXPECT_EQ(postgresComponentsPlan().url(),
+    EXPECT_EQ(postgresComponentsPlan(libpqClientUsable).url(),
               QStringLiteral("https://downloads.example.com/ODBC/ODBC_drivers_PostgreSQL/libpq/PostgreSQL_x64.zip"));
-    EXPECT_EQ(postgresComponentsPlan().pinnedSha256, QStringLiteral("ABC"));
-    EXPECT_TRUE(oracleComponentsPlan().pinnedSha256.isEmpty());
+    EXPECT_EQ(postgresComponentsPlan(libpqClientUsable).pinnedSha256, QStringLiteral("ABC"));
+    EXPECT_TRUE(oracleComponentsPlan(ociClientUsable).pinnedSha256.isEmpty());
 }
 
 TEST_F(ComponentsInstallerTest, InvitationOffersUpdateOnlyForAClientTheLoaderTakes)

@@ -9,6 +9,7 @@
 #include "support/action_documents.h"
 #include "widgets/components_plan.h"
 #include "widgets/installer_messages.h"
+#include "oracle/oci_client_probe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,7 +57,7 @@ TEST(OracleReaderEditor, ShowsEverySetting)
     EXPECT_FALSE(e.get<QCheckBox>("cbTrim")->isChecked());
     EXPECT_TRUE(e.get<QCheckBox>("cbNewMode")->isChecked());
     EXPECT_TRUE(e.get<QCheckBox>("cbDebug")->isChecked());
-    EXPECT_EQ(e.get<QLabel>("labelDownload")->text(), oracleInvitationText());
+    EXPECT_EQ(e.get<QLabel>("labelDownload")->text(), oracleInvitationText(ociClientUsable));
     EXPECT_TRUE(e.get<QPlainTextEdit>("pteSQLCode")->isVisible());
     EXPECT_FALSE(e.get<QPushButton>("pbSQL")->isVisible());
     EXPECT_EQ(sent.modified(), 0);

@@ -11,6 +11,7 @@
 #include "support/action_documents.h"
 #include "widgets/components_plan.h"
 #include "widgets/installer_messages.h"
+#include "oracle/oci_client_probe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,7 +69,7 @@ TEST(OracleWriterEditor, ShowsEverySetting)
     EXPECT_EQ(e.get<QLineEdit>("leTimeStampFormat")->text(), QStringLiteral("DD.MM.YYYY HH24:MI"));
     EXPECT_EQ(e.get<QPushButton>("pbTimeColumns")->text(), QStringLiteral("at"));
     EXPECT_EQ(e.get<QLineEdit>("leTimeFormat")->text(), QStringLiteral("HH24:MI"));
-    EXPECT_EQ(e.get<QLabel>("labelDownload")->text(), oracleInvitationText());
+    EXPECT_EQ(e.get<QLabel>("labelDownload")->text(), oracleInvitationText(ociClientUsable));
     EXPECT_EQ(e.get<QSpinBox>("spBufferRowSize")->value(), 50);
     EXPECT_EQ(e.get<QLabel>("labelBulk")->text(), QStringLiteral("BULK operations: Update"));
     EXPECT_FALSE(e.get<QGroupBox>("groupBoxCommit")->isVisible());

@@ -9,6 +9,7 @@
 #include "support/action_documents.h"
 #include "widgets/components_plan.h"
 #include "widgets/installer_messages.h"
+#include "postgres/libpq_client_probe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -262,7 +263,7 @@ TEST(PostgresReaderEditor, PasswordShowsInClearOnlyAsAnExpression)
 TEST(PostgresReaderEditor, InvitationOffersUpdateWhenTheClientIsPresent)
 {
     QTemporaryDir folder;
-    ComponentsPlan plan = postgresComponentsPlan();
+    ComponentsPlan plan = postgresComponentsPlan(libpqClientUsable);
     plan.folder = folder.path();
     const QString without = invitationText(plan);
     EXPECT_EQ(without, QStringLiteral("<html><b>Please, <a href=\"download\"><span style=\"text-decoration: underline; "
@@ -272,7 +273,7 @@ TEST(PostgresReaderEditor, InvitationOffersUpdateWhenTheClientIsPresent)
     ASSERT_TRUE(QFile::copy(QStringLiteral(DRAVIK_APP_DIR "/libpq.so.5"), folder.path() + "/libpq.so.5"));
     EXPECT_TRUE(invitationText(plan).contains(QStringLiteral("download &amp; update the Additional")));
     Editor e;
-    EXPECT_EQ(e.get<QLabel>("labelDownload")->text(), postgresInvitationText());
+    EXPECT_EQ(e.get<QLabel>("labelDownload")->text(), postgresInvitationText(libpqClientUsable));
 }
 
 TEST(PostgresReaderEditor, ActivatingTheInvitationRunsTheInstaller)

@@ -11,6 +11,7 @@
 #include "support/action_documents.h"
 #include "widgets/components_plan.h"
 #include "widgets/installer_messages.h"
+#include "postgres/libpq_client_probe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -360,7 +361,7 @@ TEST(PostgresWriterEditor, InvitationLabelRunsTheInstaller)
     });
     Editor e;
     auto* label = e.get<QLabel>("labelDownload");
-    EXPECT_EQ(label->text(), postgresInvitationText());
+    EXPECT_EQ(label->text(), postgresInvitationText(libpqClientUsable));
     QMetaObject::invokeMethod(label, "linkActivated", Q_ARG(QString, QStringLiteral("download")));
     setInstallerMessageHook(nullptr);
     EXPECT_EQ(titles, QStringList{QStringLiteral("Downloading PostgreSQL Components")});

@@ -8,6 +8,7 @@
 
 #include "common/cells.h"
 #include "common/run_failure.h"
+#include "common/run_settings.h"
 
 #include <cstring>
 
@@ -104,6 +105,10 @@ QString CobolReader::componentError()
 
 char CobolReader::firstRow()
 {
+    RunSettings settings(this);
+    const QString path = settings.file(fileName);
+    if (settings.refused())
+        return 1;
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     apartmentOpen = SUCCEEDED(init);
     void* created = nullptr;
@@ -121,7 +126,6 @@ char CobolReader::firstRow()
     }
     component = created;
 
-    const QString path = expandFile(fileName);
     BSTR bpath = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(path.utf16()), uint32_t(path.size()));
     const HRESULT opened = callSlot<HRESULT>(component, kOpen, bpath, int32_t(0), int32_t(1));
     SysFreeString(bpath);

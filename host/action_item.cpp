@@ -109,18 +109,20 @@ QStringList ActionItem::knownInputColumns(int pin) const
     return inputColumns.value(pin);
 }
 
-QString ActionItem::expandString(const QString& text)
+QString ActionItem::expandString(const QString& text, bool* complete)
 {
-    return expand(text, false);
+    return expand(text, false, complete);
 }
 
-QString ActionItem::expandSecret(const QString& text)
+QString ActionItem::expandSecret(const QString& text, bool* complete)
 {
-    return expand(text, true);
+    return expand(text, true, complete);
 }
 
-QString ActionItem::expand(const QString& text, bool secret)
+QString ActionItem::expand(const QString& text, bool secret, bool* complete)
 {
+    if (complete)
+        *complete = true;
     QString source = text.startsWith(QLatin1Char('>')) ? text.mid(1) : text;
     if (!source.contains(QLatin1String("${")))
         return source;
@@ -151,6 +153,8 @@ QString ActionItem::expand(const QString& text, bool secret)
     result += source.midRef(last);
     if (unknown.isEmpty())
         return result;
+    if (complete)
+        *complete = false;
     if (secret)
         MainUI::addLog(1, QStringLiteral("Unknown variable in the password of '%1'; write ${$} for a literal '$'.")
                               .arg(getName()));
@@ -168,9 +172,9 @@ QString ActionItem::expand(const QString& text, bool secret)
     return result;
 }
 
-QString ActionItem::expandFile(const QString& fileName)
+QString ActionItem::expandFile(const QString& fileName, bool* complete)
 {
-    QString path = expandString(fileName);
+    QString path = expandString(fileName, complete);
     if (path.isEmpty() || QDir::isAbsolutePath(path))
         return path;
     QString folder = globalParameters ? globalParameters->documentFolder : QString();

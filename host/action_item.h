@@ -78,13 +78,14 @@ public:
     // environment); ${$} is a literal "$", so "${$}{NAME}" stays "${NAME}". A
     // text starting with ">" is an expression: the ">" is dropped and the
     // rest expanded. An unknown variable logs one error naming it, marks the
-    // run failed and stays as written.
-    QString expandString(const QString& text);
+    // run failed and stays as written; *complete (when given) says whether
+    // every variable was known.
+    QString expandString(const QString& text, bool* complete = nullptr);
     // The same for a password or other secret: a message never quotes any
     // part of the text.
-    QString expandSecret(const QString& text);
+    QString expandSecret(const QString& text, bool* complete = nullptr);
     // expandString, then a relative path resolved against the document folder.
-    QString expandFile(const QString& fileName);
+    QString expandFile(const QString& fileName, bool* complete = nullptr);
     // Writes indent, "<", getName(), " version='" version "'" and leaves the
     // start tag open for the action's attributes.
     void saveAI(QTextStream& stream, const QString& indent, double version);
@@ -101,7 +102,7 @@ protected:
     ActionItem(XMLNode node, GlobalParameters* parameters);
 
 private:
-    QString expand(const QString& text, bool secret);
+    QString expand(const QString& text, bool secret, bool* complete);
     QVector<RowSource*> inputs;
     QVector<OneRow*> outputs;
     QVector<bool> rowReady;

@@ -9,6 +9,7 @@
 
 #include "common/cells.h"
 #include "common/run_failure.h"
+#include "common/run_settings.h"
 
 #include "host/main_ui.h"
 
@@ -73,10 +74,14 @@ char OracleReader::startResult()
 {
     computeFunction = static_cast<ComputeFunction>(&OracleReader::nextFetchedRow);
     rowCounter = 0;
-    const QString sql = expandString(SQL);
+    RunSettings settings(this);
+    const OciLogin login = connection.expandLogin(settings);
+    const QString sql = settings.text(SQL);
+    if (settings.refused())
+        return 1;
     if (debug)
         MainUI::addLog(4, QStringLiteral("About to execute using OCI:\n") + sql + QStringLiteral("\n"));
-    if (connection.connectAndPrepare(sql) != 0)
+    if (connection.connectAndPrepare(login, sql) != 0)
         return 1;
     OciConnection& c = connection;
 
@@ -269,7 +274,11 @@ char OracleReader::startPerRowSql()
     sqlColIndex = in->getIndexOfColumn(SQLCol);
     if (sqlColIndex < 0)
         return failRun(this, QStringLiteral("Column '%1' with SQL code to execute not found").arg(SQLCol));
-    if (connection.connectAndPrepare(QString()) != 0)
+    RunSettings settings(this);
+    const OciLogin login = connection.expandLogin(settings);
+    if (settings.refused())
+        return 1;
+    if (connection.connectAndPrepare(login, QString()) != 0)
         return 1;
     OneRow* out = getOutputRowForOutputPin(0);
     out->copyFrom(in);
@@ -277,8 +286,7 @@ char OracleReader::startPerRowSql()
     out->setNumberOfColumns(statusColumn + 1);
     out->setColName(statusColumn, QStringLiteral("_OracleStatus"));
     out->setMetaType(statusColumn, MetaInfo(cells::kIntegerMeta, -1));
-    processSqlRow(in);
-    return 0;
+    return processSqlRow(in);
 }
 
 char OracleReader::nextPerRowSql()
@@ -286,13 +294,17 @@ char OracleReader::nextPerRowSql()
     OneRow* in = getNextRowFromInPin(0);
     if (!in)
         return 1;
-    processSqlRow(in);
-    return 0;
+    return processSqlRow(in);
 }
 
-void OracleReader::processSqlRow(OneRow* in)
+char OracleReader::processSqlRow(OneRow* in)
 {
     OciConnection& c = connection;
+    // A row's statement with an unknown variable ends the run unsent.
+    RunSettings settings(this);
+    const QString sql = settings.text(in->col(sqlColIndex, scratch));
+    if (settings.refused())
+        return 1;
     OneRow* out = getOutputRowForOutputPin(0);
     char** outs = out->getAllColForWrite();
     const int n = in->sz();
@@ -303,7 +315,6 @@ void OracleReader::processSqlRow(OneRow* in)
     setRowReadyForOutput(0);
     ++rowCounter;
 
-    const QString sql = expandString(in->col(sqlColIndex, scratch));
     if (sql.isEmpty())
         status = 1;
     else if (!oci::succeeded(
@@ -322,4 +333,5 @@ void OracleReader::processSqlRow(OneRow* in)
         if (errorCount == kReportCap)
             MainUI::addLog(1, QStringLiteral("Some More errors won't be reported"));
     }
+    return 0;
 }

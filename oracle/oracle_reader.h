@@ -50,7 +50,7 @@ private:
 
     // Describes and defines the n result columns; 0 ready, 1 failed.
     char defineColumns(int n);
-    char processSqlRow(OneRow* in);
+    void processSqlRow(OneRow* in, const QString& sql);
     void releaseFetchState();
 
     std::vector<FetchColumn> columns;

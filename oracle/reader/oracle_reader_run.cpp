@@ -274,8 +274,10 @@ char OracleReader::startPerRowSql()
     sqlColIndex = in->getIndexOfColumn(SQLCol);
     if (sqlColIndex < 0)
         return failRun(this, QStringLiteral("Column '%1' with SQL code to execute not found").arg(SQLCol));
+    // The first row's statement is whole before the connection is made.
     RunSettings settings(this);
     const OciLogin login = connection.expandLogin(settings);
+    const QString sql = settings.text(in->col(sqlColIndex, scratch));
     if (settings.refused())
         return 1;
     if (connection.connectAndPrepare(login, QString()) != 0)
@@ -286,7 +288,8 @@ char OracleReader::startPerRowSql()
     out->setNumberOfColumns(statusColumn + 1);
     out->setColName(statusColumn, QStringLiteral("_OracleStatus"));
     out->setMetaType(statusColumn, MetaInfo(cells::kIntegerMeta, -1));
-    return processSqlRow(in);
+    processSqlRow(in, sql);
+    return 0;
 }
 
 char OracleReader::nextPerRowSql()
@@ -294,17 +297,18 @@ char OracleReader::nextPerRowSql()
     OneRow* in = getNextRowFromInPin(0);
     if (!in)
         return 1;
-    return processSqlRow(in);
-}
-
-char OracleReader::processSqlRow(OneRow* in)
-{
-    OciConnection& c = connection;
     // A row's statement with an unknown variable ends the run unsent.
     RunSettings settings(this);
     const QString sql = settings.text(in->col(sqlColIndex, scratch));
     if (settings.refused())
         return 1;
+    processSqlRow(in, sql);
+    return 0;
+}
+
+void OracleReader::processSqlRow(OneRow* in, const QString& sql)
+{
+    OciConnection& c = connection;
     OneRow* out = getOutputRowForOutputPin(0);
     char** outs = out->getAllColForWrite();
     const int n = in->sz();
@@ -333,5 +337,4 @@ char OracleReader::processSqlRow(OneRow* in)
         if (errorCount == kReportCap)
             MainUI::addLog(1, QStringLiteral("Some More errors won't be reported"));
     }
-    return 0;
 }

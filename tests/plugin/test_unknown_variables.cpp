@@ -370,8 +370,8 @@ TEST_F(UnknownVariables, EverySettingOfEveryActionStopsTheRunBeforeAnythingIsSen
             EXPECT_EQ(r.runStatus, GlobalParameters::Failed);
             EXPECT_TRUE(r.hasError);
             const QStringList errors = r.logTexts(1);
-            ASSERT_EQ(errors.size(), 1) << errors.join("\n").toStdString();
-            EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Unknown variable"))) << errors[0].toStdString();
+            EXPECT_EQ(errors.size(), 1) << errors.join("\n").toStdString();
+            EXPECT_TRUE(errors.value(0).startsWith(QStringLiteral("Unknown variable"))) << errors.value(0).toStdString();
             EXPECT_EQ(s.traces(), 0) << "something reached the target";
             EXPECT_TRUE(r.rows.isEmpty());
             for (const LogLine& line : r.log) {

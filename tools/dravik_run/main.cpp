@@ -177,7 +177,11 @@ int main(int argc, char** argv)
     // The editors need a graphical application; runs do without one.
     std::unique_ptr<QCoreApplication> app(wantsEditor(argc, argv) ? new QApplication(argc, argv)
                                                                    : new QCoreApplication(argc, argv));
-    QCoreApplication::setApplicationName(QStringLiteral("dravik-run"));
+    // The names the plug-in's settings live under (README, "Where settings
+    // live"): the SQL editor's go to Dravik/sql.syntax, the others to
+    // Dravik/DravikOracle.
+    QCoreApplication::setOrganizationName(QStringLiteral("Dravik"));
+    QCoreApplication::setApplicationName(QStringLiteral("DravikOracle"));
 
     Options options;
     QString error;

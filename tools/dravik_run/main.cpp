@@ -22,6 +22,7 @@
 #include <malloc.h>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,5 +196,10 @@ int main(int argc, char** argv)
         return Done;
     }
     console::install(options.logLevel, options.progress != 0 && ::isatty(2) != 0);
-    return runDocument(options);
+    try {
+        return runDocument(options);
+    } catch (const std::bad_alloc&) {
+        console::error(QStringLiteral("not enough memory"));
+        return RunFailed;
+    }
 }

@@ -4,26 +4,17 @@
 
 QString RunSettings::text(const QString& setting)
 {
-    bool complete = true;
-    const QString value = action->expandString(setting, &complete);
-    take(complete);
-    return value;
+    return expand(&ActionItem::expandString, setting);
 }
 
 QString RunSettings::secret(const QString& setting)
 {
-    bool complete = true;
-    const QString value = action->expandSecret(setting, &complete);
-    take(complete);
-    return value;
+    return expand(&ActionItem::expandSecret, setting);
 }
 
 QString RunSettings::file(const QString& setting)
 {
-    bool complete = true;
-    const QString value = action->expandFile(setting, &complete);
-    take(complete);
-    return value;
+    return expand(&ActionItem::expandFile, setting);
 }
 
 QStringList RunSettings::columns(const QStringList& list)
@@ -33,9 +24,12 @@ QStringList RunSettings::columns(const QStringList& list)
     return list;
 }
 
-void RunSettings::take(bool complete)
+QString RunSettings::expand(QString (ActionItem::*how)(const QString&, bool*), const QString& setting)
 {
+    bool complete = true;
+    const QString value = (action->*how)(setting, &complete);
     // The host has logged the unknown variable and failed the run.
     if (!complete)
         whole = false;
+    return value;
 }

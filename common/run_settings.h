@@ -27,7 +27,7 @@ public:
     bool refused() const { return !whole; }
 
 private:
-    void take(bool complete);
+    QString expand(QString (ActionItem::*how)(const QString&, bool*), const QString& setting);
 
     ActionItem* action;
     bool whole = true;

@@ -21,25 +21,6 @@ constexpr bool kAddressSpaceLimited = true;
 constexpr bool kAddressSpaceLimited = true;
 #endif
 
-// dravik-run under an address-space limit of kib KiB (ulimit -v).
-Result runLimited(const Workspace& w, long kib, const QStringList& arguments)
-{
-    QStringList quoted;
-    for (const QString& a : arguments)
-        quoted.append("'" + a + "'");
-    QProcess process;
-    process.setWorkingDirectory(w.path(""));
-    process.start("bash", {"-c", QStringLiteral("ulimit -v %1 && exec '%2' %3").arg(kib).arg(programPath(), quoted.join(' '))});
-    EXPECT_TRUE(process.waitForStarted());
-    EXPECT_TRUE(process.waitForFinished(120000));
-    Result r;
-    r.crashed = process.exitStatus() != QProcess::NormalExit;
-    r.exitCode = process.exitCode();
-    r.out = process.readAllStandardOutput();
-    r.err = process.readAllStandardError();
-    return r;
-}
-
 } // namespace
 
 // One 50 MB value through a document without actions: the input's cells take
@@ -67,7 +48,8 @@ TEST(DravikRunMemory, ShortMemoryFailsTheRunWithAMessageOrWritesTheValueWhole)
     for (const auto& limit : limits) {
         SCOPED_TRACE(limit.name);
         QFile::remove(w.path("out.csv"));
-        const Result r = runLimited(w, limit.kib, {"-i", "big.csv", "-o", "out.csv", "doc.xml"});
+        w.addressSpaceKib = limit.kib;
+        const Result r = w.run({"-i", "big.csv", "-o", "out.csv", "doc.xml"});
         EXPECT_FALSE(r.crashed);
         EXPECT_NE(r.exitCode, 134) << r.errText().right(300).toStdString();
         if (r.exitCode == 0) {

@@ -4,53 +4,27 @@
 // It opens any FDD path except one ending in "refused.fdd" and then holds one
 // record of one field "V" whose value has 268,435,455 units, one more than a
 // text cell holds (the pages are never written, so they take no memory).
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include "com_abi.h"
+
+using namespace cobolaccess;
 
 namespace {
 
-typedef int32_t HRESULT;
-typedef char16_t* BSTR;
-
-struct GUID {
-    uint32_t data1;
-    uint16_t data2;
-    uint16_t data3;
-    uint8_t data4[8];
-};
-
-struct VARIANT {
-    uint16_t vt;
-    uint16_t reserved[3];
-    union {
-        int32_t lVal;
-        BSTR bstrVal;
-        int64_t padding[2];
-    };
-};
-
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_NOTIMPL = HRESULT(0x80004001u);
-constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);
 constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 constexpr uint32_t kValueUnits = (1u << 28) - 1;
 
+// The value's units are left as the allocation gives them: calloc's pages
+// are never written.
 BSTR makeString(const char* text, uint32_t units)
 {
-    char* block = static_cast<char*>(text ? std::malloc(4 + size_t(units) * 2 + 2)
-                                          : std::calloc(1, 4 + size_t(units) * 2 + 2));
+    if (text)
+        return stringFromLatin1(text, units);
+    char* block = static_cast<char*>(std::calloc(1, 4 + size_t(units) * 2 + 2));
     if (!block)
         return nullptr;
     const uint32_t bytes = units * 2;
     std::memcpy(block, &bytes, 4);
-    BSTR s = reinterpret_cast<BSTR>(block + 4);
-    if (text)
-        for (uint32_t i = 0; i < units; ++i)
-            s[i] = char16_t(static_cast<unsigned char>(text[i]));
-    s[units] = 0;
-    return s;
+    return reinterpret_cast<BSTR>(block + 4);
 }
 
 struct Object {
@@ -95,7 +69,7 @@ HRESULT fieldName(void*, BSTR* out)
 
 HRESULT fieldValue(void*, VARIANT* out)
 {
-    out->vt = 8; // VT_BSTR
+    out->vt = VT_BSTR;
     out->bstrVal = makeString(nullptr, kValueUnits);
     return out->bstrVal ? S_OK : E_FAIL;
 }

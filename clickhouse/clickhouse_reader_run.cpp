@@ -8,6 +8,7 @@
 
 #include "common/cells.h"
 #include "common/run_failure.h"
+#include "common/run_settings.h"
 #include "host/main_ui.h"
 
 #include <cstdlib>
@@ -76,6 +77,10 @@ char ClickHouseReader::firstRow()
 {
     if (buffers.stopping() || (globalParameters && globalParameters->runStatus != GlobalParameters::Running))
         return 1;
+    RunSettings settings(this);
+    const QueryRequest request = readerRequest(this, settings);
+    if (settings.refused())
+        return 1;
     if (loadCurlEngine(*curlEngine, curlFolder))
         return failRun(this, QStringLiteral("ERROR loading curl engine"));
     const QString addressProblem = httpAddressProblem(url);
@@ -92,7 +97,7 @@ char ClickHouseReader::firstRow()
     outcome = QueryOutcome();
     rowNumber = 0;
     heldLines.clear();
-    worker = new ClickHouseThread(this);
+    worker = new ClickHouseThread(this, request);
     worker->start(QThread::InheritPriority);
     buffers.waitFirst();
     if (buffers.stopping()) {

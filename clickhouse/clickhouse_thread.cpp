@@ -2,18 +2,27 @@
 
 #include "clickhouse_reader.h"
 
+#include "common/run_settings.h"
+
 #include "host/command_line.h"
 
-ClickHouseThread::ClickHouseThread(ClickHouseReader* reader) : reader(reader)
+QueryRequest readerRequest(ClickHouseReader* reader, RunSettings& settings)
 {
+    QueryRequest request;
     request.url = detach(reader->url);
     request.readOnly = reader->readOnly;
     request.authenMode = reader->authenMode;
-    request.login = detach(reader->expandString(reader->login));
-    request.password = detach(reader->expandSecret(reader->password));
-    request.sql = detach(reader->expandString(reader->sql));
+    request.login = detach(settings.text(reader->login));
+    request.password = detach(settings.secret(reader->password));
+    request.sql = detach(settings.text(reader->sql));
     request.retry = reader->retry;
     request.debug = reader->debug;
+    return request;
+}
+
+ClickHouseThread::ClickHouseThread(ClickHouseReader* reader, const QueryRequest& request)
+    : reader(reader), request(request)
+{
 }
 
 void ClickHouseThread::run()

@@ -6,11 +6,15 @@
 #include <QThread>
 
 class ClickHouseReader;
+class RunSettings;
+
+// The reader's request, its settings expanded through settings; the caller
+// checks settings.refused() before sending it.
+QueryRequest readerRequest(ClickHouseReader* reader, RunSettings& settings);
 
 class ClickHouseThread : public QThread {
 public:
-    // Takes the request from the reader's settings, variables expanded.
-    explicit ClickHouseThread(ClickHouseReader* reader);
+    ClickHouseThread(ClickHouseReader* reader, const QueryRequest& request);
 
 protected:
     void run() override;

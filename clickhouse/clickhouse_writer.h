@@ -77,7 +77,7 @@ private:
     bool finishFlight(bool kill);
     char endWithHeldRows(OneRow* current, bool killFlight);
     char emitHeld();
-    bool setUpColumns(OneRow* row);
+    bool setUpColumns(OneRow* row, const QStringList& chosen);
     bool startSend();
     int freeHeld() const;
     void clearSpent();
@@ -93,6 +93,7 @@ private:
     QVector<TsvFormatter> formatters;
     int testIndex = -1;
     QString tableName;
+    QString closingStatement; // SQLClose expanded
     QString insertUrl;
     QByteArray statementHeader;
     WriterBatchBuffer buffers[2];

@@ -5,9 +5,9 @@
 #include "transport/url_encode.h"
 
 #include "common/cells.h"
-#include "common/column_list.h"
 #include "common/column_names.h"
 #include "common/run_failure.h"
+#include "common/run_settings.h"
 #include "host/command_line.h"
 
 #include <cerrno>
@@ -147,9 +147,16 @@ bool ClickHouseWriter::setUp(OneRow* row)
         failRun(this, QStringLiteral("ERROR: ") + addressProblem + QLatin1Char('.'));
         return true;
     }
-    if (setUpColumns(row))
+    RunSettings settings(this);
+    const QStringList chosen = writeAllColumns ? QStringList() : settings.columns(updateCols);
+    tableName = settings.text(table);
+    const QString user = settings.text(login);
+    const QString secret = settings.secret(password);
+    closingStatement = runSQLClose ? settings.text(SQLClose) : QString();
+    if (settings.refused())
         return true;
-    tableName = expandString(table);
+    if (setUpColumns(row, chosen))
+        return true;
     if (tableName.isEmpty()) {
         failRun(this, QStringLiteral("An error occurred while initializing the Action upsertPostGre:\n"
                                      "The TableName is empty."));
@@ -165,7 +172,7 @@ bool ClickHouseWriter::setUp(OneRow* row)
     formatters.clear();
     for (int index : columns)
         formatters.append(formatterForMeta(row->getMetaType(index).type));
-    curl.headerLines = curlHeaderLines(authenMode, expandString(login), expandSecret(password));
+    curl.headerLines = curlHeaderLines(authenMode, user, secret);
     curl.extraArguments = curlParam.isEmpty() ? QStringList() : commandLineToSL(curlParam);
     curl.retry = retry;
     insertUrl = url + QStringLiteral("/?query=");
@@ -201,7 +208,7 @@ bool ClickHouseWriter::setUp(OneRow* row)
     return false;
 }
 
-bool ClickHouseWriter::setUpColumns(OneRow* row)
+bool ClickHouseWriter::setUpColumns(OneRow* row, const QStringList& chosen)
 {
     columns.clear();
     QStringList names;
@@ -212,7 +219,7 @@ bool ClickHouseWriter::setUpColumns(OneRow* row)
             return true;
         }
     } else {
-        names = expandColumnList(this, updateCols);
+        names = chosen;
         if (checkColumnNames(allowStrangeChars, names)) {
             markRunFailed(this);
             return true;
@@ -519,7 +526,7 @@ bool ClickHouseWriter::runClosingStatement()
 {
     if (!runSQLClose)
         return false;
-    QString statement = expandString(SQLClose);
+    QString statement = closingStatement;
     statement.replace(QStringLiteral("<table>"), tableName.trimmed());
     // An empty body makes it a POST: the server runs no other statement
     // than SELECT for a GET.

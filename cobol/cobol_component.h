@@ -4,6 +4,8 @@
 
 #include "com/com_types.h"
 
+#include <QString>
+
 namespace cobolcomponent {
 
 // {23226DE6-C3FA-11D5-84D5-10C204000000} and {23226DE5-C3FA-11D5-84D5-10C204000000}.
@@ -17,7 +19,11 @@ constexpr int kOpen = 7;        // (BSTR path, int32 0, int32 1)
 constexpr int kClose = 8;       // ()
 constexpr int kNextRecord = 11; // (): S_OK while a record is current
 constexpr int kFields = 21;     // (out object)
-constexpr int kErrorText = 22;  // (out BSTR): why the last call failed
+// {5B0F7E21-3C94-4D1A-8E6B-2F47A9C1D803}: an interface of our component's own
+// for the text of the reader's last failure, asked for with QueryInterface,
+// so that a component without it is never called outside its table.
+constexpr IID kErrorTextInterface = {0x5B0F7E21, 0x3C94, 0x4D1A, {0x8E, 0x6B, 0x2F, 0x47, 0xA9, 0xC1, 0xD8, 0x03}};
+constexpr int kErrorTextSlot = 3; // (out BSTR)
 // Field collection slots.
 constexpr int kCount = 7; // (out int32)
 constexpr int kItem = 8;  // (VARIANT index by value, out object)
@@ -27,5 +33,9 @@ constexpr int kValue = 9; // (out VARIANT)
 
 // The component's result for record bytes that hold no valid value.
 constexpr HRESULT kBadData = HRESULT(0x80040204u);
+
+// Why the reader's last call failed, or empty when its component has no
+// error-text interface or says nothing.
+QString readerErrorText(void* reader);
 
 } // namespace cobolcomponent

@@ -8,6 +8,7 @@
 
 #include "common/cells.h"
 #include "common/run_failure.h"
+#include "common/run_settings.h"
 
 #include <cstring>
 
@@ -27,19 +28,21 @@ HRESULT itemAt(void* collection, int index, void** out)
 }
 
 // A text cell of the code units in the row buffer; trailing blanks, tabs and
-// zero units dropped when trim is set; null when memory ran out.
-char* textCell(RowBuffer& buffer, const OLECHAR* units, uint32_t count, bool trim)
+// zero units dropped when trim is set. Null when the text is too long for a
+// cell (*count then holds its length) or memory ran out.
+char* textCell(RowBuffer& buffer, const OLECHAR* units, uint32_t* count, bool trim)
 {
+    uint32_t n = *count;
     if (trim)
-        while (count && (units[count - 1] == u' ' || units[count - 1] == u'\t' || units[count - 1] == 0))
-            --count;
-    const int header = cells::headerSize(count + 1);
-    char* cell = buffer.alloc(size_t(header) + size_t(count) * 2);
+        while (n && (units[n - 1] == u' ' || units[n - 1] == u'\t' || units[n - 1] == 0))
+            --n;
+    *count = n;
+    if (!cells::textFits(n))
+        return nullptr;
+    char* cell = buffer.alloc(size_t(cells::headerSize(n + 1)) + size_t(n) * 2);
     if (!cell)
         return nullptr;
-    cells::writeHeader(cell, count + 1);
-    std::memcpy(cell + header, units, size_t(count) * 2);
-    return cell;
+    return cells::writeTextCell(cell, reinterpret_cast<const QChar*>(units), n);
 }
 
 } // namespace
@@ -92,18 +95,15 @@ char CobolReader::failAndRelease(const QString& text)
 
 QString CobolReader::componentError()
 {
-    if (!component)
-        return QString();
-    BSTR s = nullptr;
-    if (callSlot<HRESULT>(component, kErrorText, &s) != S_OK || !s)
-        return QString();
-    const QString text(reinterpret_cast<const QChar*>(s), int(SysStringLen(s)));
-    SysFreeString(s);
-    return text;
+    return readerErrorText(component);
 }
 
 char CobolReader::firstRow()
 {
+    RunSettings settings(this);
+    const QString path = settings.file(fileName);
+    if (settings.refused())
+        return 1;
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     apartmentOpen = SUCCEEDED(init);
     void* created = nullptr;
@@ -121,7 +121,6 @@ char CobolReader::firstRow()
     }
     component = created;
 
-    const QString path = expandFile(fileName);
     BSTR bpath = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(path.utf16()), uint32_t(path.size()));
     const HRESULT opened = callSlot<HRESULT>(component, kOpen, bpath, int32_t(0), int32_t(1));
     SysFreeString(bpath);
@@ -214,9 +213,10 @@ char CobolReader::nextRow()
                                      .arg(rowsDone));
         }
         char* cell;
+        uint32_t length = 0;
         if (value.vt == VT_BSTR) {
-            const uint32_t length = SysStringLen(value.bstrVal);
-            cell = length == 0 ? cells::nullText() : textCell(rowBuffer, value.bstrVal, length, trim);
+            length = SysStringLen(value.bstrVal);
+            cell = length == 0 ? cells::nullText() : textCell(rowBuffer, value.bstrVal, &length, trim);
         } else {
             QString text;
             if (!variantToText(value, &text)) {
@@ -228,13 +228,20 @@ char CobolReader::nextRow()
                                          .arg(rowsDone)
                                          .arg(variantTypeName(type)));
             }
+            length = uint32_t(text.size());
             cell = text.isEmpty() ? cells::nullText()
-                                  : textCell(rowBuffer, reinterpret_cast<const OLECHAR*>(text.utf16()),
-                                             uint32_t(text.size()), trim);
+                                  : textCell(rowBuffer, reinterpret_cast<const OLECHAR*>(text.utf16()), &length, trim);
         }
         VariantClear(&value);
         if (!cell) {
             Release(record);
+            if (!cells::textFits(length))
+                return failRun(this, QStringLiteral("Error: the value of column %1 on row %2 has %3 characters; a "
+                                                    "cell holds at most %4.")
+                                         .arg(i)
+                                         .arg(rowsDone)
+                                         .arg(length)
+                                         .arg(cells::kMaxTextUnits));
             return failRun(this, QStringLiteral("Error: not enough memory for row %1.").arg(rowsDone));
         }
         cellsOut[i] = cell;

@@ -54,48 +54,37 @@ bool parseHexWord(const QString& text, uint32_t* word)
     return true;
 }
 
-// The inverse of qCompress: a 4-byte size hint, then a zlib stream; bytes
-// after the end of the stream are ignored. Empty on any failure. The size
-// hint is not trusted for the allocation: a record deciphered with the wrong
-// key would otherwise ask for up to gigabytes, and qUncompress would also
-// print a warning, while a failed decode has to stay silent.
-QByteArray uncompressQtForm(const unsigned char* data, int size)
+// The inverse of qCompress: a 4-byte size word, then a zlib stream; bytes
+// after the end of the stream are ignored. The size word is not trusted and
+// the output never grows past PasswordMaxBytes: a record deciphered with the
+// wrong key, or made to inflate, would otherwise ask for gigabytes.
+// qUncompress is not used, as it would also print a warning where a failed
+// decode stays silent.
+int uncompressQtForm(const unsigned char* data, int size, QByteArray* out)
 {
     if (size <= 4)
-        return QByteArray();
+        return PasswordNotUncompressed;
     z_stream z;
     std::memset(&z, 0, sizeof z);
     if (inflateInit(&z) != Z_OK)
-        return QByteArray();
+        return PasswordNoMemory;
     z.next_in = const_cast<Bytef*>(data + 4);
     z.avail_in = static_cast<uInt>(size - 4);
 
-    // QByteArray cannot hold more than this.
-    constexpr int maxSize = 0x7FFFFFFF - 64;
-    QByteArray out;
-    int used = 0;
-    int status = Z_OK;
-    while (status == Z_OK) {
-        if (used == out.size()) {
-            if (out.size() >= maxSize / 2) {
-                status = Z_MEM_ERROR;
-                break;
-            }
-            out.resize(out.isEmpty() ? 256 : out.size() * 2);
-        }
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-        z.avail_out = static_cast<uInt>(out.size() - used);
-        status = inflate(&z, Z_NO_FLUSH);
-        used = out.size() - static_cast<int>(z.avail_out);
-        // Input used up without the end of the stream: truncated data.
-        if (status == Z_OK && z.avail_in == 0 && z.avail_out != 0)
-            status = Z_DATA_ERROR;
-    }
+    // One byte more than a password may have, to see one that is longer.
+    QByteArray text(PasswordMaxBytes + 1, Qt::Uninitialized);
+    z.next_out = reinterpret_cast<Bytef*>(text.data());
+    z.avail_out = static_cast<uInt>(text.size());
+    const int status = inflate(&z, Z_FINISH);
+    const int used = text.size() - static_cast<int>(z.avail_out);
     inflateEnd(&z);
+    if (used > PasswordMaxBytes)
+        return PasswordTooLong;
     if (status != Z_STREAM_END)
-        return QByteArray();
-    out.truncate(used);
-    return out;
+        return PasswordNotUncompressed;
+    text.truncate(used);
+    *out = text;
+    return PasswordDecoded;
 }
 
 } // namespace
@@ -150,6 +139,8 @@ int decodePassword(const unsigned char* bytes, int count, QString& password)
     const uint32_t length = readLE(bytes);
     if (length < uint32_t(PasswordRecordMinSize) || length > uint32_t(count))
         return PasswordBadLength;
+    if (length > uint32_t(PasswordRecordMaxSize))
+        return PasswordTooLong;
 
     uint32_t key[4];
     key[0] = readLE(bytes + 4);
@@ -166,8 +157,11 @@ int decodePassword(const unsigned char* bytes, int count, QString& password)
     for (int i = 0; i + NoekeonBlockSize <= n; i += NoekeonBlockSize)
         noekeonDecrypt(key, cipher + i, plain.get() + i);
 
-    const QByteArray text = uncompressQtForm(plain.get(), n);
+    QByteArray text;
+    const int unpacked = uncompressQtForm(plain.get(), n, &text);
     plain.reset();
+    if (unpacked != PasswordDecoded)
+        return unpacked;
     if (text.isEmpty())
         return PasswordNotUncompressed;
     password = QString::fromUtf8(text.constData(), static_cast<int>(qstrnlen(text.constData(), uint(text.size()))));

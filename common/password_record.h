@@ -19,10 +19,17 @@ enum PasswordDecodeResult {
     PasswordBadLength = 2,        // length field below 28 or past the bytes given
     PasswordNoMemory = 3,
     PasswordNotUncompressed = 4,  // deciphered data is not a compressed text
+    PasswordTooLong = 5,          // more than PasswordMaxBytes, refused unread
 };
 
 constexpr int PasswordRecordHeaderSize = 12;
 constexpr int PasswordRecordMinSize = 28;
+// A password is at most this many UTF-8 bytes: a larger one, or a record that
+// could only hold a larger one, is refused before memory is taken for it.
+constexpr int PasswordMaxBytes = 64 * 1024;
+// The largest record of a password of PasswordMaxBytes, whatever its bytes
+// (zlib's bound for data that does not compress, the size word, padding).
+constexpr int PasswordRecordMaxSize = PasswordRecordHeaderSize + PasswordMaxBytes + 1024;
 
 // An empty password gives an empty record.
 QByteArray encodePassword(const QString& password);

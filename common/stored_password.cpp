@@ -3,6 +3,7 @@
 #include "password_record.h"
 
 #include "host/global_parameters.h"
+#include "host/main_ui.h"
 #include "host/xml_node.h"
 #include "host/xml_tools.h"
 
@@ -30,7 +31,10 @@ QString readStoredPassword(const XMLNode& node, const char* attribute, const Glo
     QString password;
     // A record that does not decode leaves the password empty; the later
     // login then fails with the server's own message.
-    decodePassword(bytes, size, password);
+    if (decodePassword(bytes, size, password) == PasswordTooLong)
+        MainUI::addLog(1, QStringLiteral("The password stored in '%1' is longer than %2 bytes and was not read.")
+                              .arg(QLatin1String(attribute))
+                              .arg(PasswordMaxBytes));
     return password;
 }
 

@@ -11,7 +11,8 @@ class XMLNode;
 
 // The password held by attribute of node. The text is a protected record when
 // parameters is non-null, passwordsInClear is false and "ep" (default true)
-// is true; a record that cannot be decoded gives an empty password. Otherwise
+// is true; a record that cannot be decoded gives an empty password (one that
+// holds more than PasswordMaxBytes also logs an error). Otherwise
 // the text is the password itself; a missing attribute gives an empty one.
 QString readStoredPassword(const XMLNode& node, const char* attribute, const GlobalParameters* parameters);
 

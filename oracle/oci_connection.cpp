@@ -4,6 +4,7 @@
 #include "oci_message.h"
 
 #include "common/run_failure.h"
+#include "common/run_settings.h"
 #include "common/stored_password.h"
 
 #include "host/action_item.h"
@@ -77,7 +78,12 @@ bool OciConnection::start()
     return false;
 }
 
-char OciConnection::connectAndPrepare(const QString& sql)
+OciLogin OciConnection::expandLogin(RunSettings& settings) const
+{
+    return OciLogin{settings.text(connString), settings.text(user), settings.secret(password)};
+}
+
+char OciConnection::connectAndPrepare(const OciLogin& login, const QString& sql)
 {
     if (!oci::succeeded(ociApi.EnvCreate(&environment, oci::UTF16, nullptr, nullptr, nullptr, nullptr, 0, nullptr))) {
         // A failed create may still hand out an environment to free.
@@ -103,11 +109,7 @@ char OciConnection::connectAndPrepare(const QString& sql)
         }
     }
 
-    const QString connect = owner->expandString(connString);
-    const QString login = owner->expandString(user);
-    const QString secret = owner->expandString(password);
-
-    if (!oci::succeeded(ociApi.ServerAttach(server, error, ociText(connect), oci::sb4(ociTextBytes(connect)),
+    if (!oci::succeeded(ociApi.ServerAttach(server, error, ociText(login.connect), oci::sb4(ociTextBytes(login.connect)),
                                             oci::DEFAULT))) {
         reportError(QStringLiteral("OCIServerAttach(): Wrong connection string"));
         setOciUnstable();
@@ -119,11 +121,11 @@ char OciConnection::connectAndPrepare(const QString& sql)
 
     if (!oci::succeeded(ociApi.AttrSet(serviceContext, oci::HTYPE_SVCCTX, server, 0, oci::ATTR_SERVER, error)))
         return reportError(QStringLiteral("Could not create Service context handle"));
-    if (!oci::succeeded(ociApi.AttrSet(session, oci::HTYPE_SESSION, const_cast<ushort*>(login.utf16()),
-                                       ociTextBytes(login), oci::ATTR_USERNAME, error)))
+    if (!oci::succeeded(ociApi.AttrSet(session, oci::HTYPE_SESSION, const_cast<ushort*>(login.user.utf16()),
+                                       ociTextBytes(login.user), oci::ATTR_USERNAME, error)))
         return reportError(QStringLiteral("Could not set login"));
-    if (!oci::succeeded(ociApi.AttrSet(session, oci::HTYPE_SESSION, const_cast<ushort*>(secret.utf16()),
-                                       ociTextBytes(secret), oci::ATTR_PASSWORD, error)))
+    if (!oci::succeeded(ociApi.AttrSet(session, oci::HTYPE_SESSION, const_cast<ushort*>(login.password.utf16()),
+                                       ociTextBytes(login.password), oci::ATTR_PASSWORD, error)))
         return reportError(QStringLiteral("Could not set password"));
     if (!oci::succeeded(ociApi.SessionBegin(serviceContext, error, session, oci::CRED_RDBMS, oci::DEFAULT)))
         return reportError(QStringLiteral("Could not authenticate you(1)"));

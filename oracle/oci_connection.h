@@ -8,7 +8,15 @@
 
 class ActionItem;
 class QTextStream;
+class RunSettings;
 class XMLNode;
+
+// The connection settings of one run, variables expanded.
+struct OciLogin {
+    QString connect;
+    QString user;
+    QString password;
+};
 
 struct OciConnection {
     QString connString; // OCI connect string: Easy Connect text or TNS alias
@@ -36,10 +44,13 @@ struct OciConnection {
     // Called by the owner's init: refuses the run while OCI is unstable and
     // loads the client library. True on failure (run marked failed).
     bool start();
+    // The settings of this run; the caller checks settings.refused() before
+    // connecting.
+    OciLogin expandLogin(RunSettings& settings) const;
     // Environment, handles, attach, login and a statement handle; the
     // statement is prepared unless sql is null. 0 ready, 1 failed (after
     // one message; the handles allocated so far stay for teardown).
-    char connectAndPrepare(const QString& sql);
+    char connectAndPrepare(const OciLogin& login, const QString& sql);
     // Logs "OCI FAILED: context: " and OCI's text of the error handle, marks
     // the run failed; always true.
     bool reportError(const QString& context);

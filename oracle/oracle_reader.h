@@ -51,7 +51,7 @@ private:
     char defineColumns(int n);
     // Fails the run over a value of the current row that cannot be read.
     char failCell(int column, oci::ub2 code);
-    void processSqlRow(OneRow* in);
+    void processSqlRow(OneRow* in, const QString& sql);
     void releaseFetchState();
 
     std::vector<FetchColumn> columns;

@@ -63,7 +63,7 @@ private:
     char emitRows();
 
     // Describes the bound columns and prepares the statement; 0 or 1.
-    char prepareStatement(const QString& table);
+    char prepareStatement(const OciLogin& login, const QString& table, const QString& customSql);
     char bindColumns();
     // Adds rows to the block from in on; returns the routine's result.
     char fillBlock(OneRow* in);

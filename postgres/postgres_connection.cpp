@@ -3,8 +3,8 @@
 #include "libpq_engine.h"
 
 #include "common/run_failure.h"
+#include "common/run_settings.h"
 #include "host/action_item.h"
-#include "host/global_parameters.h"
 
 #include <QByteArray>
 
@@ -27,24 +27,22 @@ QString resultText(const PGconn* conn, const PGresult* result)
 
 namespace {
 
-QByteArray settingBytes(ActionItem* action, const QString& value, bool trim)
+QByteArray settingBytes(RunSettings& settings, const QString& value, bool trim)
 {
-    QByteArray bytes = action->expandString(value).toUtf8();
+    QByteArray bytes = settings.text(value).toUtf8();
     return trim ? bytes.trimmed() : bytes;
 }
 
-bool connect(ActionItem* action, const PostgresLogin& login, bool reader, PGconn** conn)
+bool connect(ActionItem* action, RunSettings& settings, const PostgresLogin& login, bool reader, PGconn** conn)
 {
-    const QByteArray password = reader ? action->expandSecret(login.password).toUtf8().trimmed()
-                                       : action->expandSecret(login.password).toUtf8();
-    const QByteArray user = settingBytes(action, login.login, reader);
-    const QByteArray db = settingBytes(action, login.db, reader);
-    const QByteArray options = reader ? settingBytes(action, login.options, true) : QByteArray();
-    const QByteArray port = settingBytes(action, login.port, reader);
-    const QByteArray host = settingBytes(action, login.host, reader);
-    // An unknown variable has failed the run already: no login with a
-    // setting that still holds it.
-    if (action->globalParameters && action->globalParameters->runStatus == GlobalParameters::Failed)
+    const QByteArray password = reader ? settings.secret(login.password).toUtf8().trimmed()
+                                       : settings.secret(login.password).toUtf8();
+    const QByteArray user = settingBytes(settings, login.login, reader);
+    const QByteArray db = settingBytes(settings, login.db, reader);
+    const QByteArray options = reader ? settingBytes(settings, login.options, true) : QByteArray();
+    const QByteArray port = settingBytes(settings, login.port, reader);
+    const QByteArray host = settingBytes(settings, login.host, reader);
+    if (settings.refused())
         return true;
 
     *conn = pq.PQsetdbLogin(host.constData(), port.constData(), reader ? options.constData() : nullptr, nullptr,
@@ -63,14 +61,14 @@ bool connect(ActionItem* action, const PostgresLogin& login, bool reader, PGconn
 
 } // namespace
 
-bool openReaderConnection(ActionItem* action, const PostgresLogin& login, PGconn** conn)
+bool openReaderConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn)
 {
-    return connect(action, login, true, conn);
+    return connect(action, settings, login, true, conn);
 }
 
-bool openWriterConnection(ActionItem* action, const PostgresLogin& login, PGconn** conn)
+bool openWriterConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn)
 {
-    return connect(action, login, false, conn);
+    return connect(action, settings, login, false, conn);
 }
 
 void sendCancelRequest(PGcancel* cancel)

@@ -7,6 +7,7 @@
 #include <QString>
 
 class ActionItem;
+class RunSettings;
 
 // Connection settings as the document holds them (before expansion).
 struct PostgresLogin {
@@ -24,14 +25,14 @@ QString libpqText(const char* text);
 // there is no result or it holds none.
 QString resultText(const PGconn* conn, const PGresult* result);
 
-// Expands and trims the settings, connects and sets the client encoding to
-// UTF-8. The handle is stored in *conn as soon as libpq returns it, so that
-// close() always finishes it. On failure: one message, run marked failed,
-// returns true.
-bool openReaderConnection(ActionItem* action, const PostgresLogin& login, PGconn** conn);
+// Expands (through settings) and trims the settings, connects and sets the
+// client encoding to UTF-8; no login once settings.refused(). The handle is
+// stored in *conn as soon as libpq returns it, so that close() always
+// finishes it. On failure: one message, run marked failed, returns true.
+bool openReaderConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn);
 
 // As the reader's, without trimming or options.
-bool openWriterConnection(ActionItem* action, const PostgresLogin& login, PGconn** conn);
+bool openWriterConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn);
 
 // Asks the server to cancel what runs on the connection of cancel. Safe from
 // any thread while another one waits in libpq on that connection.

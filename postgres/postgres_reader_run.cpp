@@ -9,6 +9,7 @@
 
 #include "common/cells.h"
 #include "common/run_failure.h"
+#include "common/run_settings.h"
 #include "host/main_ui.h"
 
 
@@ -88,8 +89,9 @@ char PostgresReader::stoppedRun()
 
 char PostgresReader::startQuery()
 {
-    PostgresLogin settings{host, port, db, login, password, pqoption};
-    if (openReaderConnection(this, settings, &conn))
+    RunSettings settings(this);
+    const PostgresLogin logon{host, port, db, login, password, pqoption};
+    if (openReaderConnection(this, settings, logon, &conn))
         return 1;
     // A stop that came while connecting ends the run before the query is sent.
     if (!stop.arm(conn) || stopped())

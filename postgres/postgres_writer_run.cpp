@@ -8,6 +8,7 @@
 
 #include "common/cells.h"
 #include "common/run_failure.h"
+#include "common/run_settings.h"
 #include "host/main_ui.h"
 
 #include <algorithm>
@@ -318,9 +319,13 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
         }
     }
 
-    auto expand = [&w](const QString& text) { return w.expandString(text); };
+    RunSettings settings(&w);
+    auto expand = [&settings](const QString& text) { return settings.text(text); };
     const QStringList keys = expandColumnList(w.keyCols, expand);
     const QStringList updates = expandColumnList(w.updateCols, expand);
+    const QString table = settings.text(w.table);
+    if (settings.refused())
+        return failed(w);
     run.family = familyOf(w.operation);
     if (run.family == Family::None)
         return writerFailed(w, QStringLiteral("Error: operation %1 is not known.").arg(w.operation));
@@ -331,7 +336,6 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
     run.columns = choice.indexes;
     run.nset = choice.nset;
 
-    const QString table = w.expandString(w.table);
     if (table.isEmpty())
         return writerFailed(w, QStringLiteral("An error occurred while initializing the Action upsertPostGre:\n"
                                               "The TableName is empty."));
@@ -351,7 +355,7 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
     login.db = w.db;
     login.login = w.login;
     login.password = w.password;
-    if (openWriterConnection(&w, login, &run.conn))
+    if (openWriterConnection(&w, settings, login, &run.conn))
         return 1;
     // A stop that came while connecting ends the run before anything is sent.
     if (!w.stop.arm(run.conn) || stopping(w))

@@ -46,9 +46,7 @@ CopybookCheck openTrial(const QString& fdd)
     const HRESULT opened = callSlot<HRESULT>(reader, kOpen, path, int32_t(0), int32_t(1));
     SysFreeString(path);
     if (opened != S_OK) {
-        BSTR why = nullptr;
-        callSlot<HRESULT>(reader, kErrorText, &why);
-        result.error = takeText(why);
+        result.error = readerErrorText(reader);
         if (result.error.isEmpty())
             result.error = QStringLiteral("the record description is refused");
     } else {

@@ -9,6 +9,7 @@
 
 #include "common/cells.h"
 #include "common/run_failure.h"
+#include "common/run_settings.h"
 
 #include "host/main_ui.h"
 
@@ -71,10 +72,14 @@ char OracleReader::startResult()
 {
     computeFunction = static_cast<ComputeFunction>(&OracleReader::nextFetchedRow);
     rowCounter = 0;
-    const QString sql = expandString(SQL);
+    RunSettings settings(this);
+    const OciLogin login = connection.expandLogin(settings);
+    const QString sql = settings.text(SQL);
+    if (settings.refused())
+        return 1;
     if (debug)
         MainUI::addLog(4, QStringLiteral("About to execute using OCI:\n") + sql + QStringLiteral("\n"));
-    if (connection.connectAndPrepare(sql) != 0)
+    if (connection.connectAndPrepare(login, sql) != 0)
         return 1;
     OciConnection& c = connection;
 
@@ -279,7 +284,13 @@ char OracleReader::startPerRowSql()
     sqlColIndex = in->getIndexOfColumn(SQLCol);
     if (sqlColIndex < 0)
         return failRun(this, QStringLiteral("Column '%1' with SQL code to execute not found").arg(SQLCol));
-    if (connection.connectAndPrepare(QString()) != 0)
+    // The first row's statement is whole before the connection is made.
+    RunSettings settings(this);
+    const OciLogin login = connection.expandLogin(settings);
+    const QString sql = settings.text(in->col(sqlColIndex, scratch));
+    if (settings.refused())
+        return 1;
+    if (connection.connectAndPrepare(login, QString()) != 0)
         return 1;
     OneRow* out = getOutputRowForOutputPin(0);
     out->copyFrom(in);
@@ -287,7 +298,7 @@ char OracleReader::startPerRowSql()
     out->setNumberOfColumns(statusColumn + 1);
     out->setColName(statusColumn, QStringLiteral("_OracleStatus"));
     out->setMetaType(statusColumn, MetaInfo(cells::kIntegerMeta, -1));
-    processSqlRow(in);
+    processSqlRow(in, sql);
     return 0;
 }
 
@@ -296,11 +307,16 @@ char OracleReader::nextPerRowSql()
     OneRow* in = getNextRowFromInPin(0);
     if (!in)
         return 1;
-    processSqlRow(in);
+    // A row's statement with an unknown variable ends the run unsent.
+    RunSettings settings(this);
+    const QString sql = settings.text(in->col(sqlColIndex, scratch));
+    if (settings.refused())
+        return 1;
+    processSqlRow(in, sql);
     return 0;
 }
 
-void OracleReader::processSqlRow(OneRow* in)
+void OracleReader::processSqlRow(OneRow* in, const QString& sql)
 {
     OciConnection& c = connection;
     OneRow* out = getOutputRowForOutputPin(0);
@@ -313,7 +329,6 @@ void OracleReader::processSqlRow(OneRow* in)
     setRowReadyForOutput(0);
     ++rowCounter;
 
-    const QString sql = expandString(in->col(sqlColIndex, scratch));
     if (sql.isEmpty())
         status = 1;
     else if (!oci::succeeded(

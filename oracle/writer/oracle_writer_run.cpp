@@ -9,6 +9,7 @@
 
 #include "common/cells.h"
 #include "common/run_failure.h"
+#include "common/run_settings.h"
 
 #include "host/main_ui.h"
 
@@ -32,9 +33,9 @@ struct AttrValue {
     AttrValue() { u4 = 0; bytes[4] = bytes[5] = bytes[6] = bytes[7] = 0; }
 };
 
-QString expandForList(void* action, const QString& text)
+QString expandForList(void* settings, const QString& text)
 {
-    return static_cast<ActionItem*>(action)->expandString(text);
+    return static_cast<RunSettings*>(settings)->text(text);
 }
 
 } // namespace
@@ -128,7 +129,15 @@ char OracleWriter::firstCall()
         }
     }
 
-    const QString tableName = expandString(table).trimmed();
+    RunSettings settings(this);
+    const OciLogin login = connection.expandLogin(settings);
+    const QString tableName = settings.text(table).trimmed();
+    ColumnChoice choice;
+    choice.keys = expandColumnList(keyCols, &expandForList, &settings);
+    choice.updates = expandColumnList(updateCols, &expandForList, &settings);
+    const QString customSql = autoSQL ? QString() : settings.text(SQL);
+    if (settings.refused())
+        return 1;
     if (tableName.isEmpty())
         return failRun(this, QStringLiteral("An error occurred while initializing the Action upsertOracle:\n"
                                             "The TableName is empty."));
@@ -140,12 +149,9 @@ char OracleWriter::firstCall()
                                             "joined by '.', each plain (letters, digits, '_', '$', '#') or in "
                                             "double quotes.")
                                  .arg(tableName));
-    ColumnChoice choice;
     choice.operation = operation;
     choice.writeAllColumns = writeAllColumns;
     choice.allowStrangeChars = allowStrangeChars;
-    choice.keys = expandColumnList(keyCols, &expandForList, this);
-    choice.updates = expandColumnList(updateCols, &expandForList, this);
     choice.stopped = [this] { return stopped(); };
     if (chooseColumns(choice, *in, &plan)) {
         // A stop while a wide input was planned is no failure.
@@ -157,7 +163,7 @@ char OracleWriter::firstCall()
     formats.dateTime = dateTimeFormat;
     formats.time = timeFormat;
     formats.minimumBind = minimumBind;
-    if (prepareStatement(tableName) != 0)
+    if (prepareStatement(login, tableName, customSql) != 0)
         return 1;
     if (bindColumns() != 0)
         return 1;
@@ -171,10 +177,10 @@ char OracleWriter::firstCall()
     return fillBlock(in);
 }
 
-char OracleWriter::prepareStatement(const QString& tableName)
+char OracleWriter::prepareStatement(const OciLogin& login, const QString& tableName, const QString& customSql)
 {
     OciConnection& c = connection;
-    if (c.connectAndPrepare(describeQuery(plan, tableName)) != 0)
+    if (c.connectAndPrepare(login, describeQuery(plan, tableName)) != 0)
         return 1;
     if (!oci::succeeded(ociApi.StmtExecute(c.serviceContext, c.statement, c.error, 1, 0, nullptr, nullptr,
                                            oci::DESCRIBE_ONLY)))
@@ -207,7 +213,7 @@ char OracleWriter::prepareStatement(const QString& tableName)
     ociApi.HandleFree(c.statement, oci::HTYPE_STMT);
     c.statement = nullptr;
 
-    const QString sql = autoSQL ? generatedStatement(operation, plan, tableName, formats) : expandString(SQL);
+    const QString sql = autoSQL ? generatedStatement(operation, plan, tableName, formats) : customSql;
     if (!oci::succeeded(
             ociApi.HandleAlloc(c.environment, reinterpret_cast<void**>(&c.statement), oci::HTYPE_STMT, 0, nullptr))) {
         c.statement = nullptr;

@@ -6,6 +6,7 @@
 #include "objects.h"
 
 #include "copybook.h"
+#include "error_text.h"
 #include "fdd_file.h"
 #include "field_decoder.h"
 #include "string_text.h"
@@ -125,15 +126,6 @@ HRESULT readerFields(void* self, void** out)
     return S_OK;
 }
 
-// Slot 22: the text of the last failure.
-HRESULT readerErrorText(void* self, BSTR* out)
-{
-    if (!out)
-        return E_POINTER;
-    *out = stringFromUtf8(static_cast<Reader*>(self)->error);
-    return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 const void* const kReaderTable[] = {
     reinterpret_cast<const void*>(&readerQuery),   reinterpret_cast<const void*>(&readerAddRef),
     reinterpret_cast<const void*>(&readerRelease), reinterpret_cast<const void*>(&notImplemented),
@@ -146,7 +138,6 @@ const void* const kReaderTable[] = {
     reinterpret_cast<const void*>(&notImplemented), reinterpret_cast<const void*>(&notImplemented),
     reinterpret_cast<const void*>(&notImplemented), reinterpret_cast<const void*>(&notImplemented),
     reinterpret_cast<const void*>(&notImplemented), reinterpret_cast<const void*>(&readerFields),
-    reinterpret_cast<const void*>(&readerErrorText),
 };
 
 HRESULT readerQuery(void* self, const GUID* iid, void** out)
@@ -156,6 +147,8 @@ HRESULT readerQuery(void* self, const GUID* iid, void** out)
     *out = nullptr;
     if (!iid)
         return E_POINTER;
+    if (sameGuid(*iid, kErrorTextInterface))
+        return queryErrorText(static_cast<Reader*>(self), out);
     if (!sameGuid(*iid, kReaderInterface) && !sameGuid(*iid, kUnknownInterface) &&
         !sameGuid(*iid, kDispatchInterface))
         return E_NOINTERFACE;

@@ -9,3 +9,13 @@ endforeach()
 if(TARGET dravik-run)
   add_dependencies(cobol_test_cobol_example dravik-run DravikOracle)
 endif()
+# A component with the reader's table and nothing more, for the runs that
+# show nothing of it is called beyond that table.
+add_library(table_only_component SHARED ${CMAKE_CURRENT_LIST_DIR}/table_only_component/table_only_component.cpp)
+set_target_properties(table_only_component PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/cobol-double
+  CXX_VISIBILITY_PRESET hidden AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+# The component's own binary conventions, nothing else of it.
+target_include_directories(table_only_component PRIVATE ${CMAKE_SOURCE_DIR}/platform/cobol)
+add_dependencies(cobol_test_cobol_reader_run table_only_component)
+target_compile_definitions(cobol_test_cobol_reader_run PRIVATE
+  DRAVIK_TABLE_ONLY_COMPONENT="$<TARGET_FILE:table_only_component>")

@@ -203,11 +203,7 @@ TEST_F(ComLayer, ComponentObjectsSlotBySlot)
     index.lVal = 1;
     ASSERT_EQ(callSlot<HRESULT>(second, kItem, index, &field), S_OK);
     EXPECT_EQ(callSlot<HRESULT>(field, kValue, &value), kBadData);
-    BSTR why = nullptr;
-    ASSERT_EQ(callSlot<HRESULT>(reader, kErrorText, &why), S_OK);
-    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const ushort*>(why)),
-              "field B: the byte 0x78 at position 2 is not a digit");
-    SysFreeString(why);
+    EXPECT_EQ(readerErrorText(reader), "field B: the byte 0x78 at position 2 is not a digit");
     Release(field);
     Release(first);
     Release(second);

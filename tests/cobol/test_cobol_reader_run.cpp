@@ -6,6 +6,8 @@
 #include "common/cells.h"
 #include "support/qt_printers.h"
 
+#include <QCoreApplication>
+
 using namespace cobolfixture;
 using namespace harness;
 
@@ -249,6 +251,51 @@ TEST_F(ReaderRun, ASecondRunOfTheSameActionReadsAgain)
         EXPECT_EQ(r.rows.size(), 2);
         EXPECT_EQ(liveObjects(), 0);
     }
+}
+
+// With a component that has nothing beyond the reader's table: a failed open
+// says only what the action knows (the component is never called past its
+// table for a reason), and a value too long for a text cell fails the run
+// with the column and row instead of being written. The program copies
+// itself beside that component and runs there.
+TEST(TableOnlyComponent, NeverCalledPastItsTableAndCellsKeepTheirBound)
+{
+    if (qEnvironmentVariableIsSet("DRAVIK_TABLE_ONLY")) {
+        QTemporaryDir folder;
+        ActionHarness h;
+        CobolReader refused(parseDocument("<readCobol fileName='" + folder.filePath("refused.fdd") + "'/>"), &h.params);
+        RunResult r = h.run(&refused);
+        ASSERT_EQ(r.log.size(), 1);
+        EXPECT_EQ(r.log[0].text, "Error: cannot open the FDD file '" + folder.filePath("refused.fdd") + "'");
+        EXPECT_EQ(r.runStatus, GlobalParameters::Failed);
+
+        CobolReader tooLong(parseDocument("<readCobol trim='0' fileName='" + folder.filePath("t.fdd") + "'/>"),
+                            &h.params);
+        r = h.run(&tooLong);
+        EXPECT_TRUE(r.rows.isEmpty());
+        ASSERT_EQ(r.log.size(), 1);
+        EXPECT_EQ(r.log[0].text, "Error: the value of column 0 on row 0 has 268435455 characters; a cell holds at "
+                                 "most 268435454.");
+        EXPECT_EQ(r.runStatus, GlobalParameters::Failed);
+        return;
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    ASSERT_TRUE(dir.mkdir("bin") && dir.mkdir("cobol"));
+    const QString copy = dir.filePath("bin/reader_run");
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QFile::copy(DRAVIK_TABLE_ONLY_COMPONENT,
+                            dir.filePath("cobol/23226DE6-C3FA-11D5-84D5-10C204000000.so")));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DRAVIK_TABLE_ONLY", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(copy, {"--gtest_filter=TableOnlyComponent.*"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <zlib.h>
+
 namespace {
 
 void setKeyWords(const QVariant& value)
@@ -50,9 +54,8 @@ QString decoded(const QByteArray& record, int* code = nullptr)
 
 // A record made by hand from the documented layout, so that decoding is
 // checked apart from encodePassword.
-QByteArray handMadeRecord(const QString& password, uint32_t k0, uint32_t k2)
+QByteArray recordOfQtForm(QByteArray data, uint32_t k0, uint32_t k2)
 {
-    QByteArray data = qCompress(password.toUtf8(), 9);
     while (data.size() % 16)
         data.append('\0');
     QByteArray record(12, '\0');
@@ -64,6 +67,54 @@ QByteArray handMadeRecord(const QString& password, uint32_t k0, uint32_t k2)
     for (int i = 0; i < data.size(); i += 16)
         noekeonEncrypt(key, bytesOf(data) + i, reinterpret_cast<unsigned char*>(cipher.data()) + i);
     return record + cipher;
+}
+
+QByteArray handMadeRecord(const QString& password, uint32_t k0, uint32_t k2)
+{
+    return recordOfQtForm(qCompress(password.toUtf8(), 9), k0, k2);
+}
+
+// The Qt form (size word, zlib stream) of count bytes 'a', compressed as it
+// streams, so that no test holds the inflated text; the size word as given.
+QByteArray compressedRun(uint64_t count, uint32_t sizeWord)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = char(sizeWord >> (24 - 8 * i));
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+    static const QByteArray chunk(1 << 20, 'a');
+    char buffer[1 << 16];
+    uint64_t left = count;
+    int flush = Z_NO_FLUSH;
+    do {
+        const uInt take = uInt(std::min<uint64_t>(left, uint64_t(chunk.size())));
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
+        z.avail_in = take;
+        left -= take;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.append(buffer, int(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+// Text that does not compress: printable ASCII from a fixed sequence.
+QString incompressible(int bytes)
+{
+    QString s(bytes, Qt::Uninitialized);
+    uint32_t x = 12345;
+    for (int i = 0; i < bytes; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = QChar(0x21 + int((x >> 16) % 94));
+    }
+    return s;
 }
 
 QString longPassword()
@@ -268,4 +319,31 @@ TEST_F(PasswordRecord, RecordNeedsTheKeyWordsItWasWrittenWith)
 
     setKeyWords(QString("01234567:89abcdef"));
     EXPECT_EQ(decoded(withOther), QString("other words"));
+}
+
+// A password holds at most PasswordMaxBytes: a record of a longer one, or one
+// made to inflate far beyond its size, is refused without being unpacked
+// (a 648 KB record inflated to 500M characters once took 2 GB per action).
+TEST_F(PasswordRecord, LongerThanTheBoundIsRefusedUnread)
+{
+    const QString atBound = incompressible(PasswordMaxBytes);
+    const struct {
+        const char* name;
+        QByteArray record;
+        int code;
+        QString password;
+    } cases[] = {
+        {"the bound, text that does not compress", encodePassword(atBound), PasswordDecoded, atBound},
+        {"one byte past the bound", encodePassword(incompressible(PasswordMaxBytes + 1)), PasswordTooLong, "keep"},
+        {"a small record of 200M characters", recordOfQtForm(compressedRun(200000000, 200000000), 1, 2),
+         PasswordTooLong, "keep"},
+        {"size word 10 for 1 MiB", recordOfQtForm(compressedRun(1 << 20, 10), 1, 2), PasswordTooLong, "keep"},
+        {"a record too long for any password", recordOfQtForm(qCompress(QByteArray(PasswordRecordMaxSize, 'x'), 0), 1, 2),
+         PasswordTooLong, "keep"},
+    };
+    for (const auto& c : cases) {
+        int code = -1;
+        EXPECT_EQ(decoded(c.record, &code), c.password) << c.name;
+        EXPECT_EQ(code, c.code) << c.name;
+    }
 }

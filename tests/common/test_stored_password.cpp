@@ -2,6 +2,7 @@
 #include "common/stored_password.h"
 
 #include "host/global_parameters.h"
+#include "support/log_capture.h"
 #include "host/xml_node.h"
 
 #include <QTextStream>
@@ -149,4 +150,19 @@ TEST(StoredPassword, ProtectedPasswordText)
     EXPECT_EQ(decodePassword(reinterpret_cast<const unsigned char*>(record.constData()), record.size(), password),
               PasswordDecoded);
     EXPECT_EQ(password, QString("a'b"));
+}
+
+// A record that would unpack past the bound leaves the password empty and
+// says why, once per action, instead of taking gigabytes.
+TEST(StoredPassword, RecordBeyondTheBoundLogsWhyThePasswordIsEmpty)
+{
+    GlobalParameters parameters;
+    QString tooLong(PasswordMaxBytes + 1, QChar('x'));
+    const XMLNode node = element(" passwordc='" + base64Record(tooLong) + "'");
+    LogCapture log;
+    EXPECT_EQ(readStoredPassword(node, "passwordc", &parameters), QString());
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_EQ(log.lines[0].level, 1);
+    EXPECT_EQ(log.lines[0].text,
+              QStringLiteral("The password stored in 'passwordc' is longer than 65536 bytes and was not read."));
 }

@@ -55,7 +55,16 @@ public:
         QProcess process;
         process.setWorkingDirectory(dir.path());
         process.setProcessEnvironment(environment);
-        process.start(programPath(), arguments);
+        if (addressSpaceKib > 0) {
+            QStringList quoted;
+            for (const QString& a : arguments)
+                quoted.append("'" + a + "'");
+            process.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("ulimit -v %1 && exec '%2' %3")
+                                                                            .arg(addressSpaceKib)
+                                                                            .arg(programPath(), quoted.join(' '))});
+        } else {
+            process.start(programPath(), arguments);
+        }
         if (!process.waitForStarted()) {
             ADD_FAILURE() << "cannot start " << programPath().toStdString();
             return Result();
@@ -78,6 +87,9 @@ public:
 
     // The environment of the runs (host variables fall back to it).
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // When set, the runs' address space limit in KiB (ulimit -v; arguments
+    // must hold no "'").
+    long addressSpaceKib = 0;
 
 private:
     QTemporaryDir dir;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -139,8 +140,15 @@ bool CsvReader::refill()
         recordStart = 0;
         pos = end = keep;
     }
-    if (buffer.size() - end < (readSize + 1) / 2)
-        buffer.resize(buffer.size() * 2);
+    if (buffer.size() - end < (readSize + 1) / 2) {
+        try {
+            buffer.resize(buffer.size() * 2);
+        } catch (const std::bad_alloc&) {
+            atEnd = true;
+            fail(recordLine, QStringLiteral("not enough memory for a record of more than %1 bytes").arg(keep));
+            return false;
+        }
+    }
     const size_t before = end;
     for (;;) {
         long got = input.read(buffer.data() + end, buffer.size() - end);
@@ -407,8 +415,14 @@ bool CsvReader::takeHeader()
 bool CsvReader::buildCells()
 {
     const size_t need = fields.size() * 12 + (pos - recordStart) * 2;
-    if (cellBytes.size() < need)
-        cellBytes.resize(std::max(need, cellBytes.size() * 2));
+    if (cellBytes.size() < need) {
+        try {
+            cellBytes.resize(std::max(need, cellBytes.size() * 2));
+        } catch (const std::bad_alloc&) {
+            fail(recordLine, QStringLiteral("not enough memory for the cells of a record of %1 bytes").arg(pos - recordStart));
+            return false;
+        }
+    }
     char* out = cellBytes.data();
     char** cellsOut = row.getAllColForWrite();
     const char* src = buffer.data();

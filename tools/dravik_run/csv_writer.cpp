@@ -6,9 +6,11 @@
 #include "host/one_row.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -103,22 +105,55 @@ bool CsvWriter::ensure(size_t n)
         return true;
     if (!flush())
         return false;
-    if (buffer.size() < n)
-        buffer.resize(n); // one very large cell
+    if (buffer.size() >= n)
+        return true;
+    // Only a header name can ask for more (values longer than the buffer are
+    // written in pieces).
+    try {
+        buffer.resize(n);
+    } catch (const std::bad_alloc&) {
+        return fail(QStringLiteral("not enough memory for an output buffer of %1 bytes").arg(n));
+    }
     return true;
 }
 
-void CsvWriter::putText(const char* units, size_t count, bool header)
+bool CsvWriter::putText(const char* units, size_t count, bool header)
 {
+    const bool quoted = needsQuotes(units, count, header);
+    if (utf8::maxEncodedSize(count) + 3 > buffer.size() - used)
+        return putLongText(units, count, quoted);
     char* out = buffer.data() + used;
-    if (needsQuotes(units, count, header)) {
+    if (quoted)
         *out++ = '"';
-        out = utf8::encode(units, count, out, true);
+    out = utf8::encode(units, count, out, quoted);
+    if (quoted)
         *out++ = '"';
-    } else {
-        out = utf8::encode(units, count, out, false);
-    }
     used = size_t(out - buffer.data());
+    return true;
+}
+
+bool CsvWriter::putLongText(const char* units, size_t count, bool quoted)
+{
+    // A value larger than the buffer goes out in pieces: its size never asks
+    // for memory. A piece never ends between the two units of a pair.
+    const size_t piece = buffer.size() / 3 - 2;
+    if (quoted)
+        buffer[used++] = '"';
+    while (count > 0) {
+        size_t n = std::min(count, piece);
+        if (n < count && (unitAt(units, n - 1) & 0xFC00) == 0xD800)
+            --n;
+        if (buffer.size() - used < utf8::maxEncodedSize(n) + 1 && !flush())
+            return false;
+        used = size_t(utf8::encode(units, n, buffer.data() + used, quoted) - buffer.data());
+        units += 2 * n;
+        count -= n;
+    }
+    if (used == buffer.size() && !flush())
+        return false;
+    if (quoted)
+        buffer[used++] = '"';
+    return true;
 }
 
 bool CsvWriter::writeHeader(const OneRow& row)
@@ -138,7 +173,8 @@ bool CsvWriter::writeHeader(const OneRow& row)
             return false;
         if (i > 0)
             buffer[used++] = ',';
-        putText(reinterpret_cast<const char*>(name.utf16()), size_t(name.size()), true);
+        if (!putText(reinterpret_cast<const char*>(name.utf16()), size_t(name.size()), true))
+            return false;
     }
     if (!ensure(1))
         return false;
@@ -161,12 +197,12 @@ bool CsvWriter::writeRow(const OneRow& row)
             const char* units = nullptr;
             uint32_t count = 0;
             bool isNull = !cell || !cells::textOf(cell, &units, &count);
-            if (!ensure(isNull ? 1 : utf8::maxEncodedSize(count) + 3))
+            if (!ensure(isNull ? 1 : std::min(utf8::maxEncodedSize(count) + 3, buffer.size())))
                 return false;
             if (i > 0)
                 buffer[used++] = ',';
-            if (!isNull)
-                putText(units, count, false);
+            if (!isNull && !putText(units, count, false))
+                return false;
             break;
         }
         case cells::Kind::Number:

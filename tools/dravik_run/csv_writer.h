@@ -38,7 +38,8 @@ public:
 private:
     bool ensure(size_t n);
     bool writeOut(const char* data, size_t n);
-    void putText(const char* units, size_t count, bool header);
+    bool putText(const char* units, size_t count, bool header);
+    bool putLongText(const char* units, size_t count, bool quoted);
     bool fail(const QString& text);
 
     int fd = 1;

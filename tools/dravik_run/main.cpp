@@ -22,6 +22,7 @@
 #include <malloc.h>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,7 +178,11 @@ int main(int argc, char** argv)
     // The editors need a graphical application; runs do without one.
     std::unique_ptr<QCoreApplication> app(wantsEditor(argc, argv) ? new QApplication(argc, argv)
                                                                    : new QCoreApplication(argc, argv));
-    QCoreApplication::setApplicationName(QStringLiteral("dravik-run"));
+    // The names the plug-in's settings live under (README, "Where settings
+    // live"): the SQL editor's go to Dravik/sql.syntax, the others to
+    // Dravik/DravikOracle.
+    QCoreApplication::setOrganizationName(QStringLiteral("Dravik"));
+    QCoreApplication::setApplicationName(QStringLiteral("DravikOracle"));
 
     Options options;
     QString error;
@@ -191,5 +196,10 @@ int main(int argc, char** argv)
         return Done;
     }
     console::install(options.logLevel, options.progress != 0 && ::isatty(2) != 0);
-    return runDocument(options);
+    try {
+        return runDocument(options);
+    } catch (const std::bad_alloc&) {
+        console::error(QStringLiteral("not enough memory"));
+        return RunFailed;
+    }
 }

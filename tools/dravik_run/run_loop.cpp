@@ -7,6 +7,7 @@
 #include "host/main_ui.h"
 
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -44,7 +45,8 @@ bool runActions(const RunSetup& setup)
 
     CsvWriter* output = setup.output;
     long long rows = 0;
-    if (!failed && source) {
+    // Memory that cannot be had anywhere in the row path fails the run.
+    if (!failed && source) try {
         while (!setup.stop->load(std::memory_order_relaxed)
                && parameters->runStatus.load(std::memory_order_relaxed) == GlobalParameters::Running) {
             OneRow* row = source->nextRow();
@@ -64,6 +66,10 @@ bool runActions(const RunSetup& setup)
             }
             setup.rowsOut->store(++rows, std::memory_order_relaxed);
         }
+    } catch (const std::bad_alloc&) {
+        MainUI::addLog(1, QStringLiteral("not enough memory after %1 output rows: the run stopped").arg(rows));
+        failed = true;
+        markFailed(parameters);
     }
 
     // The actions are closed knowing the run failed.

@@ -1,0 +1,13 @@
+// The reader's error-text interface (kErrorTextInterface): a small object
+// that keeps its reader alive and gives the text of the reader's last failure.
+// Slots: 0 to 2 IUnknown, 3 text (out BSTR).
+#pragma once
+
+#include "objects.h"
+
+namespace cobolaccess {
+
+// QueryInterface of the reader for kErrorTextInterface.
+HRESULT queryErrorText(Reader* reader, void** out);
+
+} // namespace cobolaccess

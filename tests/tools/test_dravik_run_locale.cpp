@@ -24,12 +24,17 @@ void useLocale(Workspace& ws, const char* locale)
 const QByteArray kNumbers[] = {"1.5", "-2.25", "1.5e+45", "0.30000000000000004", "1.7976931348623157e+308",
                                "-2.2250738585072014e-308", "5e-324", "123456.789"};
 
-QByteArray numberRows(const QByteArray& header)
+// An id column and `copies` columns of each number.
+QByteArray numberRows(const QByteArray& header, int copies = 1)
 {
     QByteArray csv = header + "\n";
     int id = 0;
-    for (const QByteArray& n : kNumbers)
-        csv += QByteArray::number(++id) + "," + n + "\n";
+    for (const QByteArray& n : kNumbers) {
+        csv += QByteArray::number(++id);
+        for (int i = 0; i < copies; ++i)
+            csv += "," + n;
+        csv += "\n";
+    }
     return csv;
 }
 
@@ -97,7 +102,7 @@ TEST(DravikRunLocale, OracleRoundTrip)
 TEST(DravikRunLocale, PostgresRoundTrip)
 {
     REQUIRE_PG_SERVER();
-    const QByteArray csv = numberRows("id:number,x:number");
+    const QByteArray csv = numberRows("id:number,x:number,n:number", 2);
     for (const char* operation : {"0", "3"}) {
         for (const char* locale : kLocales) {
             SCOPED_TRACE(std::string(locale) + " operation " + operation);
@@ -112,11 +117,13 @@ TEST(DravikRunLocale, PostgresRoundTrip)
             ws.write(QStringLiteral("in.csv"), csv);
             const Result w = ws.run({QStringLiteral("-i"), QStringLiteral("in.csv"), QStringLiteral("w.xml")});
             ASSERT_EQ(w.exitCode, 0) << w.errText().toStdString();
-            pgtest::server().psql("update " + table.name + " set n = x::numeric where x > -1e300 and x < 1e300"
-                                  " and abs(x) > 1e-300");
-            EXPECT_EQ(table.select(QStringLiteral("x::text"), QStringLiteral("id")),
-                      QStringLiteral("1.5\n-2.25\n1.5e+45\n0.30000000000000004\n1.7976931348623157e+308\n"
-                                     "-2.2250738585072014e-308\n5e-324\n123456.789"));
+            // The server holds each double as it came in, in the float8 and
+            // the numeric column.
+            QStringList expected;
+            for (const QByteArray& n : kNumbers)
+                expected.append(QString::fromLatin1(n + "|" + n));
+            EXPECT_EQ(table.select(QStringLiteral("x::text, n::float8::text"), QStringLiteral("id")),
+                      expected.join(QLatin1Char('\n')));
             for (const char* mode : {" binary='1' numIsFloat='1'", ""}) {
                 SCOPED_TRACE(mode);
                 ws.write(QStringLiteral("r.xml"), "<document>\n<Postgres version='4.02'" + QByteArray(mode)

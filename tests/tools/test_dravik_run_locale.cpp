@@ -69,7 +69,7 @@ TEST(DravikRunLocale, OracleRoundTrip)
 {
     const QByteArray csv = "ID:number,PRICE,BIG:number,NOTE:number\n"
                            "1,2.25,1.5e+45,1.5\n"
-                           "2,-0.5,0.30000000000000004,-2.25\n";
+                           "2,-0.5,0.30000000000000004,0.30000000000000004\n";
     QByteArray inC;
     for (const char* locale : kLocales) {
         SCOPED_TRACE(locale);
@@ -82,7 +82,7 @@ TEST(DravikRunLocale, OracleRoundTrip)
         ws.write(QStringLiteral("in.csv"), csv);
         const Result w = ws.run({QStringLiteral("-i"), QStringLiteral("in.csv"), QStringLiteral("w.xml")});
         ASSERT_EQ(w.exitCode, 0) << w.errText().toStdString();
-        EXPECT_EQ(table.select(QStringLiteral("NOTE"), QStringLiteral("ID")), QStringLiteral("1.5\n-2.25"));
+        EXPECT_EQ(table.select(QStringLiteral("NOTE"), QStringLiteral("ID")), QStringLiteral("1.5\n0.30000000000000004"));
         ws.write(QStringLiteral("r.xml"), "<document>\n<OracleOCI version='3.02'" + table.connection()
                                               + ">\n<SQL>SELECT ID, PRICE, BIG, NOTE FROM " + table.name.toUtf8()
                                               + " ORDER BY ID</SQL>\n</OracleOCI>\n</document>\n");
@@ -136,10 +136,31 @@ TEST(DravikRunLocale, PostgresRoundTrip)
                 // 1.5 and 1.5e+45 in x and in the numeric n, as numbers or as the server's text.
                 EXPECT_TRUE(lines[1].startsWith("1,1.5,1.5")) << lines[1].toStdString();
                 EXPECT_TRUE(lines[4].startsWith("4,0.30000000000000004,0.30000000000000004")) << lines[4].toStdString();
+                // As numbers, every value comes back as it was written.
                 if (*mode)
-                    EXPECT_EQ(lines[3], "3,1.5e+45,1.5e+45");
+                    EXPECT_EQ(r.out.mid(r.out.indexOf('\n')), csv.mid(csv.indexOf('\n')));
             }
         }
+    }
+}
+
+// Numerics read as numbers are the nearest doubles, under either locale.
+TEST(DravikRunLocale, PostgresNumericsAsNumbersAreTheNearestDoubles)
+{
+    REQUIRE_PG_SERVER();
+    for (const char* locale : kLocales) {
+        SCOPED_TRACE(locale);
+        Workspace ws;
+        useLocale(ws, locale);
+        ws.write(QStringLiteral("r.xml"),
+                 "<document>\n<Postgres version='4.02' binary='1' numIsFloat='1'" + connectionAttributes(Server::Postgres)
+                     + ">\n<sql>select '1e-1000'::numeric as tiny, '1.7976931348623157e308'::numeric as largest,"
+                       " '-0.1234567890123456789012345678901234567890123456789012345678901234567890'::numeric as long,"
+                       " '2.5'::numeric as plain</sql>\n</Postgres>\n</document>\n");
+        const Result r = ws.run({QStringLiteral("r.xml")});
+        ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
+        EXPECT_EQ(r.out, "tiny:number,largest:number,long:number,plain:number\n"
+                         "0,1.7976931348623157e+308,-0.12345678901234568,2.5\n");
     }
 }
 

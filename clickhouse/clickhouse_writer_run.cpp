@@ -8,6 +8,7 @@
 #include "common/column_names.h"
 #include "common/run_failure.h"
 #include "common/run_settings.h"
+#include "common/writer_input.h"
 #include "host/command_line.h"
 
 #include <cerrno>
@@ -267,7 +268,10 @@ char ClickHouseWriter::nextRow()
         return finishEnding();
     for (;;) {
         OneRow* row = getNextRowFromInPin(0);
-        if (!row)
+        const writerinput::Step step = writerinput::next(*this, row, stopAsked.load(std::memory_order_relaxed));
+        if (step == writerinput::Step::Abandoned)
+            return stopRun();
+        if (step == writerinput::Step::End)
             return endOfInput();
         const char r = takeRow(row);
         if (r != kGoOn)

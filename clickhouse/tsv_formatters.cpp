@@ -1,5 +1,6 @@
 #include "tsv_formatters.h"
 
+#include "common/number_text.h"
 #include "host/cell_header.h"
 
 #include <charconv>
@@ -10,7 +11,7 @@ namespace {
 
 // Room the number formatters ask for, NULL included.
 constexpr long kNullNumberRoom = 10;
-constexpr long kNumberRoom = 24;
+constexpr long kNumberRoom = long(numbertext::kMaxFiniteNumberText);
 constexpr long kIntegerRoom = 11;
 
 inline long room(const char* pos, const char* end)
@@ -147,9 +148,9 @@ bool formatNumber(const char* cell, char*& pos, char* end)
     }
     if (room(pos, end) < kNumberRoom)
         return true;
-    // The shortest form of "%.16g", independent of the process's locale.
-    const std::to_chars_result r = std::to_chars(pos, end, cells::numberOf(cell), std::chars_format::general, 16);
-    pos = r.ptr;
+    // The shortest text that reads back to the same double, so the server
+    // stores what came in ("nan", "inf", "-inf" for the specials).
+    pos = numbertext::formatNumber(cells::numberOf(cell), pos);
     return false;
 }
 

@@ -6,7 +6,8 @@
 // cell: the cell bytes; pos: where to write; end: the end of the batch.
 using TsvFormatter = bool (*)(const char* cell, char*& pos, char* end);
 
-// Number cell (meta type 70): "%.16g", NULL "\N".
+// Number cell (meta type 70): the shortest text that reads back to the same
+// double, NULL "\N".
 bool formatNumber(const char* cell, char*& pos, char* end);
 // Integer cell (meta type 75): "%u", NULL "\N".
 bool formatInteger(const char* cell, char*& pos, char* end);

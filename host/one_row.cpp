@@ -2,8 +2,9 @@
 
 #include "cell_header.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 namespace {
 // The host's own NULL text cell for columns nobody filled yet.
@@ -26,14 +27,18 @@ const QString& OneRow::col(int index, QString& scratch) const
         else if (std::isinf(v))
             scratch = v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
         else {
-            // Shortest text that reads back to the same double.
+            // Shortest text that reads back to the same double, with the C
+            // locale's point whatever the process's locale.
             char text[32];
+            char* end = text;
             for (int precision = 1; precision <= 17; ++precision) {
-                std::snprintf(text, sizeof text, "%.*g", precision, v);
-                if (std::strtod(text, nullptr) == v)
+                end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, precision).ptr;
+                double back = 0;
+                std::from_chars(text, end, back);
+                if (back == v)
                     break;
             }
-            scratch = QString::fromLatin1(text);
+            scratch = QString::fromLatin1(text, int(end - text));
         }
         return scratch;
     }

@@ -1,6 +1,7 @@
 #include "number_parsers.h"
 
-#include <cstdlib>
+#include "common/number_text.h"
+
 #include <cstring>
 #include <limits>
 #include <string>
@@ -10,53 +11,12 @@ namespace pgnumber {
 namespace {
 
 constexpr char kDecimalSeparator = '.';
-constexpr double kLargest = 1.7976931348623157e308;
-constexpr double kSmallestNormal = 2.2250738585072014e-308;
-
-// Exact doubles 1e0 to 1e308, read once by the C library's correctly
-// rounded conversion.
-struct PowersOfTen {
-    double p[309];
-    PowersOfTen()
-    {
-        for (int i = 0; i <= 308; ++i)
-            p[i] = std::strtod(("1e" + std::to_string(i)).c_str(), nullptr);
-    }
-};
-
-const double* powers()
-{
-    static const PowersOfTen table;
-    return table.p;
-}
 
 double bitsToDouble(uint64_t bits)
 {
     double d;
     std::memcpy(&d, &bits, 8);
     return d;
-}
-
-// s * v / 10^t, t >= 0.
-double divideByPow10(double v, long t)
-{
-    const double* p = powers();
-    if (t <= 308)
-        return v / p[t];
-    if (t < 325)
-        return v / p[t - 308] / 1e308;
-    return kSmallestNormal;
-}
-
-// v * 10^t for any t.
-double scale(double v, long t)
-{
-    const double* p = powers();
-    if (t > 308)
-        return kLargest;
-    if (t >= 0)
-        return v * p[t];
-    return divideByPow10(v, -t);
 }
 
 inline bool isDigit(unsigned c)
@@ -83,16 +43,51 @@ bool wordAt(const C* s, const char* word)
     return true;
 }
 
+// The number at [p, end) (a digit or '.' first), correctly rounded; ok when
+// there was one. A lone point is 0, not ok.
+double number(const unsigned char* p, const unsigned char* end, bool* ok)
+{
+    const char* begin = reinterpret_cast<const char*>(p);
+    double d = 0;
+    *ok = numbertext::readDecimal(begin, reinterpret_cast<const char*>(end), &d) != begin;
+    if (*ok)
+        return d;
+    return end - p == 1 ? 0 : NOT_PARSED;
+}
+
+// Code units hold a number in their ASCII part only: that part is copied to
+// bytes (on the stack unless the number is very long).
+double number(const char16_t* p, const char16_t* end, bool* ok)
+{
+    constexpr long kStack = 400;
+    unsigned char stack[kStack];
+    long n = 0;
+    auto numeric = [](char16_t c) {
+        return isDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+    };
+    while (p + n < end && numeric(p[n]))
+        ++n;
+    const bool lonePoint = end - p == 1;
+    std::string heap;
+    unsigned char* bytes = stack;
+    if (n > kStack) {
+        heap.resize(size_t(n));
+        bytes = reinterpret_cast<unsigned char*>(&heap[0]);
+    }
+    for (long i = 0; i < n; ++i)
+        bytes[i] = static_cast<unsigned char>(p[i]);
+    const double d = number(bytes, bytes + n, ok);
+    return *ok ? d : lonePoint ? 0 : NOT_PARSED;
+}
+
 // Both parsers; utf16 selects the rules of the value parser (blank text,
-// soft hyphen, "null", the check after "nan"/"inf", the 17-digit fraction),
+// soft hyphen, "null", the check after "nan"/"inf"),
 // the other set those of the row-count parser.
 template <typename C>
 double parse(const C* u, long count, bool* ok, bool utf16)
 {
     *ok = false;
     double s = 1;
-    double v = 0;
-    long f = 0;
     long i = 0;
     if (count == 0)
         return utf16 ? EMPTY_TEXT : NOT_PARSED;
@@ -128,79 +123,8 @@ double parse(const C* u, long count, bool* ok, bool utf16)
             }
             return NOT_PARSED;
         }
-        *ok = true;
-        while (i < count && isDigit(unsigned(u[i])))
-            v = v * 10 + (unsigned(u[i++]) - '0');
-        if (i == count)
-            return s * v;
-        if (unsigned(u[i]) != unsigned(kDecimalSeparator))
-            goto exponent;
     }
-
-    // Fraction.
-    ++i;
-    if (i == count)
-        return s * v;
-    {
-        const long start = i;
-        if (utf16) {
-            if (v == 0) {
-                while (i < count && u[i] == '0') {
-                    *ok = true;
-                    ++i;
-                }
-                if (i == count)
-                    return 0;
-            }
-            int digits = 0;
-            while (i < count && digits < 17 && isDigit(unsigned(u[i]))) {
-                v = v * 10 + (unsigned(u[i++]) - '0');
-                *ok = true;
-                ++digits;
-            }
-            if (digits == 17 || i == count)
-                return s * divideByPow10(v, i - start);
-        } else {
-            while (i < count && isDigit(unsigned(u[i]))) {
-                v = v * 10 + (unsigned(u[i++]) - '0');
-                *ok = true;
-            }
-            if (i == count)
-                return s * divideByPow10(v, (i - start) > 308 ? 308 : i - start);
-        }
-        f = i - start;
-        if (!utf16 && f > 308)
-            f = 308;
-        if (!*ok)
-            return NOT_PARSED;
-    }
-
-exponent:
-    if (u[i] != 'e' && u[i] != 'E')
-        return s * divideByPow10(v, f);
-    ++i;
-    {
-        bool negative = false;
-        if (i < count && (u[i] == '-' || u[i] == '+')) {
-            negative = u[i] == '-';
-            ++i;
-        }
-        while (i < count && u[i] == '0')
-            ++i;
-        if (i == count)
-            return s * divideByPow10(v, f);
-        long e = 0;
-        for (int k = 0; k < 3 && i < count && isDigit(unsigned(u[i])); ++k)
-            e = e * 10 + (unsigned(u[i++]) - '0');
-        if (negative) {
-            const long t = e + f;
-            return t < 325 ? s * divideByPow10(v, t) : s * kSmallestNormal;
-        }
-        const long t = e - f;
-        if (t < -324)
-            return s * kSmallestNormal;
-        return s * scale(v, t);
-    }
+    return s * number(u + i, u + count, ok);
 }
 
 } // namespace

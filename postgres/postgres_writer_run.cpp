@@ -9,6 +9,7 @@
 #include "common/cells.h"
 #include "common/run_failure.h"
 #include "common/run_settings.h"
+#include "common/writer_input.h"
 #include "host/main_ui.h"
 
 #include <algorithm>
@@ -178,7 +179,10 @@ Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first,
             return Collected::Stop;
         OneRow* row = first ? first : w.getNextRowFromInPin(0);
         first = nullptr;
-        if (!row) {
+        const writerinput::Step step = writerinput::next(w, row, w.stop.requested());
+        if (step == writerinput::Step::Abandoned)
+            return Collected::Stop;
+        if (step == writerinput::Step::End) {
             run.ended = endedFlag;
             break;
         }

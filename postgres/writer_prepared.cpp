@@ -9,6 +9,7 @@
 
 #include "common/cells.h"
 #include "common/run_failure.h"
+#include "common/writer_input.h"
 #include "host/main_ui.h"
 
 using namespace pgwriter;
@@ -62,7 +63,11 @@ PGresult* execute(PostgresWriterRun& run)
 
 char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
 {
-    if (!row) {
+    const writerinput::Step step = writerinput::next(w, row, w.stop.requested());
+    // An open transaction is left uncommitted: close rolls it back.
+    if (step == writerinput::Step::Abandoned)
+        return 1;
+    if (step == writerinput::Step::End) {
         run.ended = 1;
         commitStep(w, run, 0, true);
         return 1;

@@ -1,5 +1,6 @@
 #include "writer_values.h"
 
+#include "common/number_text.h"
 #include "host/cell_header.h"
 #include "host/row_buffer.h"
 
@@ -50,8 +51,8 @@ int formatNumber(double value, char* out)
         std::memcpy(out, "Infinity", 8);
         return 8;
     }
-    // Whole numbers below 10^15 print as their digits under "%.16g" too; this
-    // path spares the general formatter for the common case.
+    // Whole numbers below 10^15 print as their digits; this path spares the
+    // general formatter for the common case.
     if (value == std::floor(value) && std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
         long long whole = (long long)value;
         int n = 0;
@@ -68,9 +69,9 @@ int formatNumber(double value, char* out)
             out[n++] = digits[--d];
         return n;
     }
-    // to_chars with a precision gives printf's text, without its cost.
-    std::to_chars_result r = std::to_chars(out, out + 32, value, std::chars_format::general, 16);
-    return int(r.ptr - out);
+    // The shortest text that reads back to the same double, so the server
+    // stores what came in.
+    return int(numbertext::formatShortest(value, out) - out);
 }
 
 namespace {

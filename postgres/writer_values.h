@@ -28,7 +28,8 @@ enum class Written : uint8_t { Done, HasNul, NoMemory };
 // character is not written (HasNul); the caller drops the row's part.
 Written renderValue(TextBuffer& out, Renderer kind, const char* cell, TextForm form, int blockRows, int rowsInBlock);
 
-// "%.16g" of value into out (at least 32 bytes); NaN and the infinities in the
+// The shortest text of value that reads back to the same double, into out
+// (at least 32 bytes), the same under any locale; NaN and the infinities in the
 // forms the server reads: NaN, Infinity, -Infinity. Returns the length.
 int formatNumber(double value, char* out);
 // "%u" into out (at least 11 bytes); returns the length.

@@ -3,8 +3,9 @@
 // booleans as "true"/"false".
 #include "variant_text.h"
 
+#include "common/number_text.h"
+
 #include <QDateTime>
-#include <QLocale>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,14 @@ QString currencyText(int64_t units)
         text += QLatin1Char('.') + digits;
     }
     return negative ? QLatin1Char('-') + text : text;
+}
+
+// The shortest text that reads back to the same double, as every connector
+// writes numbers.
+QString realText(double value)
+{
+    char digits[numbertext::kMaxNumberText];
+    return QString::fromLatin1(digits, int(numbertext::formatNumber(value, digits) - digits));
 }
 
 bool dateText(double days, QString* text)
@@ -66,8 +75,8 @@ bool variantToText(const VARIANT& v, QString* text)
     case VT_UINT: *text = QString::number(v.ulVal); return true;
     case VT_I8: *text = QString::number(qlonglong(v.llVal)); return true;
     case VT_UI8: *text = QString::number(qulonglong(v.ullVal)); return true;
-    case VT_R4: *text = QString::number(double(v.fltVal), 'g', QLocale::FloatingPointShortest); return true;
-    case VT_R8: *text = QString::number(v.dblVal, 'g', QLocale::FloatingPointShortest); return true;
+    case VT_R4: *text = realText(double(v.fltVal)); return true;
+    case VT_R8: *text = realText(v.dblVal); return true;
     case VT_BOOL: *text = v.boolVal ? QStringLiteral("true") : QStringLiteral("false"); return true;
     case VT_CY: *text = currencyText(v.cyVal); return true;
     case VT_DATE: return dateText(v.date, text);

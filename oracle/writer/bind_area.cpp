@@ -1,5 +1,6 @@
 #include "bind_area.h"
 
+#include "common/number_text.h"
 #include "host/cell_header.h"
 
 #include <algorithm>
@@ -101,11 +102,14 @@ uint8_t BindArea::convert(int column, BindKind kind, bool isKey, const char* cel
             isNull = true;
             break;
         }
-        char text[48];
-        const int n = number ? std::snprintf(text, sizeof text, "%.16g", cells::numberOf(cell))
-                             : std::snprintf(text, sizeof text, "%u", unsigned(cells::integerOf(cell)));
-        // Slots of these kinds hold at least 23 or 11 characters, the most
-        // either format gives.
+        // The shortest text that reads back to the same double, whatever the
+        // process's locale, so the table stores what came in.
+        char text[numbertext::kMaxNumberText];
+        const int n = int((number ? numbertext::formatNumber(cells::numberOf(cell), text)
+                                  : numbertext::formatInteger(cells::integerOf(cell), text))
+                          - text);
+        // Slots of these kinds hold at least 24 or 11 characters, the most
+        // either text takes.
         const int fit = std::min<int>(n, int(slotBytes / 2));
         *len = asciiToUnits(dest, text, fit) * 2;
         break;

@@ -10,6 +10,7 @@
 #include "common/cells.h"
 #include "common/run_failure.h"
 #include "common/run_settings.h"
+#include "common/writer_input.h"
 
 #include "host/main_ui.h"
 
@@ -265,9 +266,14 @@ char OracleWriter::nextRows()
         arenaInUse = false;
     }
     OneRow* in = getNextRowFromInPin(0);
-    if (!in) {
+    switch (writerinput::next(*this, in)) {
+    case writerinput::Step::Abandoned:
+        return 1;
+    case writerinput::Step::End:
         endOfInput = true;
         return executeBlock();
+    case writerinput::Step::Row:
+        break;
     }
     return fillBlock(in);
 }
@@ -326,9 +332,15 @@ char OracleWriter::fillBlock(OneRow* in)
         if (stopped())
             return 1;
         in = getNextRowFromInPin(0);
-        if (!in) {
+        switch (writerinput::next(*this, in)) {
+        case writerinput::Step::Abandoned:
+            // The pending rows are neither executed nor passed on.
+            return 1;
+        case writerinput::Step::End:
             endOfInput = true;
             return executeBlock();
+        case writerinput::Step::Row:
+            break;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "host/cell_header.h"
 #include "common/column_names.h"
+#include "common/number_text.h"
 
 #include "host/main_ui.h"
 #include "host/one_row.h"
@@ -12,6 +13,9 @@
 #include <algorithm>
 
 namespace {
+
+// A number bound as text: room for its longest shortest text in UTF-16.
+constexpr long long kNumberTextSlot = static_cast<long long>(2 * numbertext::kMaxFiniteNumberText);
 
 bool isNumericTarget(int t)
 {
@@ -222,7 +226,7 @@ void chooseBind(BoundColumn* c, oci::ub2 t, oci::ub2 size, int precision, int sc
         long long bytes = 2LL * format.size() + 18;
         // Numbers formatted as text need their room whatever the format.
         if (c->kind == BindKind::NumberText)
-            bytes = std::max(bytes, 46LL);
+            bytes = std::max(bytes, kNumberTextSlot);
         else if (c->kind == BindKind::IntegerText)
             bytes = std::max(bytes, 22LL);
         c->slot = atLeast(f.minimumBind, bytes);
@@ -243,7 +247,7 @@ void chooseBind(BoundColumn* c, oci::ub2 t, oci::ub2 size, int precision, int sc
     c->placeholder = t;
     if (input == cells::Kind::Number) {
         c->kind = isNumericTarget(t) ? BindKind::Double : BindKind::NumberText;
-        c->slot = c->kind == BindKind::Double ? 8 : 46;
+        c->slot = c->kind == BindKind::Double ? 8 : int(kNumberTextSlot);
         return;
     }
     if (input == cells::Kind::Integer) {

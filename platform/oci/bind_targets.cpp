@@ -4,6 +4,7 @@
 
 #include "column_describe.h"
 #include "date_text.h"
+#include "number_text.h"
 #include "sql_tokens.h"
 
 #include <sqlite3.h>
@@ -123,21 +124,7 @@ void mapValue(const std::vector<Token>& t, std::pair<size_t, size_t> range, cons
 
 bool parseNumber(const std::string& text, double& out)
 {
-    const char* p = text.c_str();
-    while (*p == ' ')
-        ++p;
-    if (!*p)
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(p, &end);
-    while (end && *end == ' ')
-        ++end;
-    // strtod also reads "inf", "nan" and hexadecimal, which Oracle does not.
-    for (const char* q = p; q < end; ++q)
-        if (std::isalpha(static_cast<unsigned char>(*q)) && *q != 'e' && *q != 'E')
-            return false;
-    return end != p && !*end && errno != ERANGE;
+    return readNumber(text.data(), text.data() + text.size(), out);
 }
 
 // v rounded to `scale` decimals as a decimal NUMBER does it: on the shortest
@@ -145,9 +132,10 @@ bool parseNumber(const std::string& text, double& out)
 double roundToScale(double v, int scale)
 {
     char text[48];
-    std::snprintf(text, sizeof text, "%.14e", v);
-    if (std::strtod(text, nullptr) != v)
-        std::snprintf(text, sizeof text, "%.16e", v);
+    exponentText(v, 14, text, sizeof text);
+    double back = 0;
+    if (!readNumber(text, text + std::strlen(text), back) || back != v)
+        exponentText(v, 16, text, sizeof text);
     const char* p = text;
     const bool negative = *p == '-';
     if (negative)
@@ -178,7 +166,8 @@ double roundToScale(double v, int scale)
     if (kept.empty())
         return 0.0;
     std::string out = std::string(negative ? "-0." : "0.") + kept + "e" + std::to_string(shift);
-    return std::strtod(out.c_str(), nullptr);
+    double rounded = 0;
+    return readNumber(out.data(), out.data() + out.size(), rounded) ? rounded : v;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "fetch_values.h"
 
 #include "date_text.h"
+#include "number_text.h"
 #include "text_codec.h"
 
 #include <sqlite3.h>
@@ -20,21 +21,7 @@ namespace {
 
 bool parseNumber(const char* s, size_t n, double& out)
 {
-    std::string text(s, n);
-    const char* p = text.c_str();
-    while (*p == ' ')
-        ++p;
-    if (!*p)
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(p, &end);
-    while (end && *end == ' ')
-        ++end;
-    if (end == p || (end && *end) || errno == ERANGE)
-        return false;
-    out = v;
-    return true;
+    return readNumber(s, s + n, out);
 }
 
 // The column's value as a double; 0 or the ORA error.
@@ -125,7 +112,7 @@ void numberText(double v, char* out, size_t capacity)
     // Fifteen significant digits, then Oracle's layout: no leading zero
     // before the point, plain digits unless the exponent is large.
     char digits[40];
-    std::snprintf(digits, sizeof digits, "%.14e", std::fabs(v));
+    exponentText(std::fabs(v), 14, digits, sizeof digits);
     std::string mantissa;
     for (const char* p = digits; *p && *p != 'e'; ++p)
         if (*p != '.')

@@ -77,15 +77,31 @@ TEST(TsvFormatters, TextNeedsItsBytesPlusFour)
     EXPECT_EQ(format(formatText, QByteArray(1, char(0x80)), 2), "\\N");
 }
 
-TEST(TsvFormatters, NumbersLikePrintf16g)
+TEST(TsvFormatters, NumbersAsTheShortestTextThatReadsBack)
 {
-    const std::vector<double> values{0, 1, -1.5, 0.1, 1e21, 123456789012345678.0, 5e-324, 1.0 / 3, -0.0,
-                                     std::numeric_limits<double>::max()};
-    for (double d : values) {
-        char expected[64];
-        std::snprintf(expected, sizeof expected, "%.16g", d);
-        EXPECT_EQ(format(formatNumber, numberCell(d)), QByteArray(expected)) << expected;
-    }
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {1, "1"},
+        {-1.5, "-1.5"},
+        {0.1, "0.1"},
+        {1e21, "1e+21"},
+        {123456789012345678.0, "123456789012345680"},
+        {-0.0, "-0"},
+        {1.0 / 3, "0.3333333333333333"},
+        // Sixteen digits would give another double: inf for the largest.
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {-std::numeric_limits<double>::max(), "-1.7976931348623157e+308"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {2.2250738585072014e-308, "2.2250738585072014e-308"},
+        {5e-324, "5e-324"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {std::nan(""), "nan"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(format(formatNumber, numberCell(c.value)), QByteArray(c.text)) << c.text;
     EXPECT_EQ(format(formatNumber, QByteArray(8, char(0xFF))), "\\N");
     EXPECT_TRUE(format(formatNumber, QByteArray(8, char(0xFF)), 9).isNull());
     EXPECT_EQ(format(formatNumber, QByteArray(8, char(0xFF)), 10), "\\N");

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <random>
+#include <string>
 
 using namespace pgnumber;
 
@@ -51,9 +54,12 @@ TEST(ParseDoubleUtf16, Cases)
         {"1e", 1, true},
         {"1e-", 1, true},
         {"1e007", 1e7, true},
-        {"1e400", DBL_MAX, true},
-        {"-1e400", -DBL_MAX, true},
-        {"1e-400", 2.2250738585072014e-308, true},
+        {"1e400", INFINITY, true},
+        {"-1e400", -INFINITY, true},
+        {"1e-400", 0, true},
+        {"1e-1000", 0, true},
+        {"1.7976931348623157e308", DBL_MAX, true},
+        {"1e1000", INFINITY, true},
         {"1e-310", 1e-310, true},
         {"0.000", 0, true},
         {"0.00012", 0.00012, true},
@@ -75,12 +81,45 @@ TEST(ParseDoubleUtf16, Cases)
 
 TEST(ParseDoubleUtf16, LongDigitStrings)
 {
-    // Digits are summed as doubles: close to, not always exactly, the nearest.
+    // Every digit counts: the nearest double, as the C library reads it.
     bool ok;
-    EXPECT_NEAR(utf16("3.14159265358979323846", &ok), 3.141592653589793, 1e-15);
-    EXPECT_NEAR(utf16("123456789012345678901234567890", &ok), 1.2345678901234568e29, 1e14);
-    // Only 17 fraction digits count.
-    EXPECT_EQ(utf16("0.1234567890123456789999", &ok), utf16("0.12345678901234567", &ok));
+    EXPECT_EQ(utf16("3.14159265358979323846", &ok), 3.14159265358979323846);
+    EXPECT_EQ(utf16("123456789012345678901234567890", &ok), 123456789012345678901234567890.0);
+    EXPECT_EQ(utf16("0.1234567890123456789999", &ok), 0.1234567890123456789999);
+    EXPECT_EQ(utf16("1.12345678901234567e5", &ok), 1.12345678901234567e5);
+    const QString longText = "0." + QString(600, '0') + "1e600";
+    EXPECT_EQ(utf16(longText, &ok), 0.1);
+    EXPECT_TRUE(ok);
+}
+
+// Numeric values of up to 70 digits, as the server writes them, become the
+// nearest double.
+TEST(ParseDoubleLatin1, NumericsAreCorrectlyRounded)
+{
+    locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    std::mt19937 random(23);
+    int wrong = 0;
+    std::string first;
+    for (int i = 0; i < 50000; ++i) {
+        const int digits = 1 + int(random() % 70);
+        std::string text = random() % 2 ? "-" : "";
+        const int point = int(random() % unsigned(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0)
+                text += '.';
+            text += char('0' + random() % 10);
+        }
+        bool ok = false;
+        const double v = parseDoubleLatin1(text.data(), int(text.size()), &ok);
+        const double expected = strtod_l(text.c_str(), nullptr, c);
+        if (bitsOf(v) != bitsOf(expected) || !ok) {
+            if (first.empty())
+                first = text;
+            ++wrong;
+        }
+    }
+    freelocale(c);
+    EXPECT_EQ(wrong, 0) << "first: " << first;
 }
 
 TEST(ParseDoubleUtf16, SpecialWords)

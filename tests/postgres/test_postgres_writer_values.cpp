@@ -85,14 +85,17 @@ TEST(WriterValues, Numbers)
         {0, "0", "0"},
         {-0.0, "-0", "-0"},
         {-42, "-42", "-42"},
-        {1e15, "1000000000000000", "1000000000000000"},
+        {1e15, "1e+15", "1e+15"},
         {1e16, "1e+16", "1e+16"},
         {-123456789012345.0, "-123456789012345", "-123456789012345"},
         {999999999999999, "999999999999999", "999999999999999"},
         {0.1, "0.1", "0.1"},
         {1.0 / 3, "0.3333333333333333", "0.3333333333333333"},
-        {1.7976931348623157e308, "1.797693134862316e+308", "1.797693134862316e+308"},
-        {4.9406564584124654e-324, "4.940656458412465e-324", "4.940656458412465e-324"},
+        // Sixteen digits would read back as another double (inf here).
+        {1.7976931348623157e308, "1.7976931348623157e+308", "1.7976931348623157e+308"},
+        {4.9406564584124654e-324, "5e-324", "5e-324"},
+        {0.30000000000000004, "0.30000000000000004", "0.30000000000000004"},
+        {2.2250738585072014e-308, "2.2250738585072014e-308", "2.2250738585072014e-308"},
         {std::nan(""), "'NaN'", "NaN"},
         {inf, "'Infinity'", "Infinity"},
         {-inf, "'-Infinity'", "-Infinity"},
@@ -101,11 +104,8 @@ TEST(WriterValues, Numbers)
         EXPECT_EQ(render(Renderer::Number, numberCell(c.value), TextForm::Sql), QByteArray(c.sql)) << c.sql;
         EXPECT_EQ(render(Renderer::Number, numberCell(c.value), TextForm::Csv), QByteArray(c.csv)) << c.sql;
         char buffer[40];
-        char expected[40];
-        if (std::isfinite(c.value)) {
-            std::snprintf(expected, sizeof expected, "%.16g", c.value);
-            EXPECT_EQ(QByteArray(buffer, formatNumber(c.value, buffer)), QByteArray(expected));
-        }
+        if (std::isfinite(c.value))
+            EXPECT_EQ(QByteArray(buffer, formatNumber(c.value, buffer)), QByteArray(c.csv));
     }
     EXPECT_EQ(render(Renderer::Number, QByteArray(cells::kNullNumber, 8), TextForm::Sql), "null");
     EXPECT_EQ(render(Renderer::Number, QByteArray(cells::kNullNumber, 8), TextForm::Csv), "");

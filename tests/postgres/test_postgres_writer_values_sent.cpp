@@ -62,13 +62,6 @@ double limit(int i)
 }
 
 // What a double reads back as after "%.16g".
-double viaText(double d)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.16g", d);
-    return std::strtod(text, nullptr);
-}
-
 QByteArray utf8Hex(const QString& s) { return s.toUtf8().toHex(); }
 
 class WriterValues : public ::testing::Test {
@@ -120,7 +113,7 @@ TEST_F(WriterValues, TextsAndNumbersRoundTrip)
     struct Case {
         int operation;
         int block;
-        bool exactX; // float8 numbers go as binary parameters
+        bool binaryX; // float8 numbers go as binary parameters
     };
     for (const Case& c : {Case{0, 5, false}, Case{2, 1, true}, Case{2, 7, true}, Case{3, 4, false}, Case{7, 3, false},
                           Case{6, 1, true}}) {
@@ -145,15 +138,14 @@ TEST_F(WriterValues, TextsAndNumbersRoundTrip)
                 continue;
             }
             const double x = std::strtod(got.value(1).toLatin1().constData(), nullptr);
-            double expected = c.exactX ? row[2].number : viaText(row[2].number);
+            // As text too, the shortest text that reads back to the same double.
+            double expected = row[2].number;
             // In SQL text -0 is minus applied to 0: the sign of a zero is lost.
             if ((c.operation == 3 || c.operation == 7) && expected == 0)
                 expected = 0.0;
             EXPECT_EQ(std::memcmp(&x, &expected, 8), 0) << got.value(1).toStdString() << " for " << row[2].number;
-            // numeric gets the "%.16g" text in every form.
-            char text[40];
-            std::snprintf(text, sizeof text, "%.16g", row[3].number);
-            EXPECT_EQ(got.value(2).toDouble(), QString(text).toDouble()) << got.value(2).toStdString();
+            // numeric gets that text in every form: it holds the same double.
+            EXPECT_EQ(got.value(2).toDouble(), row[3].number) << got.value(2).toStdString();
             EXPECT_EQ(got.value(3), QString::number(row[4].integer));
         }
     }

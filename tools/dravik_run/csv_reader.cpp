@@ -1,6 +1,6 @@
 #include "csv_reader.h"
 
-#include "number_text.h"
+#include "common/number_text.h"
 #include "utf8.h"
 
 #include "common/cells.h"

@@ -1,6 +1,6 @@
 #include "csv_writer.h"
 
-#include "number_text.h"
+#include "common/number_text.h"
 #include "utf8.h"
 
 #include "host/one_row.h"

@@ -54,11 +54,35 @@ int statementStatus(PGresult* result)
     return pq.PQcmdTuples(result)[0] == '0' ? 5 : cells::StatusOk;
 }
 
+// Whether the server refused a whole query string, before any of its
+// statements ran, for the reason of result: a character the database
+// encoding lacks, text it cannot parse, a limit of the server. That refusal
+// comes as one failed result, as if the first statement had failed. Without
+// a reason code it may have been either.
+bool refusedWhole(const PGresult* result)
+{
+    const char* code = result ? pq.PQresultErrorField(result, libpq::PG_DIAG_SQLSTATE) : nullptr;
+    if (!code || std::strlen(code) != 5)
+        return true;
+    return std::strcmp(code, "22021") == 0 // invalid byte sequence
+        || std::strcmp(code, "22P05") == 0 // untranslatable character
+        || std::strcmp(code, "42601") == 0 // syntax error
+        || std::strncmp(code, "53", 2) == 0 // insufficient resources
+        || std::strncmp(code, "54", 2) == 0; // program limit exceeded
+}
+
+// The statement of count that the failed result at failedAt names, or -1
+// when that is not known: a refusal of the whole string names none of them.
+int refusedStatement(const PGresult* result, int failedAt, int count)
+{
+    return failedAt == 0 && count > 1 && refusedWhole(result) ? -1 : failedAt;
+}
+
 // Reads one result per statement sent. The statements of one query string
 // run as one transaction: when one fails, none of them stays, and the server
-// skips the rest. Returns 0 when all passed, 1 when the server refused
-// statement *refusedAt (errorMode 1; run.retryReason says why), -1 when the
-// run ends.
+// skips the rest. Returns 0 when all passed, 1 when the server refused the
+// string (errorMode 1; run.retryReason says why, *refusedAt is the refused
+// statement or -1 when that is not known), -1 when the run ends.
 int readResults(PostgresWriter& w, PostgresWriterRun& run, int* refusedAt)
 {
     const int sent = run.sentInBlock;
@@ -78,13 +102,13 @@ int readResults(PostgresWriter& w, PostgresWriterRun& run, int* refusedAt)
             }
             run.retryReason = resultText(run.conn, result);
             refused = i;
+            *refusedAt = refusedStatement(result, i, sent);
         }
         pq.PQclear(result);
     }
     while (PGresult* more = pq.PQgetResult(run.conn))
         pq.PQclear(more);
     run.processed += sent;
-    *refusedAt = refused;
     return refused < 0 ? 0 : 1;
 }
 
@@ -113,6 +137,7 @@ PartOutcome textPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
         } else {
             refused = i;
             outcome.reason = resultText(run.conn, result);
+            outcome.refusedAt = refusedStatement(result, i, count);
         }
         pq.PQclear(result);
     }
@@ -126,7 +151,6 @@ PartOutcome textPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
         writerFailed(w, QStringLiteral("PostGres: Error processing row %1: %2").arg(rows[refused].number).arg(outcome.reason));
     } else {
         outcome.kind = PartOutcome::Refused;
-        outcome.refusedAt = refused;
     }
     return outcome;
 }
@@ -163,7 +187,8 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             // Find the rows the server refuses; the others are written.
             if (run.savepoints && rollbackToSavepoint(w, run))
                 return 1;
-            if (retryBatches(w, run, arena, refusedAt, run.retryReason, textPart, false))
+            if (refusedAt >= 0 ? retryBatches(w, run, arena, refusedAt, run.retryReason, textPart, false)
+                               : retryInHalves(w, run, arena, textPart))
                 return 1;
             break;
         default:

@@ -30,7 +30,7 @@ inline void numberCell(RowBuffer& buffer, char** slot, double d)
 {
     char* p = buffer.alloc(8);
     if (!p) {
-        *slot = cells::nullNumber();
+        *slot = noRoom();
         return;
     }
     std::memcpy(p, &d, 8);
@@ -197,7 +197,7 @@ void uint4Integer(RowBuffer& buffer, char** slot, const char* value, int length)
         return;
     char* p = buffer.alloc(4);
     if (!p) {
-        *slot = cells::nullInteger();
+        *slot = noRoom();
         return;
     }
     const uint32_t v = uint32_t(readBig(value, 4));

@@ -165,7 +165,7 @@ void numericNumber(RowBuffer& buffer, char** slot, const char* value, int length
         const int max = n.maxLength();
         char* cell = buffer.alloc(max > kStack ? 8 + size_t(max) : 8);
         if (!cell) {
-            *slot = cells::nullNumber();
+            *slot = noRoom();
             return;
         }
         char* text = max > kStack ? cell + 8 : stackText;
@@ -179,7 +179,7 @@ void numericNumber(RowBuffer& buffer, char** slot, const char* value, int length
     }
     char* cell = buffer.alloc(8);
     if (!cell) {
-        *slot = cells::nullNumber();
+        *slot = noRoom();
         return;
     }
     std::memcpy(cell, &d, 8);

@@ -192,14 +192,22 @@ int PostgresReader::emitResultRow()
             cellArray[c] = nullCells[size_t(c)];
             continue;
         }
-        decoders[size_t(c)](buffer, &cellArray[c], pq.PQgetvalue(result, row, c), pq.PQgetlength(result, row, c));
+        const int length = pq.PQgetlength(result, row, c);
+        decoders[size_t(c)](buffer, &cellArray[c], pq.PQgetvalue(result, row, c), length);
         if (!cellArray[c]) {
-            // A decoder leaves the slot empty for a text too long for one cell.
             failRun(this, QStringLiteral("Error: the value of column '%1' in result row %2 is too long for one cell "
                                          "(more than %3 characters).")
                               .arg(QString::fromUtf8(pq.PQfname(result, c)))
                               .arg(rowsEmitted)
                               .arg(cells::kMaxTextUnits));
+            return -1;
+        }
+        if (cellArray[c] == pgdecode::noRoom()) {
+            failRun(this, QStringLiteral("Error: out of memory for the value of column '%1' in result row %2 "
+                                         "(%3 bytes).")
+                              .arg(QString::fromUtf8(pq.PQfname(result, c)))
+                              .arg(rowsEmitted)
+                              .arg(length));
             return -1;
         }
     }

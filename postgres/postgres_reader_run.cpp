@@ -3,6 +3,7 @@
 // row).
 #include "column_plan.h"
 #include "libpq_engine.h"
+#include "libpq_result.h"
 #include "number_parsers.h"
 #include "postgres_connection.h"
 #include "postgres_reader.h"
@@ -60,9 +61,7 @@ int PostgresReader::close()
 void PostgresReader::finishConnection()
 {
     stop.disarm();
-    if (result)
-        pq.PQclear(result);
-    result = nullptr;
+    result.reset();
     if (conn)
         pq.PQfinish(conn);
     conn = nullptr;
@@ -105,7 +104,7 @@ char PostgresReader::startQuery()
     const QByteArray text = sql.toUtf8();
     const int format = binary ? 1 : 0;
     if (operation == 0) {
-        result = pq.PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format);
+        result.reset(pq.PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format));
         computeFunction = routine(&PostgresReader::nextRowStatic);
     } else {
         if (!pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format)) {
@@ -117,7 +116,7 @@ char PostgresReader::startQuery()
             return 1;
         }
         pq.PQsetSingleRowMode(conn);
-        result = pq.PQgetResult(conn);
+        result.reset(pq.PQgetResult(conn));
         if (!result)
             return 1;
         needNextResult = false;
@@ -127,14 +126,14 @@ char PostgresReader::startQuery()
     if (stopped())
         return stoppedRun();
 
-    if (!result || !libpq::isAccepted(pq.PQresultStatus(result))) {
+    if (!result || !libpq::isAccepted(pq.PQresultStatus(result.get()))) {
         MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
         markRunFailed(this);
         finishConnection();
         return 1;
     }
 
-    resultRowCount = pq.PQntuples(result);
+    resultRowCount = pq.PQntuples(result.get());
     if (resultRowCount == 0 && !returnNullRow)
         return 1;
     if (planColumns())
@@ -153,7 +152,7 @@ char PostgresReader::startQuery()
 bool PostgresReader::planColumns()
 {
     OneRow* out = getOutputRowForOutputPin(0);
-    columnCount = pq.PQnfields(result);
+    columnCount = pq.PQnfields(result.get());
     out->setNumberOfColumns(columnCount);
     decoders.assign(size_t(columnCount), nullptr);
     nullCells.assign(size_t(columnCount), cells::nullText());
@@ -163,8 +162,8 @@ bool PostgresReader::planColumns()
     flags.numIsFloat = numIsFloat;
     flags.moneyIsFloat = moneyIsFloat;
     for (int i = 0; i < columnCount; ++i) {
-        out->setColName(i, QString::fromUtf8(pq.PQfname(result, i)));
-        const Oid type = pq.PQftype(result, i);
+        out->setColName(i, QString::fromUtf8(pq.PQfname(result.get(), i)));
+        const Oid type = pq.PQftype(result.get(), i);
         const ColumnPlan plan = planColumn(type, flags);
         out->setMetaType(i, MetaInfo(plan.metaType, -1));
         if (!plan.recognised) {
@@ -188,16 +187,16 @@ int PostgresReader::emitResultRow()
     char** cellArray = getOutputRowForOutputPin(0)->getAllColForWrite();
     const int row = int(rowCounter);
     for (int c = columnCount - 1; c >= 0; --c) {
-        if (pq.PQgetisnull(result, row, c)) {
+        if (pq.PQgetisnull(result.get(), row, c)) {
             cellArray[c] = nullCells[size_t(c)];
             continue;
         }
-        const int length = pq.PQgetlength(result, row, c);
-        decoders[size_t(c)](buffer, &cellArray[c], pq.PQgetvalue(result, row, c), length);
+        const int length = pq.PQgetlength(result.get(), row, c);
+        decoders[size_t(c)](buffer, &cellArray[c], pq.PQgetvalue(result.get(), row, c), length);
         if (!cellArray[c]) {
             failRun(this, QStringLiteral("Error: the value of column '%1' in result row %2 is too long for one cell "
                                          "(more than %3 characters).")
-                              .arg(QString::fromUtf8(pq.PQfname(result, c)))
+                              .arg(QString::fromUtf8(pq.PQfname(result.get(), c)))
                               .arg(rowsEmitted)
                               .arg(cells::kMaxTextUnits));
             return -1;
@@ -205,7 +204,7 @@ int PostgresReader::emitResultRow()
         if (cellArray[c] == pgdecode::noRoom()) {
             failRun(this, QStringLiteral("Error: out of memory for the value of column '%1' in result row %2 "
                                          "(%3 bytes).")
-                              .arg(QString::fromUtf8(pq.PQfname(result, c)))
+                              .arg(QString::fromUtf8(pq.PQfname(result.get(), c)))
                               .arg(rowsEmitted)
                               .arg(length));
             return -1;
@@ -235,22 +234,21 @@ char PostgresReader::nextRowSingle()
     needNextResult = false;
     rowCounter = 0;
     for (;;) {
-        result = pq.PQgetResult(conn);
+        result.reset(pq.PQgetResult(conn));
         if (!result)
             return 1;
         if (stopped())
             return stoppedRun();
-        if (!libpq::isAccepted(pq.PQresultStatus(result))) {
+        if (!libpq::isAccepted(pq.PQresultStatus(result.get()))) {
             MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
             return singleRowFailure();
         }
-        resultRowCount = pq.PQntuples(result);
+        resultRowCount = pq.PQntuples(result.get());
         if (resultRowCount == 0) {
-            pq.PQclear(result);
-            result = nullptr;
+            result.reset();
             continue;
         }
-        if (pq.PQnfields(result) != columnCount) {
+        if (pq.PQnfields(result.get()) != columnCount) {
             MainUI::addLog(1, QStringLiteral("Inconsistency in SQL command: Number of column changed in the middle "
                                              "of the execution"));
             return singleRowFailure();
@@ -268,8 +266,7 @@ char PostgresReader::emitStreamedRow()
     }
     if (emitted > 0) {
         needNextResult = true;
-        pq.PQclear(result);
-        result = nullptr;
+        result.reset();
     }
     return 0;
 }
@@ -330,10 +327,10 @@ void PostgresReader::processDynamicRow(OneRow* in)
         cellArray[i] = const_cast<char*>(inCells[i]);
 
     const QByteArray statement = in->col(sqlColIndex, scratch).toUtf8();
-    PGresult* r = pq.PQexec(conn, statement.constData());
+    const PgResult owned(pq.PQexec(conn, statement.constData()));
+    PGresult* r = owned.get();
     if (stopped()) {
         // The statement was cancelled for the stop: the row is not passed on.
-        pq.PQclear(r);
         return;
     }
     if (!r) {
@@ -356,7 +353,6 @@ void PostgresReader::processDynamicRow(OneRow* in)
             }
             rowsAffected = -1.0;
         }
-        pq.PQclear(r);
     }
     ++rowCounter;
     setRowReadyForOutput(0);

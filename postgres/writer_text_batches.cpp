@@ -4,6 +4,7 @@
 #include "postgres_writer.h"
 
 #include "libpq_engine.h"
+#include "libpq_result.h"
 #include "postgres_connection.h"
 #include "writer_retry.h"
 #include "writer_run.h"
@@ -78,36 +79,45 @@ int refusedStatement(const PGresult* result, int failedAt, int count)
     return failedAt == 0 && count > 1 && refusedWhole(result) ? -1 : failedAt;
 }
 
-// Reads one result per statement sent. The statements of one query string
-// run as one transaction: when one fails, none of them stays, and the server
-// skips the rest. Returns 0 when all passed, 1 when the server refused the
-// string (errorMode 1; run.retryReason says why, *refusedAt is the refused
-// statement or -1 when that is not known), -1 when the run ends.
+// Reads the results of count statements sent as one query string into
+// run.batchStatus, up to the first that failed, and clears what follows. The
+// statements of one query string run as one transaction: when one fails,
+// none of them stays, and the server skips the rest. Returns the failed
+// result's place, with its reason and the statement it names (-1 when not
+// known), or -1 when all passed.
+int readStatements(PostgresWriterRun& run, int count, QString* reason, int* refusedAt)
+{
+    run.batchStatus.resize(count);
+    int refused = -1;
+    for (int i = 0; i < count && refused < 0; ++i) {
+        const PgResult result(pq.PQgetResult(run.conn));
+        if (result.status() == libpq::PGRES_COMMAND_OK) {
+            run.batchStatus[i] = statementStatus(result.get());
+        } else {
+            refused = i;
+            *reason = resultText(run.conn, result.get());
+            *refusedAt = refusedStatement(result.get(), i, count);
+        }
+    }
+    drainResults(run.conn);
+    return refused;
+}
+
+// Reads the results of the block's statements. Returns 0 when all passed, 1
+// when the server refused the string (errorMode 1; run.retryReason says why,
+// *refusedAt is the refused statement or -1 when that is not known), -1 when
+// the run ends.
 int readResults(PostgresWriter& w, PostgresWriterRun& run, int* refusedAt)
 {
     const int sent = run.sentInBlock;
-    run.batchStatus.resize(sent);
-    int refused = -1;
-    for (int i = 0; i < sent && refused < 0; ++i) {
-        PGresult* result = pq.PQgetResult(run.conn);
-        if (result && pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
-            run.batchStatus[i] = statementStatus(result);
-        } else {
-            if (w.errorMode == 0 || connectionLost(run)) {
-                writerFailed(w, QStringLiteral("PostGres: Error processing row %1: %2")
-                                    .arg(run.processed + i)
-                                    .arg(resultText(run.conn, result)));
-                pq.PQclear(result);
-                return -1;
-            }
-            run.retryReason = resultText(run.conn, result);
-            refused = i;
-            *refusedAt = refusedStatement(result, i, sent);
-        }
-        pq.PQclear(result);
+    QString reason;
+    const int refused = readStatements(run, sent, &reason, refusedAt);
+    if (refused >= 0 && (w.errorMode == 0 || connectionLost(run))) {
+        writerFailed(w, QStringLiteral("PostGres: Error processing row %1: %2").arg(run.processed + refused).arg(reason));
+        return -1;
     }
-    while (PGresult* more = pq.PQgetResult(run.conn))
-        pq.PQclear(more);
+    if (refused >= 0)
+        run.retryReason = reason;
     run.processed += sent;
     return refused < 0 ? 0 : 1;
 }
@@ -128,21 +138,7 @@ PartOutcome textPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
         writerFailed(w, QStringLiteral("Error: cannot send INSERT SQL cmd: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
         return outcome;
     }
-    run.batchStatus.resize(count);
-    int refused = -1;
-    for (int i = 0; i < count && refused < 0; ++i) {
-        PGresult* result = pq.PQgetResult(run.conn);
-        if (result && pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
-            run.batchStatus[i] = statementStatus(result);
-        } else {
-            refused = i;
-            outcome.reason = resultText(run.conn, result);
-            outcome.refusedAt = refusedStatement(result, i, count);
-        }
-        pq.PQclear(result);
-    }
-    while (PGresult* more = pq.PQgetResult(run.conn))
-        pq.PQclear(more);
+    const int refused = readStatements(run, count, &outcome.reason, &outcome.refusedAt);
     if (refused < 0) {
         for (int i = 0; i < count; ++i)
             RowArena::setStatus(rows[i].node, run.batchStatus[i]);
@@ -213,11 +209,9 @@ char nextBatch(PostgresWriter& w, PostgresWriterRun& run)
 // Whether the server reads backslashes in '' literals as escapes.
 bool backslashEscapes(PostgresWriterRun& run)
 {
-    PGresult* result = pq.PQexec(run.conn, "SHOW standard_conforming_strings");
-    bool escapes = pq.PQresultStatus(result) == libpq::PGRES_TUPLES_OK && pq.PQntuples(result) == 1
-        && std::strcmp(pq.PQgetvalue(result, 0, 0), "on") != 0;
-    pq.PQclear(result);
-    return escapes;
+    const PgResult result(pq.PQexec(run.conn, "SHOW standard_conforming_strings"));
+    return result.status() == libpq::PGRES_TUPLES_OK && pq.PQntuples(result.get()) == 1
+        && std::strcmp(pq.PQgetvalue(result.get(), 0, 0), "on") != 0;
 }
 
 } // namespace

@@ -106,9 +106,10 @@ TEST_F(WriterInputSafety, TextArrivesAsWrittenWhateverTheClientEncoding)
 TEST_F(WriterInputSafety, ACharacterTheDatabaseLacksCostsOnlyItsOwnRow)
 {
     // The server refuses a whole query string that holds such a character
-    // before any of its statements runs; the rows around it are written.
+    // before any of its statements runs, a COPY at its line, a prepared
+    // block as a whole; the rows around it are written.
     makeLatin1Database();
-    for (int operation : {3, 5, 7}) {
+    for (int operation : {0, 2, 3, 5, 7}) {
         for (int euroAt : {0, 5, 9}) {
             SCOPED_TRACE(QString("operation %1, euro sign in row %2").arg(operation).arg(euroAt).toStdString());
             inLatin1("DROP TABLE IF EXISTS enc; CREATE TABLE enc (id int PRIMARY KEY, name text)");

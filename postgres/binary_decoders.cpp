@@ -1,7 +1,9 @@
 // Decoders of fixed binary layouts: numbers, addresses. Values are in network
-// byte order and are trusted to have their type's size.
+// byte order; one shorter than its type's layout (no server sends one) is
+// NULL.
 #include "text_cell_writer.h"
 #include "value_decoders.h"
+#include "wire_reader.h"
 
 #include <cstring>
 
@@ -9,28 +11,11 @@ namespace pgdecode {
 
 namespace {
 
-// A value shorter than its type's size (no server sends one) is NULL.
-inline bool shortValue(char** slot, int length, int size, char* nullCell)
-{
-    if (length >= size)
-        return false;
-    *slot = nullCell;
-    return true;
-}
-
-inline uint64_t readBig(const char* value, int bytes)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | static_cast<unsigned char>(value[i]);
-    return v;
-}
-
 inline void numberCell(RowBuffer& buffer, char** slot, double d)
 {
     char* p = buffer.alloc(8);
     if (!p) {
-        *slot = cells::nullNumber();
+        *slot = noRoom();
         return;
     }
     std::memcpy(p, &d, 8);
@@ -59,14 +44,16 @@ const char kHexDigits[] = "0123456789ABCDEF";
 
 void macCell(RowBuffer& buffer, char** slot, const char* value, int length, int bytes)
 {
-    if (length < bytes) {
+    WireReader in(value, length);
+    const unsigned char* address = in.bytes(size_t(bytes));
+    if (!address) {
         *slot = cells::nullText();
         return;
     }
     char text[3 * 8];
     int n = 0;
     for (int i = 0; i < bytes; ++i) {
-        const unsigned char b = static_cast<unsigned char>(value[i]);
+        const unsigned char b = address[i];
         if (i)
             text[n++] = ':';
         text[n++] = kHexDigits[b >> 4];
@@ -160,56 +147,69 @@ int ipv6Text(const unsigned char* a, char* text)
     return n;
 }
 
+// A number cell of the big-endian integer of sizeof(T) bytes.
+template <typename T>
+void integerNumber(RowBuffer& buffer, char** slot, const char* value, int length)
+{
+    T v;
+    if (!readWhole(value, length, &v)) {
+        *slot = cells::nullNumber();
+        return;
+    }
+    numberCell(buffer, slot, double(v));
+}
+
 } // namespace
 
 void int2Number(RowBuffer& buffer, char** slot, const char* value, int length)
 {
-    if (shortValue(slot, length, 2, cells::nullNumber()))
-        return;
-    numberCell(buffer, slot, double(int16_t(uint16_t(readBig(value, 2)))));
+    integerNumber<int16_t>(buffer, slot, value, length);
 }
 
 void int4Number(RowBuffer& buffer, char** slot, const char* value, int length)
 {
-    if (shortValue(slot, length, 4, cells::nullNumber()))
-        return;
-    numberCell(buffer, slot, double(int32_t(uint32_t(readBig(value, 4)))));
+    integerNumber<int32_t>(buffer, slot, value, length);
 }
 
 void int8Number(RowBuffer& buffer, char** slot, const char* value, int length)
 {
-    if (shortValue(slot, length, 8, cells::nullNumber()))
-        return;
-    numberCell(buffer, slot, double(int64_t(readBig(value, 8))));
+    integerNumber<int64_t>(buffer, slot, value, length);
 }
 
 void int8Text(RowBuffer& buffer, char** slot, const char* value, int length)
 {
-    if (shortValue(slot, length, 8, cells::nullText()))
+    int64_t v;
+    if (!readWhole(value, length, &v)) {
+        *slot = cells::nullText();
         return;
+    }
     char text[24];
-    asciiCell(buffer, slot, text, signedDecimal(int64_t(readBig(value, 8)), text));
+    asciiCell(buffer, slot, text, signedDecimal(v, text));
 }
 
 void uint4Integer(RowBuffer& buffer, char** slot, const char* value, int length)
 {
-    if (shortValue(slot, length, 4, cells::nullInteger()))
-        return;
-    char* p = buffer.alloc(4);
-    if (!p) {
+    uint32_t v;
+    if (!readWhole(value, length, &v)) {
         *slot = cells::nullInteger();
         return;
     }
-    const uint32_t v = uint32_t(readBig(value, 4));
+    char* p = buffer.alloc(4);
+    if (!p) {
+        *slot = noRoom();
+        return;
+    }
     std::memcpy(p, &v, 4);
     *slot = p;
 }
 
 void float4Number(RowBuffer& buffer, char** slot, const char* value, int length)
 {
-    if (shortValue(slot, length, 4, cells::nullNumber()))
+    uint32_t bits;
+    if (!readWhole(value, length, &bits)) {
+        *slot = cells::nullNumber();
         return;
-    const uint32_t bits = uint32_t(readBig(value, 4));
+    }
     float f;
     std::memcpy(&f, &bits, 4);
     numberCell(buffer, slot, double(f));
@@ -217,9 +217,11 @@ void float4Number(RowBuffer& buffer, char** slot, const char* value, int length)
 
 void float8Number(RowBuffer& buffer, char** slot, const char* value, int length)
 {
-    if (shortValue(slot, length, 8, cells::nullNumber()))
+    uint64_t bits;
+    if (!readWhole(value, length, &bits)) {
+        *slot = cells::nullNumber();
         return;
-    const uint64_t bits = readBig(value, 8);
+    }
     double d;
     std::memcpy(&d, &bits, 8);
     numberCell(buffer, slot, d);
@@ -237,20 +239,29 @@ void mac8(RowBuffer& buffer, char** slot, const char* value, int length)
 
 void inet(RowBuffer& buffer, char** slot, const char* value, int length)
 {
-    const unsigned char* v = reinterpret_cast<const unsigned char*>(value);
-    char text[48];
-    int n = 0;
-    if (length >= 8 && v[0] == 2) {
-        for (int k = 4; k < 8; ++k) {
-            if (k > 4)
-                text[n++] = '.';
-            n += appendDecimal(text + n, v[k]);
-        }
-    } else if (length >= 20 && v[0] == 3) {
-        n = ipv6Text(v + 4, text);
-    } else {
+    // Family, netmask bits, whether it is a cidr, address length; then the
+    // address.
+    WireReader in(value, length);
+    const unsigned char* head = in.bytes(4);
+    const unsigned char* address = nullptr;
+    if (head && head[0] == 2)
+        address = in.bytes(4);
+    else if (head && head[0] == 3)
+        address = in.bytes(16);
+    if (!address) {
         *slot = cells::nullText();
         return;
+    }
+    char text[48];
+    int n = 0;
+    if (head[0] == 2) {
+        for (int k = 0; k < 4; ++k) {
+            if (k > 0)
+                text[n++] = '.';
+            n += appendDecimal(text + n, address[k]);
+        }
+    } else {
+        n = ipv6Text(address, text);
     }
     asciiCell(buffer, slot, text, n);
 }

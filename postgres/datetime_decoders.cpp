@@ -3,6 +3,7 @@
 // written the way the server writes them in text format.
 #include "text_cell_writer.h"
 #include "value_decoders.h"
+#include "wire_reader.h"
 
 #include <climits>
 #include <ctime>
@@ -14,23 +15,15 @@ namespace {
 constexpr int64_t kUnix2000 = 946684800; // 2000-01-01 as Unix time
 constexpr int64_t kDays1970To2000 = 10957;
 
-// A value shorter than its type's size (no server sends one) is NULL.
-inline bool shortValue(char** slot, int length, int size, char* nullCell)
+// The value as one big-endian integer; a value shorter than its type's size
+// (no server sends one) is NULL.
+template <typename T>
+bool readValue(char** slot, const char* value, int length, T* out)
 {
-    if (length >= size)
-        return false;
-    *slot = nullCell;
-    return true;
-}
-
-inline int64_t readBig(const char* value, int bytes)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | static_cast<unsigned char>(value[i]);
-    if (bytes == 4)
-        return int32_t(uint32_t(v));
-    return int64_t(v);
+    if (readWhole(value, length, out))
+        return true;
+    *slot = cells::nullText();
+    return false;
 }
 
 inline int64_t floorDiv(int64_t a, int64_t b)
@@ -128,32 +121,37 @@ void infinityCell(RowBuffer& buffer, char** slot, bool positive)
 
 void date(RowBuffer& buffer, char** slot, const char* value, int length)
 {
-    if (shortValue(slot, length, 4, cells::nullText()))
+    int32_t days;
+    if (!readValue(slot, value, length, &days))
         return;
-    const int64_t days = readBig(value, 4);
     if (days == INT32_MAX || days == INT32_MIN) {
         infinityCell(buffer, slot, days == INT32_MAX);
         return;
     }
     char text[40];
-    asciiCell(buffer, slot, text, dateTimeText(text, civilFromDays(days + kDays1970To2000), 0, 0, 0, false));
+    asciiCell(buffer, slot, text, dateTimeText(text, civilFromDays(int64_t(days) + kDays1970To2000), 0, 0, 0, false));
 }
 
 void time(RowBuffer& buffer, char** slot, const char* value, int length)
 {
-    if (shortValue(slot, length, 8, cells::nullText()))
+    int64_t micros;
+    if (!readValue(slot, value, length, &micros))
         return;
-    const int64_t s = readBig(value, 8) / 1000000;
+    const int64_t s = micros / 1000000;
     char text[16];
     asciiCell(buffer, slot, text, putClock(text, int(s / 3600), int((s % 3600) / 60), int(s % 60)));
 }
 
 void timeTz(RowBuffer& buffer, char** slot, const char* value, int length)
 {
-    if (shortValue(slot, length, 12, cells::nullText()))
+    WireReader in(value, length);
+    int64_t micros;
+    int32_t zoneSeconds;
+    if (!in.read(&micros) || !in.read(&zoneSeconds)) {
+        *slot = cells::nullText();
         return;
-    const int64_t micros = readBig(value, 8);
-    const int64_t zone = readBig(value + 8, 4);
+    }
+    const int64_t zone = zoneSeconds;
     // Nearest second (rounded without adding first: any value is allowed).
     const int64_t part = micros % 1000000;
     const int64_t s = floorDiv(micros, 1000000) + ((part < 0 ? part + 1000000 : part) >= 500000 ? 1 : 0);
@@ -168,9 +166,9 @@ void timeTz(RowBuffer& buffer, char** slot, const char* value, int length)
 
 void timestampUtc(RowBuffer& buffer, char** slot, const char* value, int length)
 {
-    if (shortValue(slot, length, 8, cells::nullText()))
+    int64_t micros;
+    if (!readValue(slot, value, length, &micros))
         return;
-    const int64_t micros = readBig(value, 8);
     if (micros == INT64_MAX || micros == INT64_MIN) {
         infinityCell(buffer, slot, micros == INT64_MAX);
         return;
@@ -188,9 +186,9 @@ void timestampUtc(RowBuffer& buffer, char** slot, const char* value, int length)
 
 void timestampLocal(RowBuffer& buffer, char** slot, const char* value, int length)
 {
-    if (shortValue(slot, length, 8, cells::nullText()))
+    int64_t micros;
+    if (!readValue(slot, value, length, &micros))
         return;
-    const int64_t micros = readBig(value, 8);
     if (micros == INT64_MAX || micros == INT64_MIN) {
         infinityCell(buffer, slot, micros == INT64_MAX);
         return;

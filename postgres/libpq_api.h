@@ -27,6 +27,9 @@ constexpr int PGRES_COPY_IN = 4;
 constexpr int PGRES_NONFATAL_ERROR = 6;
 constexpr int PGRES_SINGLE_TUPLE = 9;
 
+// Error fields.
+constexpr int PG_DIAG_SQLSTATE = 'C';
+
 // A result the actions go on with.
 inline bool isAccepted(int status)
 {

@@ -40,7 +40,9 @@
     X(PQsetSingleRowMode, int, (PGconn*))                                                                    \
     X(PQgetCancel, PGcancel*, (PGconn*))                                                                     \
     X(PQcancel, int, (PGcancel*, char*, int))                                                                \
-    X(PQfreeCancel, void, (PGcancel*))
+    X(PQfreeCancel, void, (PGcancel*))                                                                       \
+    X(PQconnectdbParams, PGconn*, (const char* const*, const char* const*, int))                            \
+    X(PQresultErrorField, char*, (const PGresult*, int))
 
 struct LibpqEngine {
 #define DRAVIK_LIBPQ_FIELD(name, result, params) result(*name) params = nullptr;

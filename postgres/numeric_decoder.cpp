@@ -3,6 +3,7 @@
 #include "number_parsers.h"
 #include "text_cell_writer.h"
 #include "value_decoders.h"
+#include "wire_reader.h"
 
 #include <cstring>
 #include <limits>
@@ -16,39 +17,35 @@ constexpr uint16_t kNaN = 0xC000;
 constexpr uint16_t kPlusInfinity = 0xD000;
 constexpr uint16_t kMinusInfinity = 0xF000;
 
-inline int read16(const char* p)
-{
-    return int16_t(uint16_t((static_cast<unsigned char>(p[0]) << 8) | static_cast<unsigned char>(p[1])));
-}
-
 struct Numeric {
-    int digits;
-    int weight;
-    uint16_t sign;
-    int scale;
-    const char* digitBytes;
+    int digits = 0;
+    int weight = 0;
+    uint16_t sign = 0;
+    int scale = 0;
+    WireReader digitBytes{nullptr, 0}; // the bytes after the header
 
-    int digit(int k) const { return k < 0 || k >= digits ? 0 : read16(digitBytes + 2 * k); }
+    int digit(int k) const { return k < 0 || k >= digits ? 0 : digitBytes.peek<int16_t>(2 * size_t(k)); }
     // Upper bound of the text length.
     int maxLength() const { return 1 + (weight < 0 ? 1 : 4 * (weight + 1)) + (scale > 0 ? 1 + scale : 0); }
 };
 
 bool readNumeric(const char* value, int length, Numeric* n)
 {
-    if (length < 8)
+    WireReader in(value, length);
+    int16_t digits, weight, scale;
+    uint16_t sign;
+    if (!in.read(&digits) || !in.read(&weight) || !in.read(&sign) || !in.read(&scale))
         return false;
-    n->digits = read16(value);
-    n->weight = read16(value + 2);
-    n->sign = uint16_t(read16(value + 4));
-    n->scale = read16(value + 6);
-    n->digitBytes = value + 8;
-    if (n->digits < 0 || 8 + 2 * n->digits > length)
-        n->digits = (length - 8) / 2;
-    if (n->scale < 0)
-        n->scale = 0;
+    n->digits = digits;
+    n->weight = weight;
+    n->sign = sign;
+    n->scale = scale < 0 ? 0 : scale;
+    n->digitBytes = in;
+    if (n->digits < 0 || size_t(n->digits) * 2 > in.left())
+        n->digits = int(in.left() / 2);
     // Base-10000 digits only: anything else is no numeric a server sends.
     for (int k = 0; k < n->digits; ++k)
-        if (unsigned(read16(n->digitBytes + 2 * k)) > 9999)
+        if (unsigned(n->digit(k)) > 9999)
             return false;
     return true;
 }
@@ -165,7 +162,7 @@ void numericNumber(RowBuffer& buffer, char** slot, const char* value, int length
         const int max = n.maxLength();
         char* cell = buffer.alloc(max > kStack ? 8 + size_t(max) : 8);
         if (!cell) {
-            *slot = cells::nullNumber();
+            *slot = noRoom();
             return;
         }
         char* text = max > kStack ? cell + 8 : stackText;
@@ -179,7 +176,7 @@ void numericNumber(RowBuffer& buffer, char** slot, const char* value, int length
     }
     char* cell = buffer.alloc(8);
     if (!cell) {
-        *slot = cells::nullNumber();
+        *slot = noRoom();
         return;
     }
     std::memcpy(cell, &d, 8);

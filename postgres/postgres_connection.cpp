@@ -45,8 +45,13 @@ bool connect(ActionItem* action, RunSettings& settings, const PostgresLogin& log
     if (settings.refused())
         return true;
 
-    *conn = pq.PQsetdbLogin(host.constData(), port.constData(), reader ? options.constData() : nullptr, nullptr,
-                            db.constData(), user.constData(), password.constData());
+    // Every setting is its own keyword and the database name is never read
+    // as a connection string, so a value cannot choose another server,
+    // address or option.
+    const char* const keywords[] = {"host", "port", "dbname", "user", "password", "options", nullptr};
+    const char* const values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
+                                  password.constData(), options.constData(), nullptr};
+    *conn = pq.PQconnectdbParams(keywords, values, 0);
     if (!*conn)
         return failRun(action, QStringLiteral("Connection to database failed: %1").arg(QStringLiteral("out of memory")));
     if (pq.PQstatus(*conn) != libpq::CONNECTION_OK)

@@ -4,6 +4,7 @@
 
 #include "connection_stop.h"
 #include "libpq_api.h"
+#include "libpq_result.h"
 #include "value_decoders.h"
 
 #include "host/action_item.h"
@@ -79,7 +80,7 @@ private:
     int columnCount = 0;
     int sqlColIndex = -1;
     PGconn* conn = nullptr;
-    PGresult* result = nullptr;
+    PgResult result;
     std::vector<ValueDecoder> decoders;
     std::vector<char*> nullCells;
     uint32_t status = 0;

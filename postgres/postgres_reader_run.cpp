@@ -3,6 +3,7 @@
 // row).
 #include "column_plan.h"
 #include "libpq_engine.h"
+#include "libpq_result.h"
 #include "number_parsers.h"
 #include "postgres_connection.h"
 #include "postgres_reader.h"
@@ -61,9 +62,7 @@ int PostgresReader::close()
 void PostgresReader::finishConnection()
 {
     stop.disarm();
-    if (result)
-        pq.PQclear(result);
-    result = nullptr;
+    result.reset();
     if (conn)
         pq.PQfinish(conn);
     conn = nullptr;
@@ -107,7 +106,7 @@ char PostgresReader::startQuery()
     const QByteArray text = sql.toUtf8();
     const int format = binary ? 1 : 0;
     if (operation == 0) {
-        result = pq.PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format);
+        result.reset(pq.PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format));
         computeFunction = routine(&PostgresReader::nextRowStatic);
     } else {
         if (!pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format)) {
@@ -119,7 +118,7 @@ char PostgresReader::startQuery()
             return 1;
         }
         pq.PQsetSingleRowMode(conn);
-        result = pq.PQgetResult(conn);
+        result.reset(pq.PQgetResult(conn));
         if (!result)
             return 1;
         needNextResult = false;
@@ -129,14 +128,14 @@ char PostgresReader::startQuery()
     if (stopped())
         return stoppedRun();
 
-    if (!result || !libpq::isAccepted(pq.PQresultStatus(result))) {
+    if (!result || !libpq::isAccepted(pq.PQresultStatus(result.get()))) {
         MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
         markRunFailed(this);
         finishConnection();
         return 1;
     }
 
-    resultRowCount = pq.PQntuples(result);
+    resultRowCount = pq.PQntuples(result.get());
     if (resultRowCount == 0 && !returnNullRow)
         return 1;
     if (planColumns())
@@ -155,7 +154,7 @@ char PostgresReader::startQuery()
 bool PostgresReader::planColumns()
 {
     OneRow* out = getOutputRowForOutputPin(0);
-    columnCount = pq.PQnfields(result);
+    columnCount = pq.PQnfields(result.get());
     out->setNumberOfColumns(columnCount);
     decoders.assign(size_t(columnCount), nullptr);
     nullCells.assign(size_t(columnCount), cells::nullText());
@@ -165,8 +164,8 @@ bool PostgresReader::planColumns()
     flags.numIsFloat = numIsFloat;
     flags.moneyIsFloat = moneyIsFloat;
     for (int i = 0; i < columnCount; ++i) {
-        out->setColName(i, QString::fromUtf8(pq.PQfname(result, i)));
-        const Oid type = pq.PQftype(result, i);
+        out->setColName(i, QString::fromUtf8(pq.PQfname(result.get(), i)));
+        const Oid type = pq.PQftype(result.get(), i);
         const ColumnPlan plan = planColumn(type, flags);
         out->setMetaType(i, MetaInfo(plan.metaType, -1));
         if (!plan.recognised) {
@@ -190,18 +189,26 @@ int PostgresReader::emitResultRow()
     char** cellArray = getOutputRowForOutputPin(0)->getAllColForWrite();
     const int row = int(rowCounter);
     for (int c = columnCount - 1; c >= 0; --c) {
-        if (pq.PQgetisnull(result, row, c)) {
+        if (pq.PQgetisnull(result.get(), row, c)) {
             cellArray[c] = nullCells[size_t(c)];
             continue;
         }
-        decoders[size_t(c)](buffer, &cellArray[c], pq.PQgetvalue(result, row, c), pq.PQgetlength(result, row, c));
+        const int length = pq.PQgetlength(result.get(), row, c);
+        decoders[size_t(c)](buffer, &cellArray[c], pq.PQgetvalue(result.get(), row, c), length);
         if (!cellArray[c]) {
-            // A decoder leaves the slot empty for a text too long for one cell.
             failRun(this, QStringLiteral("Error: the value of column '%1' in result row %2 is too long for one cell "
                                          "(more than %3 characters).")
-                              .arg(QString::fromUtf8(pq.PQfname(result, c)))
+                              .arg(QString::fromUtf8(pq.PQfname(result.get(), c)))
                               .arg(rowsEmitted)
                               .arg(cells::kMaxTextUnits));
+            return -1;
+        }
+        if (cellArray[c] == pgdecode::noRoom()) {
+            failRun(this, QStringLiteral("Error: out of memory for the value of column '%1' in result row %2 "
+                                         "(%3 bytes).")
+                              .arg(QString::fromUtf8(pq.PQfname(result.get(), c)))
+                              .arg(rowsEmitted)
+                              .arg(length));
             return -1;
         }
     }
@@ -229,22 +236,21 @@ char PostgresReader::nextRowSingle()
     needNextResult = false;
     rowCounter = 0;
     for (;;) {
-        result = pq.PQgetResult(conn);
+        result.reset(pq.PQgetResult(conn));
         if (!result)
             return 1;
         if (stopped())
             return stoppedRun();
-        if (!libpq::isAccepted(pq.PQresultStatus(result))) {
+        if (!libpq::isAccepted(pq.PQresultStatus(result.get()))) {
             MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
             return singleRowFailure();
         }
-        resultRowCount = pq.PQntuples(result);
+        resultRowCount = pq.PQntuples(result.get());
         if (resultRowCount == 0) {
-            pq.PQclear(result);
-            result = nullptr;
+            result.reset();
             continue;
         }
-        if (pq.PQnfields(result) != columnCount) {
+        if (pq.PQnfields(result.get()) != columnCount) {
             MainUI::addLog(1, QStringLiteral("Inconsistency in SQL command: Number of column changed in the middle "
                                              "of the execution"));
             return singleRowFailure();
@@ -262,8 +268,7 @@ char PostgresReader::emitStreamedRow()
     }
     if (emitted > 0) {
         needNextResult = true;
-        pq.PQclear(result);
-        result = nullptr;
+        result.reset();
     }
     return 0;
 }
@@ -324,10 +329,10 @@ void PostgresReader::processDynamicRow(OneRow* in)
         cellArray[i] = const_cast<char*>(inCells[i]);
 
     const QByteArray statement = in->col(sqlColIndex, scratch).toUtf8();
-    PGresult* r = pq.PQexec(conn, statement.constData());
+    const PgResult owned(pq.PQexec(conn, statement.constData()));
+    PGresult* r = owned.get();
     if (stopped()) {
         // The statement was cancelled for the stop: the row is not passed on.
-        pq.PQclear(r);
         return;
     }
     if (!r) {
@@ -350,7 +355,6 @@ void PostgresReader::processDynamicRow(OneRow* in)
             }
             rowsAffected = -1.0;
         }
-        pq.PQclear(r);
     }
     ++rowCounter;
     setRowReadyForOutput(0);

@@ -3,6 +3,7 @@
 #include "postgres_writer.h"
 
 #include "libpq_engine.h"
+#include "libpq_result.h"
 #include "postgres_connection.h"
 #include "writer_run.h"
 
@@ -223,11 +224,10 @@ bool connectionLost(PostgresWriterRun& run)
 
 bool beginTransaction(PostgresWriter& w, PostgresWriterRun& run)
 {
-    PGresult* result = pq.PQexec(run.conn, "BEGIN;");
-    bool failed = pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK;
+    const PgResult result(pq.PQexec(run.conn, "BEGIN;"));
+    bool failed = result.status() != libpq::PGRES_COMMAND_OK;
     if (failed)
-        writerFailed(w, QStringLiteral("Error: cannot initiate transaction: %1").arg(resultText(run.conn, result)));
-    pq.PQclear(result);
+        writerFailed(w, QStringLiteral("Error: cannot initiate transaction: %1").arg(resultText(run.conn, result.get())));
     return failed;
 }
 
@@ -237,12 +237,11 @@ bool prepareStatement(PostgresWriter& w, PostgresWriterRun& run, int rows, const
         run.statement = preparedStatement(run.family, run.table, run.quoted, run.nset, rows);
         run.preparedRows = rows;
     }
-    PGresult* result = pq.PQprepare(run.conn, "", run.statement.constData(), run.columns.size() * rows, nullptr);
-    bool failed = pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK;
+    const PgResult result(pq.PQprepare(run.conn, "", run.statement.constData(), run.columns.size() * rows, nullptr));
+    bool failed = result.status() != libpq::PGRES_COMMAND_OK;
     run.preparedValid = !failed;
     if (failed)
-        writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn, result)));
-    pq.PQclear(result);
+        writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn, result.get())));
     return failed;
 }
 
@@ -254,24 +253,20 @@ bool commitStep(PostgresWriter& w, PostgresWriterRun& run, int rows, bool final)
     if (run.rowsSinceCommit < w.commitInterval && !final)
         return false;
     run.rowsSinceCommit = 0;
-    PGresult* result = pq.PQexec(run.conn, "COMMIT;");
+    PgResult result(pq.PQexec(run.conn, "COMMIT;"));
     // A transaction that was not committed loses its rows: that always ends
     // the run, whatever errorMode says (grouped rows carry no status).
-    if (pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK) {
-        writerFailed(w, QStringLiteral("Error: cannot COMMIT cmd: %1").arg(resultText(run.conn, result)));
-        pq.PQclear(result);
+    if (result.status() != libpq::PGRES_COMMAND_OK) {
+        writerFailed(w, QStringLiteral("Error: cannot COMMIT cmd: %1").arg(resultText(run.conn, result.get())));
         return true;
     }
-    pq.PQclear(result);
     if (final)
         return false;
-    result = pq.PQexec(run.conn, "BEGIN;");
-    bool failed = pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK;
-    if (failed)
-        writerFailed(w, QStringLiteral("Error: cannot BEGIN transaction: %1").arg(resultText(run.conn, result)));
-    pq.PQclear(result);
-    if (failed)
+    result.reset(pq.PQexec(run.conn, "BEGIN;"));
+    if (result.status() != libpq::PGRES_COMMAND_OK) {
+        writerFailed(w, QStringLiteral("Error: cannot BEGIN transaction: %1").arg(resultText(run.conn, result.get())));
         return true;
+    }
     // The simple query protocol drops the unnamed statement: prepare it again.
     if (!run.parameters.isEmpty() && run.preparedRows > 0)
         return prepareStatement(w, run, run.preparedRows, "Error: cannot prepare sql command(2): %1");

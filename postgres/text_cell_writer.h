@@ -1,8 +1,11 @@
 // Building text cells in place in the RowBuffer: room for the largest header
 // is left before the code units, and the header is written last, directly
-// before them, once their count is known. A text too long for one cell leaves
-// a null slot, which the reader reports.
+// before them, once their count is known. A text too long for one cell, or one
+// the RowBuffer has no memory for, leaves the mark of value_decoders.h in the
+// slot, which the reader reports.
 #pragma once
+
+#include "value_decoders.h"
 
 #include "common/cells.h"
 #include "host/row_buffer.h"
@@ -16,17 +19,17 @@ struct TextCell {
     int maxHeader; // bytes left before units
 };
 
-// Room for at most maxUnits code units; units is null when memory ran out or
-// when maxUnits do not fit in one cell (then *slot is null).
+// Room for at most maxUnits code units; units is null when maxUnits do not fit
+// in one cell (then *slot is null) or when memory ran out (*slot is noRoom()).
 inline TextCell reserveText(RowBuffer& buffer, char** slot, uint64_t maxUnits)
 {
     if (!cells::textFits(maxUnits)) {
         *slot = nullptr;
         return TextCell{nullptr, 0};
     }
-    *slot = cells::nullText();
     const int h = cells::headerSize(uint32_t(maxUnits) + 1);
     char* p = buffer.alloc(h + size_t(maxUnits) * 2);
+    *slot = p ? cells::nullText() : noRoom();
     return TextCell{p ? p + h : nullptr, h};
 }
 

@@ -1,6 +1,7 @@
 // Decoders of texts and bytes.
 #include "text_cell_writer.h"
 #include "value_decoders.h"
+#include "wire_reader.h"
 
 namespace pgdecode {
 
@@ -166,7 +167,9 @@ void boolText(RowBuffer&, char** slot, const char* value, int length)
 
 void boolBinary(RowBuffer&, char** slot, const char* value, int length)
 {
-    *slot = const_cast<char*>(length > 0 && value[0] ? kOne : kZero);
+    uint8_t b = 0;
+    readWhole(value, length, &b);
+    *slot = const_cast<char*>(b ? kOne : kZero);
 }
 
 void alwaysNull(RowBuffer&, char** slot, const char*, int)

@@ -10,6 +10,15 @@ using ValueDecoder = void (*)(RowBuffer& buffer, char** slot, const char* value,
 
 namespace pgdecode {
 
+// What a decoder leaves in the slot when it cannot make the cell, for the
+// reader to report: null for a text too long for one cell, noRoom() when the
+// RowBuffer has no memory for it. Never a NULL cell: that would be a value.
+inline char* noRoom()
+{
+    static char mark;
+    return &mark;
+}
+
 // Text of any encoding the server sends, read as UTF-8.
 void utf8Text(RowBuffer& buffer, char** slot, const char* value, int length);
 // Text values: trimmed of blanks, tabs and NULs at both ends, or as they are.

@@ -4,6 +4,7 @@
 #include "postgres_writer.h"
 
 #include "libpq_engine.h"
+#include "libpq_result.h"
 #include "postgres_connection.h"
 #include "writer_flush.h"
 #include "writer_run.h"
@@ -71,15 +72,20 @@ bool sendCopyData(PGconn* conn, const char* data, size_t size)
 }
 
 // Status of a COPY that the server took: "NOT_FOUND" when it stored no row.
-int copyStatus(PGresult* result)
+int copyStatus(const PgResult& result)
 {
-    return pq.PQcmdTuples(result)[0] == '0' ? 5 : cells::StatusOk;
+    return pq.PQcmdTuples(result.get())[0] == '0' ? 5 : cells::StatusOk;
 }
 
-void drainResults(PGconn* conn)
+// Starts the COPY command; true, with the run marked failed, when the server
+// does not take data for it.
+bool startCopy(PostgresWriter& w, PostgresWriterRun& run)
 {
-    while (PGresult* more = pq.PQgetResult(conn))
-        pq.PQclear(more);
+    const PgResult result(pq.PQexec(run.conn, run.statement.constData()));
+    if (result.status() == libpq::PGRES_COPY_IN)
+        return false;
+    writerFailed(w, QStringLiteral("Error: cannot initiate COPY: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    return true;
 }
 
 // Runs rows of a refused block again in a COPY of their own.
@@ -90,13 +96,8 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
     if (!renderRetryRows(w, run, rows, count, csvRow))
         return outcome;
     TextBuffer& text = run.retryText;
-    PGresult* result = pq.PQexec(run.conn, run.statement.constData());
-    const bool refused = pq.PQresultStatus(result) != libpq::PGRES_COPY_IN;
-    pq.PQclear(result);
-    if (refused) {
-        writerFailed(w, QStringLiteral("Error: cannot initiate COPY: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    if (startCopy(w, run))
         return outcome;
-    }
     if (sendCopyData(run.conn, text.data(), text.size())) {
         writerFailed(w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
         return outcome;
@@ -105,20 +106,21 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
         writerFailed(w, QStringLiteral("Error: cannot close postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
         return outcome;
     }
-    result = pq.PQgetResult(run.conn);
-    if (pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
-        const int status = copyStatus(result);
-        for (int i = 0; i < count; ++i)
-            RowArena::setStatus(rows[i].node, status);
-        outcome.kind = PartOutcome::Written;
-    } else if (connectionLost(run)) {
-        writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result)));
-    } else {
-        outcome.kind = PartOutcome::Refused;
-        outcome.reason = resultText(run.conn, result);
-        outcome.refusedAt = copyLineOf(outcome.reason);
+    {
+        const PgResult result(pq.PQgetResult(run.conn));
+        if (result.status() == libpq::PGRES_COMMAND_OK) {
+            const int status = copyStatus(result);
+            for (int i = 0; i < count; ++i)
+                RowArena::setStatus(rows[i].node, status);
+            outcome.kind = PartOutcome::Written;
+        } else if (connectionLost(run)) {
+            writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
+        } else {
+            outcome.kind = PartOutcome::Refused;
+            outcome.reason = resultText(run.conn, result.get());
+            outcome.refusedAt = copyLineOf(outcome.reason);
+        }
     }
-    pq.PQclear(result);
     drainResults(run.conn);
     return outcome;
 }
@@ -132,23 +134,22 @@ bool closeCopy(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, bool 
         writerFailed(w, QStringLiteral("Error: cannot close postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
         return true;
     }
-    PGresult* result = pq.PQgetResult(run.conn);
-    if (pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
+    PgResult result(pq.PQgetResult(run.conn));
+    if (result.status() == libpq::PGRES_COMMAND_OK) {
         arena.blockStatus = copyStatus(result);
-        pq.PQclear(result);
+        result.reset();
         drainResults(run.conn);
         return commitStep(w, run, arena.count(), final);
     }
     arena.blockStatus = cells::StatusError;
     // A lost connection fails all that follows: it ends the run.
     if (w.errorMode == 0 || connectionLost(run)) {
-        writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result)));
-        pq.PQclear(result);
+        writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
         return true;
     }
     // Find the rows the server refuses; the others are written.
-    run.retryReason = resultText(run.conn, result);
-    pq.PQclear(result);
+    run.retryReason = resultText(run.conn, result.get());
+    result.reset();
     drainResults(run.conn);
     if (run.savepoints && rollbackToSavepoint(w, run))
         return true;
@@ -172,13 +173,8 @@ bool shipBlock(PostgresWriter& w, PostgresWriterRun& run)
         return false;
     if (run.savepoints && setSavepoint(w, run))
         return true;
-    PGresult* result = pq.PQexec(run.conn, run.statement.constData());
-    bool refused = pq.PQresultStatus(result) != libpq::PGRES_COPY_IN;
-    pq.PQclear(result);
-    if (refused) {
-        writerFailed(w, QStringLiteral("Error: cannot initiate COPY: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    if (startCopy(w, run))
         return true;
-    }
     run.copyOpen = true;
     if (sendCopyData(run.conn, run.textBuffer.data(), run.textBuffer.size())) {
         writerFailed(w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));

@@ -3,6 +3,7 @@
 #include "postgres_writer.h"
 
 #include "libpq_engine.h"
+#include "libpq_result.h"
 #include "postgres_connection.h"
 #include "writer_retry.h"
 #include "writer_run.h"
@@ -38,27 +39,27 @@ Written addParameters(PostgresWriter&, PostgresWriterRun& run, const char* const
 
 // Status of an execution in auto-commit; -1 after a failure that ends the
 // run. A refused block keeps the server's reason for the retry.
-int executionStatus(PostgresWriter& w, PostgresWriterRun& run, PGresult* result, bool single, qint64 row)
+int executionStatus(PostgresWriter& w, PostgresWriterRun& run, const PgResult& result, bool single, qint64 row)
 {
-    if (pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK)
-        return single && pq.PQcmdTuples(result)[0] == '0' ? 5 : cells::StatusOk;
+    if (result.status() == libpq::PGRES_COMMAND_OK)
+        return single && pq.PQcmdTuples(result.get())[0] == '0' ? 5 : cells::StatusOk;
     // A lost connection fails every later row: it ends the run. So does a
     // single row inside a transaction, which loses the transaction.
     if (w.errorMode == 0 || (single && !run.statusColumn) || connectionLost(run)) {
-        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result)));
+        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
         return -1;
     }
     if (single)
-        reportRefused(w, run, row, row, resultText(run.conn, result));
+        reportRefused(w, run, row, row, resultText(run.conn, result.get()));
     else
-        run.retryReason = resultText(run.conn, result);
+        run.retryReason = resultText(run.conn, result.get());
     return cells::StatusError;
 }
 
-PGresult* execute(PostgresWriterRun& run)
+PgResult execute(PostgresWriterRun& run)
 {
-    return pq.PQexecPrepared(run.conn, "", run.parameterIndex, run.values.data(), run.lengths.data(),
-                             run.formats.data(), 1);
+    return PgResult(pq.PQexecPrepared(run.conn, "", run.parameterIndex, run.values.data(), run.lengths.data(),
+                                      run.formats.data(), 1));
 }
 
 char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
@@ -89,9 +90,7 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
         status = cells::StatusError;
         break;
     case Written::Done: {
-        PGresult* result = execute(run);
-        status = executionStatus(w, run, result, true, run.totalRows - 1);
-        pq.PQclear(result);
+        status = executionStatus(w, run, execute(run), true, run.totalRows - 1);
         if (status < 0)
             return 1;
         break;
@@ -126,18 +125,17 @@ PartOutcome preparedPart(PostgresWriter& w, PostgresWriterRun& run, const RowAre
     if ((count != run.preparedRows || !run.preparedValid)
         && prepareStatement(w, run, count, "Error: cannot prepare sql command: %1"))
         return outcome;
-    PGresult* result = execute(run);
-    if (pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
+    const PgResult result = execute(run);
+    if (result.status() == libpq::PGRES_COMMAND_OK) {
         for (int i = 0; i < count; ++i)
             RowArena::setStatus(rows[i].node, cells::StatusOk);
         outcome.kind = PartOutcome::Written;
     } else if (connectionLost(run)) {
-        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result)));
+        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
     } else {
         outcome.kind = PartOutcome::Refused;
-        outcome.reason = resultText(run.conn, result);
+        outcome.reason = resultText(run.conn, result.get());
     }
-    pq.PQclear(result);
     run.parameterIndex = 0;
     run.parameterArena.reset();
     return outcome;
@@ -164,9 +162,7 @@ char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             return 1;
         if (run.savepoints && setSavepoint(w, run))
             return 1;
-        PGresult* result = execute(run);
-        int status = executionStatus(w, run, result, false, arena.firstRow);
-        pq.PQclear(result);
+        const int status = executionStatus(w, run, execute(run), false, arena.firstRow);
         if (status < 0)
             return 1;
         arena.blockStatus = status;
@@ -201,18 +197,18 @@ char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
 {
     // Column types: a float8 column fed with numbers takes them in binary.
     const QByteArray discovery = typeDiscoveryStatement(run.table, run.quoted);
-    PGresult* result = pq.PQexec(run.conn, discovery.constData());
-    if (pq.PQresultStatus(result) != libpq::PGRES_TUPLES_OK) {
+    PgResult result(pq.PQexec(run.conn, discovery.constData()));
+    if (result.status() != libpq::PGRES_TUPLES_OK) {
         writerFailed(w, QStringLiteral("Error: cannot get column's types (Oid): %1")
-                        .arg(resultText(run.conn, result)));
-        pq.PQclear(result);
+                        .arg(resultText(run.conn, result.get())));
         return 1;
     }
     const int n = run.columns.size();
     for (int i = 0; i < n; ++i) {
         switch (run.renderers[i]) {
         case Renderer::Number:
-            run.parameters.append(pq.PQftype(result, i) == kFloat8 ? Parameter::BinaryFloat8 : Parameter::NumberText);
+            run.parameters.append(pq.PQftype(result.get(), i) == kFloat8 ? Parameter::BinaryFloat8
+                                                                          : Parameter::NumberText);
             break;
         case Renderer::Integer:
             run.parameters.append(Parameter::IntegerText);
@@ -222,7 +218,7 @@ char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             break;
         }
     }
-    pq.PQclear(result);
+    result.reset();
 
     // One statement takes at most 65535 parameters: larger blocks are cut.
     const int rows = preparedBlockRows(run.blockRows, n);

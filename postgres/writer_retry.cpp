@@ -1,6 +1,7 @@
 #include "writer_retry.h"
 
 #include "libpq_engine.h"
+#include "libpq_result.h"
 #include "postgres_connection.h"
 #include "postgres_writer.h"
 #include "writer_run.h"
@@ -19,13 +20,12 @@ const char kSavepointStatement[] = "dravik_savepoint";
 
 bool simple(PostgresWriter& w, PostgresWriterRun& run, const char* sql, const char* message)
 {
-    PGresult* result = pq.PQexec(run.conn, sql);
+    const PgResult result(pq.PQexec(run.conn, sql));
     // A simple query drops the unnamed statement.
     run.preparedValid = false;
-    const bool failed = pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK;
+    const bool failed = result.status() != libpq::PGRES_COMMAND_OK;
     if (failed)
-        writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn, result)));
-    pq.PQclear(result);
+        writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn, result.get())));
     return failed;
 }
 
@@ -96,22 +96,20 @@ bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
 
 bool prepareSavepoint(PostgresWriter& w, PostgresWriterRun& run)
 {
-    PGresult* result = pq.PQprepare(run.conn, kSavepointStatement, "SAVEPOINT dravik_block", 0, nullptr);
-    const bool failed = pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK;
+    const PgResult result(pq.PQprepare(run.conn, kSavepointStatement, "SAVEPOINT dravik_block", 0, nullptr));
+    const bool failed = result.status() != libpq::PGRES_COMMAND_OK;
     if (failed)
         writerFailed(w, QStringLiteral("Error: cannot prepare the savepoint of the blocks: %1")
-                            .arg(resultText(run.conn, result)));
-    pq.PQclear(result);
+                            .arg(resultText(run.conn, result.get())));
     return failed;
 }
 
 bool setSavepoint(PostgresWriter& w, PostgresWriterRun& run)
 {
-    PGresult* result = pq.PQexecPrepared(run.conn, kSavepointStatement, 0, nullptr, nullptr, nullptr, 0);
-    const bool failed = pq.PQresultStatus(result) != libpq::PGRES_COMMAND_OK;
+    const PgResult result(pq.PQexecPrepared(run.conn, kSavepointStatement, 0, nullptr, nullptr, nullptr, 0));
+    const bool failed = result.status() != libpq::PGRES_COMMAND_OK;
     if (failed)
-        writerFailed(w, QStringLiteral("Error: cannot set a savepoint: %1").arg(resultText(run.conn, result)));
-    pq.PQclear(result);
+        writerFailed(w, QStringLiteral("Error: cannot set a savepoint: %1").arg(resultText(run.conn, result.get())));
     return failed;
 }
 

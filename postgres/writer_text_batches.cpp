@@ -4,6 +4,7 @@
 #include "postgres_writer.h"
 
 #include "libpq_engine.h"
+#include "libpq_result.h"
 #include "postgres_connection.h"
 #include "writer_retry.h"
 #include "writer_run.h"
@@ -54,37 +55,70 @@ int statementStatus(PGresult* result)
     return pq.PQcmdTuples(result)[0] == '0' ? 5 : cells::StatusOk;
 }
 
-// Reads one result per statement sent. The statements of one query string
-// run as one transaction: when one fails, none of them stays, and the server
-// skips the rest. Returns 0 when all passed, 1 when the server refused
-// statement *refusedAt (errorMode 1; run.retryReason says why), -1 when the
-// run ends.
+// Whether the server refused a whole query string, before any of its
+// statements ran, for the reason of result: a character the database
+// encoding lacks, text it cannot parse, a limit of the server. That refusal
+// comes as one failed result, as if the first statement had failed. Without
+// a reason code it may have been either.
+bool refusedWhole(const PGresult* result)
+{
+    const char* code = result ? pq.PQresultErrorField(result, libpq::PG_DIAG_SQLSTATE) : nullptr;
+    if (!code || std::strlen(code) != 5)
+        return true;
+    return std::strcmp(code, "22021") == 0 // invalid byte sequence
+        || std::strcmp(code, "22P05") == 0 // untranslatable character
+        || std::strcmp(code, "42601") == 0 // syntax error
+        || std::strncmp(code, "53", 2) == 0 // insufficient resources
+        || std::strncmp(code, "54", 2) == 0; // program limit exceeded
+}
+
+// The statement of count that the failed result at failedAt names, or -1
+// when that is not known: a refusal of the whole string names none of them.
+int refusedStatement(const PGresult* result, int failedAt, int count)
+{
+    return failedAt == 0 && count > 1 && refusedWhole(result) ? -1 : failedAt;
+}
+
+// Reads the results of count statements sent as one query string into
+// run.batchStatus, up to the first that failed, and clears what follows. The
+// statements of one query string run as one transaction: when one fails,
+// none of them stays, and the server skips the rest. Returns the failed
+// result's place, with its reason and the statement it names (-1 when not
+// known), or -1 when all passed.
+int readStatements(PostgresWriterRun& run, int count, QString* reason, int* refusedAt)
+{
+    run.batchStatus.resize(count);
+    int refused = -1;
+    for (int i = 0; i < count && refused < 0; ++i) {
+        const PgResult result(pq.PQgetResult(run.conn));
+        if (result.status() == libpq::PGRES_COMMAND_OK) {
+            run.batchStatus[i] = statementStatus(result.get());
+        } else {
+            refused = i;
+            *reason = resultText(run.conn, result.get());
+            *refusedAt = refusedStatement(result.get(), i, count);
+        }
+    }
+    drainResults(run.conn);
+    return refused;
+}
+
+// Reads the results of the block's statements. Returns 0 when all passed, 1
+// when the server refused the string (errorMode 1; run.retryReason says why,
+// *refusedAt is the refused statement or -1 when that is not known), -1 when
+// the run ends.
 int readResults(PostgresWriter& w, PostgresWriterRun& run, int* refusedAt)
 {
     const int sent = run.sentInBlock;
-    run.batchStatus.resize(sent);
-    int refused = -1;
-    for (int i = 0; i < sent && refused < 0; ++i) {
-        PGresult* result = pq.PQgetResult(run.conn);
-        if (result && pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
-            run.batchStatus[i] = statementStatus(result);
-        } else {
-            if (w.errorMode == 0 || connectionLost(run)) {
-                writerFailed(w, QStringLiteral("PostGres: Error processing row %1: %2")
-                                    .arg(run.processed + i)
-                                    .arg(resultText(run.conn, result)));
-                pq.PQclear(result);
-                return -1;
-            }
-            run.retryReason = resultText(run.conn, result);
-            refused = i;
-        }
-        pq.PQclear(result);
+    QString reason;
+    const int refused = readStatements(run, sent, &reason, refusedAt);
+    if (refused >= 0 && (w.errorMode == 0 || connectionLost(run))) {
+        writerFailed(w, QStringLiteral("PostGres: Error processing row %1: %2").arg(run.processed + refused).arg(reason));
+        return -1;
     }
-    while (PGresult* more = pq.PQgetResult(run.conn))
-        pq.PQclear(more);
+    if (refused >= 0)
+        run.retryReason = reason;
     run.processed += sent;
-    *refusedAt = refused;
     return refused < 0 ? 0 : 1;
 }
 
@@ -104,20 +138,7 @@ PartOutcome textPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
         writerFailed(w, QStringLiteral("Error: cannot send INSERT SQL cmd: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
         return outcome;
     }
-    run.batchStatus.resize(count);
-    int refused = -1;
-    for (int i = 0; i < count && refused < 0; ++i) {
-        PGresult* result = pq.PQgetResult(run.conn);
-        if (result && pq.PQresultStatus(result) == libpq::PGRES_COMMAND_OK) {
-            run.batchStatus[i] = statementStatus(result);
-        } else {
-            refused = i;
-            outcome.reason = resultText(run.conn, result);
-        }
-        pq.PQclear(result);
-    }
-    while (PGresult* more = pq.PQgetResult(run.conn))
-        pq.PQclear(more);
+    const int refused = readStatements(run, count, &outcome.reason, &outcome.refusedAt);
     if (refused < 0) {
         for (int i = 0; i < count; ++i)
             RowArena::setStatus(rows[i].node, run.batchStatus[i]);
@@ -126,7 +147,6 @@ PartOutcome textPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
         writerFailed(w, QStringLiteral("PostGres: Error processing row %1: %2").arg(rows[refused].number).arg(outcome.reason));
     } else {
         outcome.kind = PartOutcome::Refused;
-        outcome.refusedAt = refused;
     }
     return outcome;
 }
@@ -163,7 +183,8 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             // Find the rows the server refuses; the others are written.
             if (run.savepoints && rollbackToSavepoint(w, run))
                 return 1;
-            if (retryBatches(w, run, arena, refusedAt, run.retryReason, textPart, false))
+            if (refusedAt >= 0 ? retryBatches(w, run, arena, refusedAt, run.retryReason, textPart, false)
+                               : retryInHalves(w, run, arena, textPart))
                 return 1;
             break;
         default:
@@ -188,11 +209,9 @@ char nextBatch(PostgresWriter& w, PostgresWriterRun& run)
 // Whether the server reads backslashes in '' literals as escapes.
 bool backslashEscapes(PostgresWriterRun& run)
 {
-    PGresult* result = pq.PQexec(run.conn, "SHOW standard_conforming_strings");
-    bool escapes = pq.PQresultStatus(result) == libpq::PGRES_TUPLES_OK && pq.PQntuples(result) == 1
-        && std::strcmp(pq.PQgetvalue(result, 0, 0), "on") != 0;
-    pq.PQclear(result);
-    return escapes;
+    const PgResult result(pq.PQexec(run.conn, "SHOW standard_conforming_strings"));
+    return result.status() == libpq::PGRES_TUPLES_OK && pq.PQntuples(result.get()) == 1
+        && std::strcmp(pq.PQgetvalue(result.get(), 0, 0), "on") != 0;
 }
 
 } // namespace

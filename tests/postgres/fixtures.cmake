@@ -21,3 +21,8 @@ foreach(src ${DRAVIK_PG_TEST_SOURCES})
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "DRAVIK_PG_INFO=${DRAVIK_PG_INFO}")
   endif()
 endforeach()
+
+# The memory test runs the reader through dravik-run.
+if(TARGET postgres_test_postgres_reader_memory AND TARGET dravik-run)
+  add_dependencies(postgres_test_postgres_reader_memory dravik-run)
+endif()

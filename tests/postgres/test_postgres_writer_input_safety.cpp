@@ -23,6 +23,22 @@ pgwtest::Role settingsRole(const QString& name, const QString& settings)
     return r;
 }
 
+// A new database in LATIN1, owned by the test role.
+void makeLatin1Database()
+{
+    pgwtest::adminSql("DROP DATABASE IF EXISTS pgw_latin1");
+    pgwtest::adminSql(QString("CREATE DATABASE pgw_latin1 ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' "
+                              "TEMPLATE template0 OWNER %1")
+                          .arg(me().name));
+}
+
+QString inLatin1(const QString& sql)
+{
+    return pgtest::server().psqlAs(me().name, me().password, "pgw_latin1", sql);
+}
+
+const QString kEuro = QString::fromUtf8("\xe2\x82\xac");
+
 class WriterInputSafety : public ::testing::Test {
 protected:
     void SetUp() override { REQUIRE_PG_SERVER(); }
@@ -47,10 +63,7 @@ TEST_F(WriterInputSafety, TextArrivesAsWrittenWhateverTheClientEncoding)
 {
     // A LATIN1 database, a role that asks for WIN1252 and an environment that
     // asks for LATIN1: the values are stored as the input holds them.
-    pgwtest::adminSql("DROP DATABASE IF EXISTS pgw_latin1");
-    pgwtest::adminSql(QString("CREATE DATABASE pgw_latin1 ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' "
-                              "TEMPLATE template0 OWNER %1")
-                          .arg(me().name));
+    makeLatin1Database();
     const pgwtest::Role win = settingsRole("pgw_safety_win", "ALTER ROLE pgw_safety_win SET client_encoding = 'WIN1252'");
     struct Where {
         const char* what;
@@ -73,7 +86,7 @@ TEST_F(WriterInputSafety, TextArrivesAsWrittenWhateverTheClientEncoding)
                                     "DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table
                                         + " (id int PRIMARY KEY, name text)");
             const RunResult r = write(p.role, table, QString("operation='%1'").arg(operation),
-                                      {{integer(1), text(kGruesse)}, {integer(2), text(QString::fromUtf8("\xe2\x82\xac"))}},
+                                      {{integer(1), text(kGruesse)}, {integer(2), text(kEuro)}},
                                       p.db);
             // The euro sign has no LATIN1 form: the server refuses that row
             // instead of storing something else.
@@ -86,6 +99,44 @@ TEST_F(WriterInputSafety, TextArrivesAsWrittenWhateverTheClientEncoding)
             EXPECT_EQ(stored, latin1 ? "1|5|4772c3bcc39f65" : "1|5|4772c3bcc39f65\n2|1|e282ac");
         }
         qunsetenv("PGCLIENTENCODING");
+    }
+    pgwtest::adminSql("DROP DATABASE IF EXISTS pgw_latin1");
+}
+
+TEST_F(WriterInputSafety, ACharacterTheDatabaseLacksCostsOnlyItsOwnRow)
+{
+    // The server refuses a whole query string that holds such a character
+    // before any of its statements runs, a COPY at its line, a prepared
+    // block as a whole; the rows around it are written.
+    makeLatin1Database();
+    for (int operation : {0, 2, 3, 5, 7}) {
+        for (int euroAt : {0, 5, 9}) {
+            SCOPED_TRACE(QString("operation %1, euro sign in row %2").arg(operation).arg(euroAt).toStdString());
+            inLatin1("DROP TABLE IF EXISTS enc; CREATE TABLE enc (id int PRIMARY KEY, name text)");
+            if (operation == 5)
+                inLatin1("INSERT INTO enc SELECT g, 'old' FROM generate_series(1, 10) g");
+            QVector<Row> rows;
+            QStringList expected, stored;
+            for (int i = 0; i < 10; ++i) {
+                const bool euro = i == euroAt;
+                rows.append({integer(uint32_t(i + 1)), text(euro ? kEuro : QString("ok%1").arg(i + 1))});
+                expected.append(euro ? "ERROR" : "OK");
+                if (!euro)
+                    stored.append(QString("%1:ok%1").arg(i + 1));
+                else if (operation == 5)
+                    stored.append(QString("%1:old").arg(i + 1));
+            }
+            const RunResult r = write(me(), "public.enc",
+                                      QString("operation='%1' rowSetBufferSize='10'").arg(operation), rows, "pgw_latin1");
+            EXPECT_FALSE(r.hasError) << r.logTexts(1).join("|").toStdString();
+            EXPECT_EQ(pgwtest::statuses(r), expected);
+            EXPECT_EQ(inLatin1("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM enc"), stored.join(","));
+            const QStringList warnings = r.logTexts(2);
+            ASSERT_EQ(warnings.size(), 1) << warnings.join("|").toStdString();
+            EXPECT_TRUE(warnings[0].startsWith(QString("Warning: row %1 was not written: ").arg(euroAt)))
+                << warnings[0].toStdString();
+            EXPECT_TRUE(warnings[0].contains("has no equivalent in encoding \"LATIN1\"")) << warnings[0].toStdString();
+        }
     }
     pgwtest::adminSql("DROP DATABASE IF EXISTS pgw_latin1");
 }

@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace harness;
@@ -105,6 +107,55 @@ TEST(ValueDecoders, TextBytesAndAddresses)
     EXPECT_EQ(decode(pgdecode::boolText, QByteArray(), 75), integer(1));
     EXPECT_EQ(decode(pgdecode::int8Text, be(256, 8)), text("256"));
     EXPECT_EQ(decode(pgdecode::int8Number, be(256, 8), 70), number(256));
+}
+
+TEST(ValueDecoders, ABinaryValueCutShortIsNullAndIsNotReadPast)
+{
+    // Each value sits in a block of exactly its size, so that a read past its
+    // end is caught (under the address sanitizer) instead of reading the NUL
+    // libpq puts after it.
+    const struct {
+        const char* type;
+        ValueDecoder decoder;
+        QByteArray whole;
+        int meta;
+        int layout = 0; // bytes that make a value, when fewer than whole
+    } layouts[] = {
+        {"int2", pgdecode::int2Number, be(-2, 2), 70},
+        {"int4", pgdecode::int4Number, be(-4, 4), 70},
+        {"int8", pgdecode::int8Number, be(-8, 8), 70},
+        {"int8 as text", pgdecode::int8Text, be(-8, 8), -1},
+        {"oid", pgdecode::uint4Integer, be(7, 4), 75},
+        {"float4", pgdecode::float4Number, be(0x3f800000, 4), 70},
+        {"float8", pgdecode::float8Number, be(0x3ff0000000000000LL, 8), 70},
+        {"macaddr", pgdecode::mac6, QByteArray("\x08\x00\x2b\x01\x02\xfe", 6), -1},
+        {"macaddr8", pgdecode::mac8, QByteArray("\x08\x00\x2b\x01\x02\xfe\x03\x04", 8), -1},
+        {"inet", pgdecode::inet, QByteArray("\x02\x18\x00\x04\xc0\xa8\x00\x01", 8), -1},
+        {"inet6", pgdecode::inet, QByteArray("\x03\x40\x00\x10", 4) + QByteArray(15, '\0') + '\x01', -1},
+        {"date", pgdecode::date, be(1, 4), -1},
+        {"time", pgdecode::time, be(1000000, 8), -1},
+        {"timetz", pgdecode::timeTz, be(1000000, 8) + be(3600, 4), -1},
+        {"timestamp", pgdecode::timestampUtc, be(1000000, 8), -1},
+        // A numeric's digits are optional: its header is its layout.
+        {"numeric", pgdecode::numericText, numeric(0, 0, 0, {7}), -1, 8},
+        {"numeric as number", pgdecode::numericNumber, numeric(0, 0, 0, {7}), 70, 8},
+    };
+    for (const auto& l : layouts) {
+        for (int length = 0; length <= l.whole.size(); ++length) {
+            SCOPED_TRACE(QString("%1 of %2 bytes").arg(l.type).arg(length).toStdString());
+            std::unique_ptr<char[]> value(new char[size_t(length)]);
+            std::memcpy(value.get(), l.whole.constData(), size_t(length));
+            RowBuffer buffer(256);
+            char* cell = nullptr;
+            l.decoder(buffer, &cell, value.get(), length);
+            ASSERT_NE(cell, nullptr);
+            bool poisoned;
+            const Value v = decodeCell(cell, l.meta, &poisoned);
+            EXPECT_EQ(v.kind == Value::Null, length < (l.layout ? l.layout : l.whole.size())) << v.toString().toStdString();
+        }
+    }
+    // A numeric that claims more digits than it holds reads the ones it holds.
+    EXPECT_EQ(decode(pgdecode::numericText, be(3, 2) + be(0, 2) + be(0, 2) + be(0, 2) + be(1, 2)), text("1"));
 }
 
 TEST(ValueDecoders, LongTextsGetLongHeaders)

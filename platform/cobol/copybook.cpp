@@ -14,7 +14,7 @@ namespace cobolaccess {
 
 namespace {
 
-enum class Usage { Inherit, Display, Binary, Native, Packed };
+enum class Usage { Inherit, Display, Binary, Native, Packed, National, Float1, Float2 };
 
 struct Item {
     int level = 0;
@@ -27,8 +27,12 @@ struct Item {
     int sign = 0; // 0 none given, 1 leading, 2 trailing
     bool signSeparate = false;
     uint32_t occurs = 1;
+    bool hasOccurs = false;  // numbered "-n" also for OCCURS 1
+    uint32_t minOccurs = 0;  // OCCURS m TO n
+    std::string dependingOn; // OCCURS ... DEPENDING ON
     std::vector<std::unique_ptr<Item>> children;
     uint64_t size = 0; // one occurrence
+    uint64_t area = 0; // all occurrences, or the largest description of the bytes when others redefine it
 };
 
 constexpr uint64_t kMaxRecord = 1u << 24;
@@ -52,7 +56,7 @@ bool isClauseWord(const Token& t)
         "COMP-6", "COMP-X", "COMPUTATIONAL-1", "COMPUTATIONAL-2", "COMPUTATIONAL-3", "COMPUTATIONAL-4",
         "COMPUTATIONAL-5", "BINARY", "PACKED-DECIMAL", "DISPLAY", "SIGN", "LEADING", "TRAILING", "OCCURS",
         "REDEFINES", "VALUE", "VALUES", "JUSTIFIED", "JUST", "BLANK", "SYNC", "SYNCHRONIZED", "GLOBAL",
-        "EXTERNAL", "INDEX", "POINTER", "ASCENDING", "DESCENDING", "INDEXED"};
+        "EXTERNAL", "INDEX", "POINTER", "ASCENDING", "DESCENDING", "INDEXED", "NATIONAL", "DEPENDING"};
     if (t.literal || t.period)
         return false;
     for (const char* w : kClauseWords)
@@ -80,19 +84,27 @@ private:
     bool entry(std::vector<std::unique_ptr<Item>>* records);
     bool clauses(Item* item);
     bool skipValue(int line);
+    bool occursClause(Item* item, int line);
     bool computeSize(Item* item, Usage usage, int sign, bool separate);
+    bool addTable(const Item& item, Layout* layout);
+    int32_t fieldNamed(const Layout& layout, const std::string& name) const;
     bool layOut(const Item& item, uint64_t offset, const std::string& suffix, Usage usage, int sign, bool separate,
                 Layout* layout);
-    uint32_t binaryBytes(uint32_t digits, BinarySize convention) const;
+    uint32_t binaryBytes(uint32_t digits, bool isSigned, BinarySize convention) const;
+    bool addField(const Item& item, uint64_t start, const std::string& suffix, Usage usage, int sign, bool separate,
+                  Layout* layout);
 
     const std::vector<Token>& tokens;
     const FddOptions& options;
     std::string* error;
     size_t at = 0;
     std::vector<Item*> open; // the items a new entry may belong to
+    int32_t table = -1;      // the OCCURS DEPENDING ON table being laid out
+    uint32_t occurrence = 0; // and its occurrence
+    int tablesAround = 0;    // tables of any kind around the item being laid out
 };
 
-uint32_t Parser::binaryBytes(uint32_t digits, BinarySize convention) const
+uint32_t Parser::binaryBytes(uint32_t digits, bool isSigned, BinarySize convention) const
 {
     if (convention == BinarySize::Size1248 && digits <= 2)
         return 1;
@@ -100,7 +112,20 @@ uint32_t Parser::binaryBytes(uint32_t digits, BinarySize convention) const
         return 2;
     if (digits <= 9)
         return 4;
-    return 8;
+    if (digits <= 18)
+        return 8;
+    // Beyond 18 digits: the fewest bytes whose range holds every value of the
+    // digits (10^digits - 1 below 2^(8 bytes - 1), or 2^(8 bytes) unsigned).
+    const unsigned __int128 largest = [&] {
+        unsigned __int128 p = 1;
+        for (uint32_t i = 0; i < digits; ++i)
+            p *= 10;
+        return p - 1;
+    }();
+    uint32_t bytes = 9;
+    while (bytes < 16 && (largest >> (bytes * 8 - (isSigned ? 1 : 0))) != 0)
+        ++bytes;
+    return bytes;
 }
 
 bool Parser::parse(Layout* layout)
@@ -115,13 +140,35 @@ bool Parser::parse(Layout* layout)
     for (auto& r : records) {
         if (!computeSize(r.get(), Usage::Display, 0, false))
             return false;
-        if (r->size * r->occurs > largest)
-            largest = r->size * r->occurs;
+        if (r->area > largest)
+            largest = r->area;
     }
     if (largest == 0)
         return fail(records[0]->line, "the record has no bytes");
     layout->recordSize = uint32_t(largest);
-    return layOut(*records[0], 0, std::string(), Usage::Display, 0, false, layout);
+    if (!layOut(*records[0], 0, std::string(), Usage::Display, 0, false, layout))
+        return false;
+    if (!options.recordLengthField.empty()) {
+        layout->lengthField = fieldNamed(*layout, options.recordLengthField);
+        if (layout->lengthField < 0)
+            return fail(records[0]->line, "the record-length-field " + options.recordLengthField +
+                                              " is no whole-number item of the record outside a table");
+    }
+    return true;
+}
+
+// The column of a whole number outside any table by its name, or -1.
+int32_t Parser::fieldNamed(const Layout& layout, const std::string& name) const
+{
+    for (size_t i = 0; i < layout.fields.size(); ++i) {
+        const FieldLayout& f = layout.fields[i];
+        if (f.name == name)
+            return f.storage == Storage::Text || f.storage == Storage::National || f.storage == Storage::Float ||
+                           f.scale != 0 || f.table >= 0
+                       ? -1
+                       : int32_t(i);
+    }
+    return -1;
 }
 
 bool Parser::entry(std::vector<std::unique_ptr<Item>>* records)
@@ -192,6 +239,71 @@ bool Parser::skipValue(int line)
     return true;
 }
 
+// OCCURS n [TIMES], or OCCURS [m TO] n [TIMES] DEPENDING ON name, then keys
+// and indexes.
+bool Parser::occursClause(Item* item, int line)
+{
+    auto count = [&](unsigned long* n) {
+        if (!peek() || !isNumber(*peek()))
+            return false;
+        *n = peek()->text.size() > 7 ? 10000000 : std::stoul(peek()->text);
+        ++at;
+        return true;
+    };
+    unsigned long low = 0;
+    unsigned long high = 0;
+    if (!count(&high))
+        return fail(line, "OCCURS without a number");
+    bool range = false;
+    if (peek() && isWord(*peek(), "TO")) {
+        ++at;
+        low = high;
+        range = true;
+        if (!count(&high))
+            return fail(line, "OCCURS " + std::to_string(low) + " TO without a number");
+    }
+    if (peek() && isWord(*peek(), "TIMES"))
+        ++at;
+    if (peek() && isWord(*peek(), "DEPENDING")) {
+        ++at;
+        if (peek() && isWord(*peek(), "ON"))
+            ++at;
+        if (!peek() || peek()->period || peek()->literal || isClauseWord(*peek()))
+            return fail(line, "DEPENDING ON without the name of the count field");
+        item->dependingOn = peek()->text;
+        ++at;
+        // A qualified name: the count field OF or IN its group.
+        while (peek() && (isWord(*peek(), "OF") || isWord(*peek(), "IN"))) {
+            at += 2;
+            if (at > tokens.size())
+                return fail(line, "DEPENDING ON " + item->dependingOn + " OF without a group name");
+        }
+        if (!range)
+            low = 0;
+    } else if (range) {
+        return fail(line, "OCCURS " + std::to_string(low) + " TO " + std::to_string(high) +
+                              " needs DEPENDING ON the field that gives the count");
+    } else if (high == 0) {
+        return fail(line, "OCCURS 0: a table of no occurrences takes no room (OCCURS 0 TO n DEPENDING ON a "
+                          "count field describes one that may be empty)");
+    }
+    if (high == 0 || high > 1000000)
+        return fail(line, "OCCURS " + std::to_string(high) + " is not a largest count from 1 to 1000000");
+    if (low > high)
+        return fail(line, "OCCURS " + std::to_string(low) + " TO " + std::to_string(high) +
+                              ": the smallest count is larger than the largest");
+    item->occurs = uint32_t(high);
+    item->minOccurs = uint32_t(low);
+    item->hasOccurs = true;
+    // Keys and indexes name other items: skipped up to the next clause.
+    while (peek() && (isWord(*peek(), "ASCENDING") || isWord(*peek(), "DESCENDING") || isWord(*peek(), "INDEXED"))) {
+        ++at;
+        while (peek() && !peek()->period && !isClauseWord(*peek()))
+            ++at;
+    }
+    return true;
+}
+
 bool Parser::clauses(Item* item)
 {
     for (;;) {
@@ -245,26 +357,14 @@ bool Parser::clauses(Item* item)
                     ++at;
             }
         } else if (word == "OCCURS") {
-            if (!peek() || !isNumber(*peek()))
-                return fail(line, "OCCURS without a number");
-            const unsigned long n = peek()->text.size() > 7 ? 0 : std::stoul(peek()->text);
-            if (n == 0 || n > 1000000)
-                return fail(line, "OCCURS " + peek()->text + " is not a count from 1 to 1000000");
-            item->occurs = uint32_t(n);
-            ++at;
-            if (peek() && isWord(*peek(), "TO"))
-                return fail(line, "OCCURS DEPENDING ON (records of varying length) is not supported");
-            if (peek() && isWord(*peek(), "TIMES"))
-                ++at;
-            if (peek() && isWord(*peek(), "DEPENDING"))
-                return fail(line, "OCCURS DEPENDING ON (records of varying length) is not supported");
-            // Keys and indexes name other items: skipped up to the next clause.
-            while (peek() && (isWord(*peek(), "ASCENDING") || isWord(*peek(), "DESCENDING") ||
-                              isWord(*peek(), "INDEXED"))) {
-                ++at;
-                while (peek() && !peek()->period && !isClauseWord(*peek()))
-                    ++at;
-            }
+            if (!occursClause(item, line))
+                return false;
+        } else if (word == "NATIONAL") {
+            item->usage = Usage::National;
+        } else if (word == "COMP-1" || word == "COMPUTATIONAL-1") {
+            item->usage = Usage::Float1;
+        } else if (word == "COMP-2" || word == "COMPUTATIONAL-2") {
+            item->usage = Usage::Float2;
         } else if (word == "REDEFINES") {
             if (!peek() || peek()->period || peek()->literal)
                 return fail(line, "REDEFINES without a name");
@@ -285,8 +385,7 @@ bool Parser::clauses(Item* item)
         } else if (word == "GLOBAL" || word == "EXTERNAL" || word == "IS") {
         } else if (word == "SYNC" || word == "SYNCHRONIZED") {
             return fail(line, "SYNCHRONIZED items (alignment filler) are not supported");
-        } else if (word == "COMP-1" || word == "COMP-2" || word == "COMPUTATIONAL-1" || word == "COMPUTATIONAL-2" ||
-                   word == "COMP-6" || word == "COMP-X" || word == "INDEX" || word == "POINTER") {
+        } else if (word == "COMP-6" || word == "COMP-X" || word == "INDEX" || word == "POINTER") {
             return fail(line, "USAGE " + word + " is not supported");
         } else {
             return fail(line, "'" + word + "' is not a clause of a data description");
@@ -303,9 +402,22 @@ bool Parser::computeSize(Item* item, Usage usage, int sign, bool separate)
         separate = item->signSeparate;
     }
     const std::string label = item->name.empty() ? std::string("FILLER") : item->name;
-    if (item->hasPicture) {
+    const bool floating = usage == Usage::Float1 || usage == Usage::Float2;
+    if (floating && item->hasPicture)
+        return fail(item->line, label + " is COMP-1 or COMP-2, which takes no PICTURE");
+    if (floating && item->children.empty()) {
+        item->size = usage == Usage::Float1 ? 4 : 8;
+    } else if (item->hasPicture) {
         const Picture& p = item->picture;
-        if (!p.numeric) {
+        if (p.national) {
+            if (usage != Usage::Display && usage != Usage::National)
+                return fail(item->line, label + " is national (PIC N) and cannot have a binary or packed usage");
+            if (item->sign)
+                return fail(item->line, label + " is not numeric and cannot have a SIGN clause");
+            item->size = uint64_t(p.characters) * 2;
+        } else if (usage == Usage::National) {
+            return fail(item->line, label + " has USAGE NATIONAL, which takes a PIC N picture");
+        } else if (!p.numeric) {
             if (usage != Usage::Display)
                 return fail(item->line, label + " is not numeric and cannot have a binary or packed usage");
             if (item->sign)
@@ -317,13 +429,14 @@ bool Parser::computeSize(Item* item, Usage usage, int sign, bool separate)
         } else if (usage == Usage::Display) {
             if (item->sign && !p.isSigned)
                 return fail(item->line, label + " has a SIGN clause but no S in its picture");
-            item->size = p.digits + (p.isSigned && separate ? 1 : 0);
+            item->size = p.characters + (p.isSigned && separate ? 1 : 0);
+        } else if (p.pointAt >= 0) {
+            return fail(item->line, label + " has a \".\" in its picture, which only USAGE DISPLAY stores");
         } else if (usage == Usage::Packed) {
             item->size = p.digits / 2 + 1;
         } else {
-            if (p.digits > 18)
-                return fail(item->line, label + " is binary with more than 18 digits");
-            item->size = binaryBytes(p.digits, usage == Usage::Native ? options.nativeBinarySize : options.binarySize);
+            item->size = binaryBytes(p.digits, p.isSigned,
+                                     usage == Usage::Native ? options.nativeBinarySize : options.binarySize);
         }
         if (item->size == 0)
             return fail(item->line, label + " has no bytes");
@@ -331,22 +444,24 @@ bool Parser::computeSize(Item* item, Usage usage, int sign, bool separate)
         if (item->children.empty())
             return fail(item->line, label + " has no PICTURE and no subordinate items");
         uint64_t total = 0;
-        const Item* previous = nullptr; // the item a REDEFINES names
+        Item* base = nullptr; // the item a REDEFINES names
         for (auto& child : item->children) {
             if (!computeSize(child.get(), usage, sign, separate))
                 return false;
-            const uint64_t bytes = child->size * child->occurs;
             if (!child->redefines.empty()) {
-                if (!previous || previous->name != child->redefines)
+                if (!base || base->name != child->redefines)
                     return fail(child->line, "REDEFINES " + child->redefines +
                                                  " does not name the item before it at the same level");
-                if (bytes > previous->size * previous->occurs)
-                    return fail(child->line, (child->name.empty() ? std::string("FILLER") : child->name) +
-                                                 " is larger than the item " + previous->name + " it redefines");
+                // The area is as large as its largest description; what
+                // follows comes after all of it.
+                if (child->area > base->area) {
+                    total += child->area - base->area;
+                    base->area = child->area;
+                }
                 continue;
             }
-            previous = child.get();
-            total += bytes;
+            base = child.get();
+            total += child->area;
             if (total > kMaxRecord)
                 return fail(child->line, "the record is larger than 16 MB");
         }
@@ -354,6 +469,78 @@ bool Parser::computeSize(Item* item, Usage usage, int sign, bool separate)
     }
     if (item->size * item->occurs > kMaxRecord)
         return fail(item->line, "the record is larger than 16 MB");
+    item->area = item->size * item->occurs;
+    return true;
+}
+
+// One elementary item at start as a column.
+bool Parser::addField(const Item& item, uint64_t start, const std::string& suffix, Usage usage, int sign,
+                      bool separate, Layout* layout)
+{
+    if (layout->fields.size() >= 100000)
+        return fail(item.line, "the record has more than 100000 columns");
+    FieldLayout f;
+    f.name = item.name + suffix;
+    f.offset = uint32_t(start);
+    f.size = uint32_t(item.size);
+    f.table = table;
+    f.occurrence = occurrence;
+    f.shiftIndex = uint32_t(layout->tables.size()) - (table >= 0 ? 1 : 0);
+    const Picture& p = item.picture;
+    if (usage == Usage::Float1 || usage == Usage::Float2) {
+        f.storage = Storage::Float;
+        f.isSigned = true;
+        f.bigEndian = options.floatFormat != FloatFormat::IeeeLittle;
+    } else if (p.national) {
+        f.storage = Storage::National;
+        f.bigEndian = options.nationalByteOrder != ByteOrder::Little;
+    } else if (!p.numeric) {
+        f.storage = Storage::Text;
+    } else {
+        f.storage = usage == Usage::Packed   ? Storage::Packed
+                    : usage == Usage::Binary ? Storage::Binary
+                    : usage == Usage::Native ? Storage::Binary
+                                             : Storage::Display;
+        f.bigEndian = usage != Usage::Native || options.nativeByteOrder == ByteOrder::Big;
+        f.digits = uint16_t(p.digits);
+        f.scale = int16_t(p.scale);
+        f.isSigned = p.isSigned;
+        f.signLeading = sign == 1;
+        f.signSeparate = separate && p.isSigned;
+        f.pointAt = p.pointAt;
+    }
+    layout->fields.push_back(f);
+    return true;
+}
+
+// The count field of a table: a whole number laid out before it.
+bool Parser::addTable(const Item& item, Layout* layout)
+{
+    if (tablesAround || table >= 0)
+        return fail(item.line, "OCCURS DEPENDING ON inside another table is not read: the table " + item.name +
+                                   " lies in one");
+    int32_t counter = -1;
+    for (size_t i = layout->fields.size(); i-- > 0;)
+        if (layout->fields[i].name == item.dependingOn) {
+            counter = int32_t(i);
+            break;
+        }
+    if (counter < 0)
+        return fail(item.line, "DEPENDING ON " + item.dependingOn + ": no item of that name comes before the table");
+    const FieldLayout& c = layout->fields[size_t(counter)];
+    if (c.storage == Storage::Text || c.storage == Storage::National || c.storage == Storage::Float || c.scale != 0 ||
+        c.table >= 0)
+        return fail(item.line, "DEPENDING ON " + item.dependingOn + ": the count field is not a whole number");
+    if (layout->tables.size() >= 1000)
+        return fail(item.line, "the record has more than 1000 OCCURS DEPENDING ON tables");
+    DependingTable t;
+    t.name = item.name.empty() ? std::string("FILLER") : item.name;
+    t.counter = uint32_t(counter);
+    t.minimum = item.minOccurs;
+    t.maximum = item.occurs;
+    t.elementSize = uint32_t(item.size);
+    t.line = item.line;
+    layout->tables.push_back(t);
     return true;
 }
 
@@ -366,44 +553,36 @@ bool Parser::layOut(const Item& item, uint64_t offset, const std::string& suffix
         sign = item.sign;
         separate = item.signSeparate;
     }
+    const bool depending = !item.dependingOn.empty();
+    if (depending && !addTable(item, layout))
+        return false;
+    if (item.hasOccurs && !depending)
+        ++tablesAround;
     for (uint32_t k = 0; k < item.occurs; ++k) {
-        const std::string name = item.occurs > 1 ? suffix + "-" + std::to_string(k + 1) : suffix;
+        const std::string name = item.hasOccurs ? suffix + "-" + std::to_string(k + 1) : suffix;
         const uint64_t start = offset + uint64_t(k) * item.size;
-        if (!item.hasPicture) {
-            uint64_t at_ = start;
-            for (const auto& child : item.children) {
-                if (!child->redefines.empty())
-                    continue;
-                if (!layOut(*child, at_, name, usage, sign, separate, layout))
-                    return false;
-                at_ += child->size * child->occurs;
-            }
+        if (depending) {
+            table = int32_t(layout->tables.size() - 1);
+            occurrence = k;
+        }
+        if (item.hasPicture || item.children.empty()) {
+            if (!item.name.empty() && !addField(item, start, name, usage, sign, separate, layout))
+                return false;
             continue;
         }
-        if (item.name.empty())
-            continue;
-        if (layout->fields.size() >= 100000)
-            return fail(item.line, "the record has more than 100000 columns");
-        FieldLayout f;
-        f.name = item.name + name;
-        f.offset = uint32_t(start);
-        f.size = uint32_t(item.size);
-        const Picture& p = item.picture;
-        if (!p.numeric) {
-            f.storage = Storage::Text;
-        } else {
-            f.storage = usage == Usage::Packed   ? Storage::Packed
-                        : usage == Usage::Binary ? Storage::Binary
-                        : usage == Usage::Native ? Storage::NativeBinary
-                                                 : Storage::Display;
-            f.digits = uint16_t(p.digits);
-            f.scale = int16_t(p.scale);
-            f.isSigned = p.isSigned;
-            f.signLeading = sign == 1;
-            f.signSeparate = separate && p.isSigned;
+        uint64_t at_ = start;
+        for (const auto& child : item.children) {
+            if (!child->redefines.empty())
+                continue;
+            if (!layOut(*child, at_, name, usage, sign, separate, layout))
+                return false;
+            at_ += child->area;
         }
-        layout->fields.push_back(f);
     }
+    if (depending)
+        table = -1;
+    if (item.hasOccurs && !depending)
+        --tablesAround;
     return true;
 }
 

@@ -7,7 +7,7 @@
 
 #include "copybook.h"
 #include "fdd_file.h"
-#include "field_decoder.h"
+#include "record_view.h"
 #include "string_text.h"
 
 #include <fstream>
@@ -73,7 +73,7 @@ HRESULT readerOpen(void* self, BSTR path, int32_t first, int32_t mode)
         return r->fail(COBOL_E_COPYBOOK, "cannot open the copybook " + r->options.copybookPath);
     if (!parseCopybook(text, r->options, &r->layout, &why))
         return r->fail(COBOL_E_COPYBOOK, "copybook " + r->options.copybookPath + ", " + why);
-    if (!r->file.open(r->options.dataPath, r->options.organization, r->options.alphabet, r->layout.recordSize, &why))
+    if (!r->file.open(r->options.dataPath, r->options, r->layout, &why))
         return r->fail(COBOL_E_DATAFILE, why);
     r->isOpen = true;
     r->error.clear();
@@ -119,8 +119,13 @@ HRESULT readerFields(void* self, void** out)
     Collection* c = r->makeCollection(!r->haveRecord);
     if (!c)
         return E_OUTOFMEMORY;
-    if (r->haveRecord)
-        c->bytes.assign(r->file.record(), r->file.record() + r->layout.recordSize);
+    if (r->haveRecord) {
+        const RecordView& view = r->file.view();
+        c->view.bytes.assign(r->file.record(), r->file.record() + r->file.length());
+        c->view.counts = view.counts;
+        c->view.shift = view.shift;
+        c->view.segment = view.segment;
+    }
     *out = c;
     return S_OK;
 }
@@ -287,8 +292,7 @@ HRESULT fieldValue(void* self, VARIANT* out)
     if (f->index >= r->layout.fields.size())
         return E_UNEXPECTED;
     BSTR s;
-    const ByteReader bytes(c->bytes.data(), c->bytes.size());
-    const HRESULT hr = decodeField(r->layout.fields[f->index], bytes, r->options, &s, &r->error);
+    const HRESULT hr = recordValue(r->layout, r->options, c->view, f->index, &s, &r->error);
     if (hr != S_OK)
         return hr;
     out->vt = VT_BSTR;

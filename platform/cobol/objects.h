@@ -47,7 +47,7 @@ struct Collection {
     long references = 1;
     Reader* owner;
     bool layoutOnly = true;
-    std::vector<uint8_t> bytes; // the record it holds
+    RecordView view; // the record it holds
 };
 
 struct Field {

@@ -114,6 +114,8 @@ uint32_t Parser::binaryBytes(uint32_t digits, bool isSigned, BinarySize conventi
         return 4;
     if (digits <= 18)
         return 8;
+    if (options.largeBinary16)
+        return 16;
     // Beyond 18 digits: the fewest bytes whose range holds every value of the
     // digits (10^digits - 1 below 2^(8 bytes - 1), or 2^(8 bytes) unsigned).
     const unsigned __int128 largest = [&] {

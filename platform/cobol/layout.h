@@ -72,6 +72,7 @@ struct FddOptions {
     BinarySize binarySize = BinarySize::Size1248;       // COMP, BINARY, COMP-4
     BinarySize nativeBinarySize = BinarySize::Size1248; // COMP-5
     Overpunch overpunch = Overpunch::Ascii;
+    bool largeBinary16 = false; // binary items of 19 to 38 digits take 16 bytes
     ByteOrder nationalByteOrder = ByteOrder::Big;
     ByteOrder nativeByteOrder = ByteOrder::Default; // COMP-5; by default that of the alphabet
     FloatFormat floatFormat = FloatFormat::IeeeLittle; // set from the alphabet unless given

@@ -137,6 +137,11 @@ TEST_F(ItemValues, BinaryItemsBeyondEighteenDigitsAreExact)
                          hex(item.bytes) + "ok", "", {"B", "T"}, {{item.value, "ok"}}};
         check(c);
     }
+    const ByteCase sixteen{"large-binary-size = 16: 16 bytes for 20 digits",
+                           "       01  REC.\n           05  B  PIC S9(20) COMP.\n           05  T  PIC X(2).\n",
+                           hex("FFFFFFFFFFFFFFFF FFFFFFFFFFFFFFFE") + "ok", "large-binary-size = 16\n", {},
+                           {{"-2", "ok"}}};
+    check(sixteen);
 }
 
 } // namespace

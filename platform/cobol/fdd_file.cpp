@@ -2,6 +2,8 @@
 // taken from the FDD file's folder.
 #include "fdd_file.h"
 
+#include "code_page.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -170,9 +172,12 @@ bool readFddFile(const std::string& path, FddOptions* options, std::string* erro
             int64_t n = 0;
             good = wholeValue(value, 0, int64_t(1) << 50, &n);
             (key == "file-start-offset" ? options->fileStartOffset : options->fileEndOffset) = uint64_t(n);
-        } else if (key == "code-page")
+        } else if (key == "code-page") {
             options->codePage = upper(value);
-        else if (key == "segment-field")
+            std::string why;
+            if (!openCodePage(options->codePage, options, &why))
+                return refuse(why);
+        } else if (key == "segment-field")
             options->segmentField = upper(value);
         else if (key == "segment") {
             const size_t colon = value.rfind(':');

@@ -3,6 +3,7 @@
 // point and the scaling zeros are placed around them.
 #include "field_decoder.h"
 
+#include "code_page.h"
 #include "ebcdic_table.h"
 
 #include <charconv>
@@ -70,10 +71,15 @@ HRESULT formatNumber(const char* digits, size_t count, bool negative, int scale,
 
 HRESULT decodeText(const uint8_t* bytes, uint32_t size, const FddOptions& options, BSTR* out)
 {
+    if (options.converter)
+        return convertText(options, bytes, size, out);
     BSTR s = allocString(size);
     if (!s)
         return E_OUTOFMEMORY;
-    if (options.alphabet == Alphabet::Ebcdic)
+    if (!options.charTable.empty())
+        for (uint32_t i = 0; i < size; ++i)
+            s[i] = options.charTable[bytes[i]];
+    else if (options.alphabet == Alphabet::Ebcdic)
         for (uint32_t i = 0; i < size; ++i)
             s[i] = kEbcdicToUnicode[bytes[i]];
     else

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,9 @@ struct FddOptions {
     int64_t recordLengthAdjustment = 0;
     uint64_t fileStartOffset = 0;
     uint64_t fileEndOffset = 0;
-    std::string codePage; // empty: the alphabet's default
+    std::string codePage;            // empty: the alphabet's default
+    std::vector<char16_t> charTable; // 256 characters of a single-byte code page
+    std::shared_ptr<void> converter; // the iconv converter of another code page
     std::string segmentField;
     std::vector<SegmentGroup> segments;
     bool segmentOtherSkip = false;

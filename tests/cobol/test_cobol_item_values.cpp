@@ -144,4 +144,49 @@ TEST_F(ItemValues, BinaryItemsBeyondEighteenDigitsAreExact)
     check(sixteen);
 }
 
+TEST_F(ItemValues, CodePagesThroughIconv)
+{
+    // Bytes whose characters differ between the code pages, from their
+    // published charts; the zoned digits after them are the same in all.
+    struct Page {
+        const char* alphabet;
+        const char* name; // empty: no code-page key
+        const char* bytes;
+        const char* text; // UTF-8
+    };
+    const Page pages[] = {
+        {"ebcdic", "", "4A5A9F", "\xC2\xA2!\xC2\xA4"},
+        {"ebcdic", "IBM037", "4A5A9F", "\xC2\xA2!\xC2\xA4"},
+        {"ebcdic", "IBM273", "4A5AC0", "\xC3\x84\xC3\x9C\xC3\xA4"},
+        {"ebcdic", "IBM277", "7B7C5B", "\xC3\x86\xC3\x98\xC3\x85"},
+        {"ebcdic", "IBM278", "7B7C5B", "\xC3\x84\xC3\x96\xC3\x85"},
+        {"ebcdic", "IBM280", "7B4040", "\xC2\xA3  "},
+        {"ebcdic", "IBM284", "7B4040", "\xC3\x91  "},
+        {"ebcdic", "IBM285", "5B4040", "\xC2\xA3  "},
+        {"ebcdic", "IBM297", "7C4040", "\xC3\xA0  "},
+        {"ebcdic", "IBM500", "4A5A40", "[] "},
+        {"ebcdic", "IBM871", "794040", "\xC3\xB0  "},
+        {"ebcdic", "IBM1047", "ADBD40", "[] "},
+        {"ebcdic", "ibm1140", "9F4040", "\xE2\x82\xAC  "},
+        {"ebcdic", "IBM1141", "9F4040", "\xE2\x82\xAC  "},
+        {"ebcdic", "IBM1149", "9F4040", "\xE2\x82\xAC  "},
+        {"ascii", "", "E98020", "\xC3\xA9\xC2\x80 "},
+        {"ascii", "ISO-8859-1", "E98020", "\xC3\xA9\xC2\x80 "},
+        {"ascii", "WINDOWS-1252", "E98020", "\xC3\xA9\xE2\x82\xAC "},
+        {"ascii", "UTF-8", "C3A921", "\xC3\xA9!"},
+        {"ascii", "UTF-8", "41FF42", "A\xEF\xBF\xBD" "B"},
+    };
+    const QByteArray cpy = "       01  REC.\n           05  T  PIC X(3).\n           05  Q  PIC 9(2).\n";
+    for (const Page& p : pages) {
+        const bool ebcdic = QByteArray(p.alphabet) == "ebcdic";
+        const ByteCase c{p.name, cpy, hex(p.bytes) + (ebcdic ? hex("F4F2") : QByteArray("42")),
+                         *p.name ? "code-page = " + QByteArray(p.name) + "\n" : QByteArray(), {},
+                         {{QString::fromUtf8(p.text), "42"}}, QString(), "fixed", p.alphabet};
+        check(c);
+    }
+    const ByteCase unknown{"a name iconv does not know", cpy, "", "code-page = IBM-NOSUCH\n", {}, {},
+                           "line 5: the code page 'IBM-NOSUCH' is not one the C library's iconv knows"};
+    check(unknown);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "copybook_tokens.h"
 #include "picture.h"
+#include "string_text.h"
 
 #include <cctype>
 #include <memory>
@@ -88,6 +89,8 @@ private:
     bool computeSize(Item* item, Usage usage, int sign, bool separate);
     bool addTable(const Item& item, Layout* layout);
     int32_t fieldNamed(const Layout& layout, const std::string& name) const;
+    int32_t groupIndex(const std::string& name) const;
+    bool segments(const std::vector<std::unique_ptr<Item>>& records, Layout* layout);
     bool layOut(const Item& item, uint64_t offset, const std::string& suffix, Usage usage, int sign, bool separate,
                 Layout* layout);
     uint32_t binaryBytes(uint32_t digits, bool isSigned, BinarySize convention) const;
@@ -102,6 +105,7 @@ private:
     int32_t table = -1;      // the OCCURS DEPENDING ON table being laid out
     uint32_t occurrence = 0; // and its occurrence
     int tablesAround = 0;    // tables of any kind around the item being laid out
+    int32_t segment = -1;    // the record type being laid out
 };
 
 uint32_t Parser::binaryBytes(uint32_t digits, bool isSigned, BinarySize convention) const
@@ -150,11 +154,74 @@ bool Parser::parse(Layout* layout)
     layout->recordSize = uint32_t(largest);
     if (!layOut(*records[0], 0, std::string(), Usage::Display, 0, false, layout))
         return false;
+    if (!options.segmentField.empty() && !segments(records, layout))
+        return false;
     if (!options.recordLengthField.empty()) {
         layout->lengthField = fieldNamed(*layout, options.recordLengthField);
         if (layout->lengthField < 0)
             return fail(records[0]->line, "the record-length-field " + options.recordLengthField +
                                               " is no whole-number item of the record outside a table");
+    }
+    return true;
+}
+
+int32_t Parser::groupIndex(const std::string& name) const
+{
+    for (size_t i = 0; i < options.segments.size(); ++i)
+        if (!name.empty() && options.segments[i].group == name)
+            return int32_t(i);
+    return -1;
+}
+
+// The record types: later records that a segment names, the segment field,
+// every named group found, and names that more than one type uses made
+// unique with their group's name before them.
+bool Parser::segments(const std::vector<std::unique_ptr<Item>>& records, Layout* layout)
+{
+    for (size_t r = 1; r < records.size(); ++r)
+        if (groupIndex(records[r]->name) >= 0 &&
+            !layOut(*records[r], 0, std::string(), Usage::Display, 0, false, layout))
+            return false;
+    for (size_t g = 0; g < options.segments.size(); ++g) {
+        bool found = false;
+        for (const FieldLayout& f : layout->fields)
+            found = found || f.segment == int32_t(g);
+        if (!found)
+            return fail(records[0]->line, "the segment group " + options.segments[g].group +
+                                              " is no group of the record (or has no columns)");
+    }
+    layout->segmentField = -1;
+    for (size_t i = 0; i < layout->fields.size() && layout->segmentField < 0; ++i)
+        if (layout->fields[i].name == options.segmentField)
+            layout->segmentField = int32_t(i);
+    if (layout->segmentField < 0)
+        return fail(records[0]->line, "the segment-field " + options.segmentField + " is no item of the record");
+    const FieldLayout& key = layout->fields[size_t(layout->segmentField)];
+    if (key.storage != Storage::Text && key.storage != Storage::Display)
+        return fail(records[0]->line, "the segment-field " + options.segmentField +
+                                          " is not an item of characters or zoned digits");
+    if (key.table >= 0 || key.size > 64)
+        return fail(records[0]->line, "the segment-field " + options.segmentField +
+                                          " lies in a table or is longer than 64 bytes");
+    for (const SegmentGroup& g : options.segments) {
+        layout->segmentGroups.push_back(g.group);
+        BSTR value = stringFromUtf8(g.value);
+        if (!value)
+            return fail(records[0]->line, "out of memory");
+        layout->segmentValues.emplace_back(value, stringLength(value));
+        freeString(value);
+    }
+    std::vector<std::string> names;
+    for (const FieldLayout& f : layout->fields)
+        names.push_back(f.name);
+    for (FieldLayout& f : layout->fields) {
+        if (f.segment < 0)
+            continue;
+        size_t uses = 0;
+        for (const std::string& n : names)
+            uses += n == f.name;
+        if (uses > 1)
+            f.name = options.segments[size_t(f.segment)].group + "-" + f.name;
     }
     return true;
 }
@@ -487,6 +554,7 @@ bool Parser::addField(const Item& item, uint64_t start, const std::string& suffi
     f.size = uint32_t(item.size);
     f.table = table;
     f.occurrence = occurrence;
+    f.segment = segment;
     f.shiftIndex = uint32_t(layout->tables.size()) - (table >= 0 ? 1 : 0);
     const Picture& p = item.picture;
     if (usage == Usage::Float1 || usage == Usage::Float2) {
@@ -558,6 +626,14 @@ bool Parser::layOut(const Item& item, uint64_t offset, const std::string& suffix
     const bool depending = !item.dependingOn.empty();
     if (depending && !addTable(item, layout))
         return false;
+    const int32_t outerSegment = segment;
+    const int32_t group = groupIndex(item.name);
+    if (group >= 0) {
+        if (segment >= 0)
+            return fail(item.line, "the segment group " + item.name + " lies in the segment group " +
+                                       options.segments[size_t(segment)].group);
+        segment = group;
+    }
     if (item.hasOccurs && !depending)
         ++tablesAround;
     for (uint32_t k = 0; k < item.occurs; ++k) {
@@ -573,14 +649,22 @@ bool Parser::layOut(const Item& item, uint64_t offset, const std::string& suffix
             continue;
         }
         uint64_t at_ = start;
+        uint64_t baseAt = start; // where the item a REDEFINES names lies
         for (const auto& child : item.children) {
-            if (!child->redefines.empty())
+            if (!child->redefines.empty()) {
+                // Another description of the bytes gives columns only as a record type.
+                if (groupIndex(child->name) >= 0 &&
+                    !layOut(*child, baseAt, name, usage, sign, separate, layout))
+                    return false;
                 continue;
+            }
             if (!layOut(*child, at_, name, usage, sign, separate, layout))
                 return false;
+            baseAt = at_;
             at_ += child->area;
         }
     }
+    segment = outerSegment;
     if (depending)
         table = -1;
     if (item.hasOccurs && !depending)

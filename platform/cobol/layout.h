@@ -100,7 +100,8 @@ struct Layout {
     std::vector<DependingTable> tables;
     int32_t lengthField = -1;  // record-length-field
     int32_t segmentField = -1; // segment-field
-    std::vector<std::string> segmentGroups; // by FieldLayout::segment
+    std::vector<std::string> segmentGroups;     // by FieldLayout::segment
+    std::vector<std::u16string> segmentValues; // the values that select them
 };
 
 } // namespace cobolaccess

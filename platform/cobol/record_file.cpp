@@ -21,6 +21,7 @@ namespace cobolaccess {
 namespace {
 constexpr size_t kBufferSize = 1 << 20;
 constexpr size_t kLongest = size_t(1) << 24; // a record of a length field
+constexpr HRESULT kSkip = 2;                  // a record of no type the FDD names, skipped
 
 std::string hexWord(const uint8_t* b)
 {
@@ -128,31 +129,37 @@ HRESULT RecordFile::next(std::string* error)
     current = nullptr;
     if (fd < 0)
         return COBOL_E_NORECORD;
-    const uint64_t recordNo = number + 1;
-    HRESULT hr;
-    switch (options->organization) {
-    case Organization::Fixed:
-        hr = nextFixed(recordNo, error);
-        break;
-    case Organization::LineSequential:
-        hr = nextLine(recordNo, error);
-        break;
-    default:
-        hr = nextVariable(recordNo, error);
-        break;
-    }
-    if (hr != S_OK)
-        return hr;
-    if (!measured) {
-        size_t length;
-        hr = measureRecord(*layout, *options, current, currentLength, recordNo, &counts, &length, error);
+    for (;;) {
+        const uint64_t recordNo = number + 1;
+        HRESULT hr;
+        switch (options->organization) {
+        case Organization::Fixed:
+            hr = nextFixed(recordNo, error);
+            break;
+        case Organization::LineSequential:
+            hr = nextLine(recordNo, error);
+            break;
+        default:
+            hr = nextVariable(recordNo, error);
+            break;
+        }
+        if (hr == S_OK && !measured) {
+            size_t length;
+            hr = measureRecord(*layout, *options, current, currentLength, recordNo, &counts, &length, error);
+            if (hr == S_FALSE)
+                hr = kSkip;
+        }
+        if (hr == kSkip) {
+            number = recordNo;
+            continue;
+        }
         if (hr != S_OK) {
             current = nullptr;
             return hr;
         }
+        number = recordNo;
+        return S_OK;
     }
-    number = recordNo;
-    return S_OK;
 }
 
 HRESULT RecordFile::nextFixed(uint64_t recordNo, std::string* error)
@@ -163,16 +170,18 @@ HRESULT RecordFile::nextFixed(uint64_t recordNo, std::string* error)
     if (have == 0)
         return S_FALSE;
     size_t length = recordSize;
+    bool skip = false;
     if (measured) {
         // The record's own bytes give its length: its tables' counts, or a
         // length field.
         const HRESULT hr = measureRecord(*layout, *options, buffer.data() + pos, have, recordNo, &counts, &length,
                                          error);
-        if (hr != S_OK) {
+        if (hr != S_OK && hr != S_FALSE) {
             pos = end;
             atEof = true;
             return hr;
         }
+        skip = hr == S_FALSE;
         if (layout->lengthField >= 0) {
             const FieldLayout& f = layout->fields[size_t(layout->lengthField)];
             const uint32_t at = f.offset - counts.shift[f.shiftIndex];
@@ -200,7 +209,7 @@ HRESULT RecordFile::nextFixed(uint64_t recordNo, std::string* error)
     current = buffer.data() + pos;
     currentLength = length;
     pos += length;
-    return S_OK;
+    return skip ? kSkip : S_OK;
 }
 
 HRESULT RecordFile::nextLine(uint64_t recordNo, std::string* error)

@@ -3,9 +3,58 @@
 #include "record_view.h"
 
 #include "byte_reader.h"
+#include "ebcdic_table.h"
 #include "field_decoder.h"
+#include "string_text.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace cobolaccess {
+
+namespace {
+
+// The record type the segment field's characters select (blanks and NULs at
+// either end left out): its group, or -1.
+int32_t segmentOf(const Layout& layout, const FddOptions& options, const RecordView& view, const uint8_t* bytes,
+                  size_t size)
+{
+    const FieldLayout& f = layout.fields[size_t(layout.segmentField)];
+    const uint64_t at = uint64_t(f.offset) - view.shift[f.shiftIndex];
+    if (at + f.size > size)
+        return -1;
+    char16_t units[64];
+    size_t n = 0;
+    if (options.converter) {
+        BSTR s = nullptr;
+        std::string why;
+        if (decodeFieldAt(f, ByteReader(bytes, size), uint32_t(at), f.size, options, &s, &why) != S_OK)
+            return -1;
+        n = std::min<size_t>(stringLength(s), 64);
+        std::memcpy(units, s, n * 2);
+        freeString(s);
+    } else {
+        for (uint32_t i = 0; i < f.size; ++i) {
+            const uint8_t b = bytes[at + i];
+            units[n++] = !options.charTable.empty()                ? options.charTable[b]
+                         : options.alphabet == Alphabet::Ebcdic ? kEbcdicToUnicode[b]
+                                                                 : char16_t(b);
+        }
+    }
+    size_t from = 0;
+    while (from < n && (units[from] == u' ' || units[from] == 0))
+        ++from;
+    while (n > from && (units[n - 1] == u' ' || units[n - 1] == 0))
+        --n;
+    for (size_t g = 0; g < layout.segmentValues.size(); ++g) {
+        const std::u16string& v = layout.segmentValues[g];
+        if (v.size() == n - from && std::equal(v.begin(), v.end(), units + from))
+            return int32_t(g);
+    }
+    return -1;
+}
+
+} // namespace
 
 HRESULT measureRecord(const Layout& layout, const FddOptions& options, const uint8_t* bytes, size_t size,
                       uint64_t recordNumber, RecordView* view, size_t* length, std::string* error)
@@ -42,6 +91,18 @@ HRESULT measureRecord(const Layout& layout, const FddOptions& options, const uin
         view->shift[t + 1] = uint32_t(shift);
     }
     *length = layout.recordSize - size_t(shift);
+    view->segment = -1;
+    if (layout.segmentField >= 0) {
+        view->segment = segmentOf(layout, options, *view, bytes, size);
+        if (view->segment < 0) {
+            if (options.segmentOtherSkip)
+                return S_FALSE;
+            const FieldLayout& f = layout.fields[size_t(layout.segmentField)];
+            *error = "record " + std::to_string(recordNumber) + ", field " + f.name +
+                     ": its value selects none of the record types of the segment lines";
+            return COBOL_E_BADDATA;
+        }
+    }
     return S_OK;
 }
 

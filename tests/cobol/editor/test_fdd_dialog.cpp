@@ -367,3 +367,34 @@ TEST_F(FddDialogTest, CloseWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(path("accounts.fdd")));
     EXPECT_TRUE(answers.prompts.isEmpty());
 }
+
+TEST_F(FddDialogTest, TablesOfVaryingSizeNationalAndFloatingPointItemsAreDescribed)
+{
+    struct Case {
+        const char* name;
+        QByteArray copybook;
+        const char* columns;
+    };
+    const Case cases[] = {
+        {"OCCURS DEPENDING ON", "       01  R.\n           05  N  PIC 9.\n"
+                                "           05  T  PIC X OCCURS 1 TO 3 DEPENDING ON N.\n",
+         "4 columns"},
+        {"national", "       01  R.\n           05  A  PIC N(4).\n           05  B  PIC N(2) USAGE NATIONAL.\n",
+         "2 columns"},
+        {"COMP-1 and COMP-2", "       01  R.\n           05  F  COMP-1.\n           05  D  USAGE COMP-2.\n"
+                              "           05  E  PIC X.\n",
+         "3 columns"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.prompts.clear();
+        write("r.cpy", c.copybook);
+        QFile::remove(path("r.fdd"));
+        Dialog d(path("r.cpy"), path("r.fdd"));
+        d.go();
+        ASSERT_EQ(answers.prompts.size(), 1);
+        EXPECT_EQ(answers.prompts[0].kind, PromptKind::Information) << answers.prompts[0].text.toStdString();
+        EXPECT_TRUE(answers.prompts[0].text.contains(QLatin1String(c.columns))) << answers.prompts[0].text.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path("r.fdd")));
+    }
+}

@@ -7,6 +7,7 @@
 #include "ebcdic_table.h"
 
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -328,10 +329,9 @@ HRESULT decodeFloat(const uint8_t* bytes, const FieldLayout& field, const FddOpt
             value = -value;
         if (value == 0)
             value = 0; // no "-0"
-        const float narrow = float(value);
         // A short value fits a float exactly unless it lies beyond a float's range.
-        if (single && double(narrow) == value)
-            r = std::to_chars(text, text + sizeof text, narrow);
+        if (single && std::fabs(value) <= double(FLT_MAX) && double(float(value)) == value)
+            r = std::to_chars(text, text + sizeof text, float(value));
         else
             r = std::to_chars(text, text + sizeof text, value);
     } else if (single) {

@@ -11,6 +11,8 @@
 #include "string_text.h"
 
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace cobolaccess {
@@ -183,7 +185,7 @@ uint32_t collectionRelease(void* self)
     if (left == 0) {
         Reader* owner = c->owner;
         owner->spareCollections.push_back(c);
-        --liveObjects;
+        owner->countChildren(-1);
         readerRelease(owner);
     }
     return uint32_t(left);
@@ -257,7 +259,7 @@ uint32_t fieldRelease(void* self)
     if (left == 0) {
         Collection* owner = f->owner;
         owner->owner->spareFields.push_back(f);
-        --liveObjects;
+        owner->owner->countChildren(-1);
         collectionRelease(owner);
     }
     return uint32_t(left);
@@ -383,10 +385,32 @@ HRESULT factoryQuery(void* self, const GUID* iid, void** out)
 
 } // namespace
 
-Reader::Reader() : table(kReaderTable) { ++liveObjects; }
+// Readers alive, whose collections and fields count as live objects too.
+std::mutex readersLock;
+std::set<const Reader*> readers;
+
+Reader::Reader() : table(kReaderTable)
+{
+    ++liveObjects;
+    std::lock_guard<std::mutex> lock(readersLock);
+    readers.insert(this);
+}
+
+long liveObjectCount()
+{
+    std::lock_guard<std::mutex> lock(readersLock);
+    long n = liveObjects.load();
+    for (const Reader* r : readers)
+        n += r->children.load(std::memory_order_relaxed);
+    return n;
+}
 
 Reader::~Reader()
 {
+    {
+        std::lock_guard<std::mutex> lock(readersLock);
+        readers.erase(this);
+    }
     for (Collection* c : spareCollections)
         delete c;
     for (Field* f : spareFields)
@@ -407,7 +431,7 @@ Collection* Reader::makeCollection(bool layoutOnly)
             return nullptr;
     }
     c->layoutOnly = layoutOnly;
-    ++liveObjects;
+    countChildren(1);
     readerAddRef(this);
     return c;
 }
@@ -426,7 +450,7 @@ Field* Reader::makeField(Collection* owner, uint32_t index)
     f->references = 1;
     f->owner = owner;
     f->index = index;
-    ++liveObjects;
+    countChildren(1);
     collectionAddRef(owner);
     return f;
 }

@@ -38,17 +38,23 @@ cat > rec.cpy <<'COB'
            05  R-SMALL      PIC 9(4) COMP-5.
            05  R-MONTHS     PIC S9(5)V99 COMP-3 OCCURS 3.
 COB
-cat > write.cob <<COB
+# The divisions of a program up to its WORKING-STORAGE: PROGRAM-ID, the data
+# file, the FD entry and the copybook of its record.
+prelude() {
+  cat <<COB
        IDENTIFICATION DIVISION.
-       PROGRAM-ID. W.
+       PROGRAM-ID. $1.
        ENVIRONMENT DIVISION.
        INPUT-OUTPUT SECTION.
        FILE-CONTROL.
-           SELECT F ASSIGN TO "bench.dat" ORGANIZATION SEQUENTIAL.
+           SELECT F ASSIGN TO "$2" ORGANIZATION SEQUENTIAL.
        DATA DIVISION.
        FILE SECTION.
-       FD F.
-       COPY "rec.cpy".
+       $3.
+       COPY "$4".
+COB
+}
+{ prelude W bench.dat "FD F" rec.cpy; cat <<COB
        WORKING-STORAGE SECTION.
        01  I                PIC 9(9) COMP.
        PROCEDURE DIVISION.
@@ -70,17 +76,8 @@ cat > write.cob <<COB
            CLOSE F
            STOP RUN.
 COB
-cat > read.cob <<'COB'
-       IDENTIFICATION DIVISION.
-       PROGRAM-ID. R.
-       ENVIRONMENT DIVISION.
-       INPUT-OUTPUT SECTION.
-       FILE-CONTROL.
-           SELECT F ASSIGN TO "bench.dat" ORGANIZATION SEQUENTIAL.
-       DATA DIVISION.
-       FILE SECTION.
-       FD F.
-       COPY "rec.cpy".
+} > write.cob
+{ prelude R bench.dat "FD F" rec.cpy; cat <<'COB'
        WORKING-STORAGE SECTION.
        01  EOF-FLAG         PIC X VALUE "N".
        PROCEDURE DIVISION.
@@ -98,6 +95,7 @@ cat > read.cob <<'COB'
            CLOSE F
            STOP RUN.
 COB
+} > read.cob
 cat > bench.fdd <<'FDD'
 data = bench.dat
 organization = fixed
@@ -151,17 +149,7 @@ cat > var.cpy <<'COB'
                10  V-CODE   PIC X(4).
                10  V-QTY    PIC S9(5) COMP-3.
 COB
-cat > varwrite.cob <<COB
-       IDENTIFICATION DIVISION.
-       PROGRAM-ID. VW.
-       ENVIRONMENT DIVISION.
-       INPUT-OUTPUT SECTION.
-       FILE-CONTROL.
-           SELECT F ASSIGN TO "var.dat" ORGANIZATION SEQUENTIAL.
-       DATA DIVISION.
-       FILE SECTION.
-       FD F RECORD VARYING FROM 1 TO 90 DEPENDING ON RL.
-       COPY "var.cpy".
+{ prelude VW var.dat "FD F RECORD VARYING FROM 1 TO 90 DEPENDING ON RL" var.cpy; cat <<COB
        WORKING-STORAGE SECTION.
        01  I                PIC 9(9) COMP.
        01  K                PIC 9(4) COMP.
@@ -183,17 +171,8 @@ cat > varwrite.cob <<COB
            CLOSE F
            STOP RUN.
 COB
-cat > varread.cob <<'COB'
-       IDENTIFICATION DIVISION.
-       PROGRAM-ID. VR.
-       ENVIRONMENT DIVISION.
-       INPUT-OUTPUT SECTION.
-       FILE-CONTROL.
-           SELECT F ASSIGN TO "var.dat" ORGANIZATION SEQUENTIAL.
-       DATA DIVISION.
-       FILE SECTION.
-       FD F RECORD VARYING FROM 1 TO 90.
-       COPY "var.cpy".
+} > varwrite.cob
+{ prelude VR var.dat "FD F RECORD VARYING FROM 1 TO 90" var.cpy; cat <<'COB'
        WORKING-STORAGE SECTION.
        01  EOF-FLAG         PIC X VALUE "N".
        01  K                PIC 9(4) COMP.
@@ -215,6 +194,7 @@ cat > varread.cob <<'COB'
            CLOSE F
            STOP RUN.
 COB
+} > varread.cob
 cat > var.fdd <<'FDD'
 data = var.dat
 organization = variable

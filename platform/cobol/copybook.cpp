@@ -609,7 +609,6 @@ bool Parser::addTable(const Item& item, Layout* layout)
     t.minimum = item.minOccurs;
     t.maximum = item.occurs;
     t.elementSize = uint32_t(item.size);
-    t.line = item.line;
     layout->tables.push_back(t);
     return true;
 }

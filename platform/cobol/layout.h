@@ -47,7 +47,6 @@ struct DependingTable {
     uint32_t minimum = 0;
     uint32_t maximum = 0;
     uint32_t elementSize = 0;
-    int line = 0;
 };
 
 // A record type of a file that holds several: records whose segment field

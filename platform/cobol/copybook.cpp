@@ -474,6 +474,10 @@ bool Parser::computeSize(Item* item, Usage usage, int sign, bool separate)
     const bool floating = usage == Usage::Float1 || usage == Usage::Float2;
     if (floating && item->hasPicture)
         return fail(item->line, label + " is COMP-1 or COMP-2, which takes no PICTURE");
+    // A binary byte may be a line end: such lines cannot be told apart.
+    const bool inLines = options.organization == Organization::LineSequential;
+    if (inLines && item->children.empty() && (floating || (item->hasPicture && item->picture.national)))
+        return fail(item->line, label + " is floating-point or national, which a line-sequential file cannot hold");
     if (floating && item->children.empty()) {
         item->size = usage == Usage::Float1 ? 4 : 8;
     } else if (item->hasPicture) {

@@ -157,6 +157,33 @@ TEST_F(Copybook, RefusedAtOpenWithTheLineAndTheReason)
     }
 }
 
+TEST_F(Copybook, LineSequentialFilesHoldOnlyCharacters)
+{
+    const Refusal cases[] = {
+        {"       01  REC.\n           05  A  PIC S9(3) COMP-3.\n",
+         "line 2: A is binary or packed, which a line-sequential file cannot hold"},
+        {"       01  REC.\n           05  A  COMP-2.\n",
+         "line 2: A is floating-point or national, which a line-sequential file cannot hold"},
+        {"       01  REC.\n           05  G  USAGE COMP-1.\n               10  A.\n",
+         "line 3: A is floating-point or national, which a line-sequential file cannot hold"},
+        {"       01  REC.\n           05  A  PIC N(2).\n",
+         "line 2: A is floating-point or national, which a line-sequential file cannot hold"},
+    };
+    write("data.dat", "");
+    writeFdd("line-sequential");
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.copybook.toStdString());
+        write("rec.cpy", c.copybook);
+        const RunResult r = runFdd();
+        ASSERT_EQ(r.log.size(), 1);
+        EXPECT_EQ(r.log[0].text.section('\n', 0, 0),
+                  QStringLiteral("Error: cannot open the FDD file '%1'").arg(path("t.fdd")));
+        EXPECT_TRUE(r.log[0].text.contains("copybook " + path("rec.cpy") + ", " + c.reason))
+            << r.log[0].text.toStdString();
+        EXPECT_TRUE(r.hasError);
+    }
+}
+
 TEST_F(Copybook, FddFileRefusals)
 {
     struct Case {

@@ -200,13 +200,14 @@ HRESULT RecordFile::nextFixed(uint64_t recordNo, std::string* error)
                 return COBOL_E_DATAFILE;
         }
     }
-    if (end - pos < length) {
+    const uint8_t* record = ByteReader(buffer.data() + pos, end - pos).span(0, length);
+    if (!record) {
         *error = "record " + std::to_string(recordNo) + " is short: the file ends after " +
                  std::to_string(end - pos) + " of its " + std::to_string(length) + " bytes";
         pos = end;
         return COBOL_E_BADDATA;
     }
-    current = buffer.data() + pos;
+    current = record;
     currentLength = length;
     pos += length;
     return skip ? kSkip : S_OK;
@@ -259,9 +260,9 @@ HRESULT RecordFile::nextVariable(uint64_t, std::string* error)
         const size_t have = end - pos;
         if (have == 0)
             return S_FALSE;
-        if (have < 4)
+        const uint8_t* b = ByteReader(buffer.data() + pos, have).span(0, 4);
+        if (!b)
             return bad(error, "cannot start: the file ends inside a block descriptor word");
-        const uint8_t* b = buffer.data() + pos;
         int64_t length;
         if (b[0] & 0x80)
             length = int64_t(b[0] & 0x7F) << 24 | int64_t(b[1]) << 16 | int64_t(b[2]) << 8 | b[3];
@@ -284,9 +285,9 @@ HRESULT RecordFile::nextVariable(uint64_t, std::string* error)
             return bad(error, "is missing: the file ends " + std::to_string(blockLeft) + " bytes before its block");
         return S_FALSE;
     }
-    if (have < 4)
+    const uint8_t* b = ByteReader(buffer.data() + pos, have).span(0, 4);
+    if (!b)
         return bad(error, "is cut: the file ends inside its record descriptor word");
-    const uint8_t* b = buffer.data() + pos;
     const bool little = options->rdwByteOrder == ByteOrder::Little;
     if (little ? (b[0] | b[1]) != 0 : (b[2] | b[3]) != 0)
         return bad(error, "has no record descriptor word: " + hexWord(b) + " is none");
@@ -299,10 +300,11 @@ HRESULT RecordFile::nextVariable(uint64_t, std::string* error)
                               std::to_string(blockLeft) + " left in its block");
     if (!fill(size_t(length), error))
         return COBOL_E_DATAFILE;
-    if (end - pos < size_t(length))
+    const uint8_t* whole = ByteReader(buffer.data() + pos, end - pos).span(0, size_t(length));
+    if (!whole)
         return bad(error, "is short: its descriptor word gives " + std::to_string(length) +
                               " bytes, the file ends after " + std::to_string(end - pos));
-    current = buffer.data() + pos + 4;
+    current = whole + 4;
     currentLength = size_t(length) - 4;
     pos += size_t(length);
     if (blocked)

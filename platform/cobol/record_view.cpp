@@ -21,7 +21,8 @@ int32_t segmentOf(const Layout& layout, const FddOptions& options, const RecordV
 {
     const FieldLayout& f = layout.fields[size_t(layout.segmentField)];
     const uint64_t at = uint64_t(f.offset) - view.shift[f.shiftIndex];
-    if (at + f.size > size)
+    const uint8_t* key = ByteReader(bytes, size).span(size_t(at), f.size);
+    if (!key)
         return -1;
     char16_t units[64];
     size_t n = 0;
@@ -35,7 +36,7 @@ int32_t segmentOf(const Layout& layout, const FddOptions& options, const RecordV
         freeString(s);
     } else {
         for (uint32_t i = 0; i < f.size; ++i) {
-            const uint8_t b = bytes[at + i];
+            const uint8_t b = key[i];
             units[n++] = !options.charTable.empty()                ? options.charTable[b]
                          : options.alphabet == Alphabet::Ebcdic ? kEbcdicToUnicode[b]
                                                                  : char16_t(b);

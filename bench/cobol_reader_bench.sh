@@ -10,7 +10,8 @@
 # program's time, its memory (largest resident size) the same for any ROWS.
 #   bench/cobol_reader_bench.sh [ROWS]      (default 1000000)
 # BUILD_DIR (default build) holds bin/dravik-run. Each timing is the best of
-# REPEAT runs (default 3). Prints the seconds and the ratio readCobol / COBOL.
+# REPEAT runs (default 3). Prints the seconds, the ratio readCobol / COBOL and
+# the largest resident size of each (MB).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rows=${1:-1000000}
@@ -129,13 +130,20 @@ measure() {
 }
 
 cat bench.dat >/dev/null # warm the cache
-t_cobol=$(measure ./read)
-t_dravik=$(measure "$run" --discard --log-level 1 --no-progress bench.xml)
-
 ratio() { awk "BEGIN{if ($2 > 0) printf \"%.2f\", $1 / $2; else printf \"-\"}"; }
-printf '%-40s %8s %8s\n' "$rows records, 12 columns, $size bytes" seconds "x COBOL"
-printf '%-40s %8s %8s\n' "GnuCOBOL READ + DISPLAY > /dev/null" "$t_cobol" "1.00"
-printf '%-40s %8s %8s\n' "readCobol (dravik-run --discard)" "$t_dravik" "$(ratio "$t_dravik" "$t_cobol")"
+# The COBOL program $2 and readCobol on $3 timed, their seconds, ratio and
+# memory printed under the title $1.
+compare() {
+  local cobol cobol_rss dravik dravik_rss
+  cobol=$(measure "$2")
+  cobol_rss=$(cat rss.txt)
+  dravik=$(measure "$run" --discard --log-level 1 --no-progress "$3")
+  dravik_rss=$(cat rss.txt)
+  printf '%-40s %8s %8s %8s\n' "$1" seconds "x COBOL" "MB"
+  printf '%-40s %8s %8s %8s\n' "GnuCOBOL READ + DISPLAY > /dev/null" "$cobol" "1.00" "$cobol_rss"
+  printf '%-40s %8s %8s %8s\n' "readCobol (dravik-run --discard)" "$dravik" "$(ratio "$dravik" "$cobol")" "$dravik_rss"
+}
+compare "$rows records, 12 columns, $size bytes" ./read bench.xml
 
 # Variable-length records: a descriptor word, a count and as many
 # occurrences as it gives (0 to 8), then nothing more.
@@ -212,12 +220,5 @@ export COB_VARSEQ_FORMAT=0
 ./varwrite
 vsize=$(stat -c %s var.dat)
 cat var.dat >/dev/null
-v_cobol=$(measure ./varread)
-v_cobol_rss=$(cat rss.txt)
-v_dravik=$(measure "$run" --discard --log-level 1 --no-progress var.xml)
-v_dravik_rss=$(cat rss.txt)
 echo
-printf '%-40s %8s %8s %8s\n' "$rows variable records, 20 columns, $vsize bytes" seconds "x COBOL" "MB"
-printf '%-40s %8s %8s %8s\n' "GnuCOBOL READ + DISPLAY > /dev/null" "$v_cobol" "1.00" "$v_cobol_rss"
-printf '%-40s %8s %8s %8s\n' "readCobol (dravik-run --discard)" "$v_dravik" "$(ratio "$v_dravik" "$v_cobol")" \
-  "$v_dravik_rss"
+compare "$rows variable records, 20 columns, $vsize bytes" ./varread var.xml

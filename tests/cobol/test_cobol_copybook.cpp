@@ -10,8 +10,28 @@ using namespace harness;
 
 namespace {
 
+struct Refusal {
+    QByteArray copybook;
+    QString reason; // what the message holds after the copybook's name
+};
+
 class Copybook : public CobolTest {
 protected:
+    // The run fails at open with one message naming the copybook, the line
+    // and the reason.
+    void expectRefused(const Refusal& c)
+    {
+        SCOPED_TRACE(c.copybook.toStdString());
+        write("rec.cpy", c.copybook);
+        const RunResult r = runFdd();
+        ASSERT_EQ(r.log.size(), 1);
+        EXPECT_EQ(r.log[0].text.section('\n', 0, 0),
+                  QStringLiteral("Error: cannot open the FDD file '%1'").arg(path("t.fdd")));
+        EXPECT_TRUE(r.log[0].text.contains("copybook " + path("rec.cpy") + ", " + c.reason))
+            << r.log[0].text.toStdString();
+        EXPECT_TRUE(r.hasError);
+    }
+
     RunResult read(const QByteArray& copybook, const QByteArray& data, const QByteArray& more = QByteArray())
     {
         write("rec.cpy", copybook);
@@ -87,11 +107,6 @@ TEST_F(Copybook, OverpunchLettersWhenTheFddSaysSo)
     EXPECT_EQ(texts(r.rows[0]), (QStringList{"120", "-120", "121", "-129"}));
 }
 
-struct Refusal {
-    QByteArray copybook;
-    QString reason; // what the message holds after the copybook's name
-};
-
 TEST_F(Copybook, RefusedAtOpenWithTheLineAndTheReason)
 {
     const Refusal cases[] = {
@@ -144,17 +159,8 @@ TEST_F(Copybook, RefusedAtOpenWithTheLineAndTheReason)
     };
     write("data.dat", "");
     writeFdd();
-    for (const Refusal& c : cases) {
-        SCOPED_TRACE(c.copybook.toStdString());
-        write("rec.cpy", c.copybook);
-        const RunResult r = runFdd();
-        ASSERT_EQ(r.log.size(), 1);
-        EXPECT_EQ(r.log[0].text.section('\n', 0, 0),
-                  QStringLiteral("Error: cannot open the FDD file '%1'").arg(path("t.fdd")));
-        EXPECT_TRUE(r.log[0].text.contains("copybook " + path("rec.cpy") + ", " + c.reason))
-            << r.log[0].text.toStdString();
-        EXPECT_TRUE(r.hasError);
-    }
+    for (const Refusal& c : cases)
+        expectRefused(c);
 }
 
 TEST_F(Copybook, LineSequentialFilesHoldOnlyCharacters)
@@ -171,17 +177,8 @@ TEST_F(Copybook, LineSequentialFilesHoldOnlyCharacters)
     };
     write("data.dat", "");
     writeFdd("line-sequential");
-    for (const Refusal& c : cases) {
-        SCOPED_TRACE(c.copybook.toStdString());
-        write("rec.cpy", c.copybook);
-        const RunResult r = runFdd();
-        ASSERT_EQ(r.log.size(), 1);
-        EXPECT_EQ(r.log[0].text.section('\n', 0, 0),
-                  QStringLiteral("Error: cannot open the FDD file '%1'").arg(path("t.fdd")));
-        EXPECT_TRUE(r.log[0].text.contains("copybook " + path("rec.cpy") + ", " + c.reason))
-            << r.log[0].text.toStdString();
-        EXPECT_TRUE(r.hasError);
-    }
+    for (const Refusal& c : cases)
+        expectRefused(c);
 }
 
 TEST_F(Copybook, FddFileRefusals)

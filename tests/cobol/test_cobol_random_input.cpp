@@ -10,7 +10,20 @@ using namespace harness;
 
 namespace {
 
-class RandomInput : public CobolTest {};
+class RandomInput : public CobolTest {
+protected:
+    // The run reads data.dat, or fails with one message of bad data.
+    void expectValuesOrOneDataError()
+    {
+        const RunResult r = runFdd();
+        ASSERT_LE(r.log.size(), 1);
+        if (!r.log.isEmpty()) {
+            EXPECT_TRUE(r.log[0].text.startsWith("Error: bad data in the COBOL data file"))
+                << r.log[0].text.toStdString();
+        }
+        ASSERT_TRUE(r.trap.isEmpty()) << r.trap.toStdString();
+    }
+};
 
 const QByteArray kMixed = "       01  REC.\n"
                           "           05  T    PIC X(3).\n"
@@ -32,13 +45,7 @@ TEST_F(RandomInput, RandomRecordBytesGiveValuesOrOneDataError)
             for (char& c : data)
                 c = char(random() % 4 == 0 ? '0' + random() % 10 : random());
             write("data.dat", data);
-            const RunResult r = runFdd();
-            ASSERT_LE(r.log.size(), 1);
-            if (!r.log.isEmpty()) {
-                EXPECT_TRUE(r.log[0].text.startsWith("Error: bad data in the COBOL data file"))
-                    << r.log[0].text.toStdString();
-            }
-            ASSERT_TRUE(r.trap.isEmpty()) << r.trap.toStdString();
+            expectValuesOrOneDataError();
         }
     }
 }
@@ -94,13 +101,7 @@ TEST_F(RandomInput, RandomMainframeFilesGiveValuesOrOneDataError)
                 for (char& c : data)
                     c = char(random() % 3 == 0 ? random() % 16 : random() % 4 == 0 ? '0' + random() % 5 : random());
                 write("data.dat", data);
-                const RunResult r = runFdd();
-                ASSERT_LE(r.log.size(), 1);
-                if (!r.log.isEmpty()) {
-                    EXPECT_TRUE(r.log[0].text.startsWith("Error: bad data in the COBOL data file"))
-                        << r.log[0].text.toStdString();
-                }
-                ASSERT_TRUE(r.trap.isEmpty()) << r.trap.toStdString();
+                expectValuesOrOneDataError();
             }
         }
 }

@@ -3,10 +3,15 @@
 # of mixed usages (characters, zoned, signed zoned, packed, big-endian binary,
 # COMP-5, OCCURS), written by a COBOL program; then read by dravik-run
 # --discard with readCobol, and by a COBOL program that reads every record and
-# DISPLAYs all its fields into /dev/null.
+# DISPLAYs all its fields into /dev/null. Then the same for ROWS variable-length
+# records behind record descriptor words, each with a table whose size a
+# field gives (OCCURS 0 TO 8 DEPENDING ON), as GnuCOBOL writes RECORD VARYING
+# files with COB_VARSEQ_FORMAT=0; goal there: readCobol below 0.5 of the COBOL
+# program's time, its memory (largest resident size) the same for any ROWS.
 #   bench/cobol_reader_bench.sh [ROWS]      (default 1000000)
 # BUILD_DIR (default build) holds bin/dravik-run. Each timing is the best of
-# REPEAT runs (default 3). Prints the seconds and the ratio readCobol / COBOL.
+# REPEAT runs (default 3). Prints the seconds, the ratio readCobol / COBOL and
+# the largest resident size of each (MB).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rows=${1:-1000000}
@@ -34,17 +39,23 @@ cat > rec.cpy <<'COB'
            05  R-SMALL      PIC 9(4) COMP-5.
            05  R-MONTHS     PIC S9(5)V99 COMP-3 OCCURS 3.
 COB
-cat > write.cob <<COB
+# The divisions of a program up to its WORKING-STORAGE: PROGRAM-ID, the data
+# file, the FD entry and the copybook of its record.
+prelude() {
+  cat <<COB
        IDENTIFICATION DIVISION.
-       PROGRAM-ID. W.
+       PROGRAM-ID. $1.
        ENVIRONMENT DIVISION.
        INPUT-OUTPUT SECTION.
        FILE-CONTROL.
-           SELECT F ASSIGN TO "bench.dat" ORGANIZATION SEQUENTIAL.
+           SELECT F ASSIGN TO "$2" ORGANIZATION SEQUENTIAL.
        DATA DIVISION.
        FILE SECTION.
-       FD F.
-       COPY "rec.cpy".
+       $3.
+       COPY "$4".
+COB
+}
+{ prelude W bench.dat "FD F" rec.cpy; cat <<COB
        WORKING-STORAGE SECTION.
        01  I                PIC 9(9) COMP.
        PROCEDURE DIVISION.
@@ -66,17 +77,8 @@ cat > write.cob <<COB
            CLOSE F
            STOP RUN.
 COB
-cat > read.cob <<'COB'
-       IDENTIFICATION DIVISION.
-       PROGRAM-ID. R.
-       ENVIRONMENT DIVISION.
-       INPUT-OUTPUT SECTION.
-       FILE-CONTROL.
-           SELECT F ASSIGN TO "bench.dat" ORGANIZATION SEQUENTIAL.
-       DATA DIVISION.
-       FILE SECTION.
-       FD F.
-       COPY "rec.cpy".
+} > write.cob
+{ prelude R bench.dat "FD F" rec.cpy; cat <<'COB'
        WORKING-STORAGE SECTION.
        01  EOF-FLAG         PIC X VALUE "N".
        PROCEDURE DIVISION.
@@ -94,6 +96,7 @@ cat > read.cob <<'COB'
            CLOSE F
            STOP RUN.
 COB
+} > read.cob
 cat > bench.fdd <<'FDD'
 data = bench.dat
 organization = fixed
@@ -112,22 +115,110 @@ cobc -x -O2 -o read read.cob
 ./write
 size=$(stat -c %s bench.dat)
 
-# Seconds of the best of $repeat runs.
+# Seconds of the best of $repeat runs; the largest resident size (MB) of
+# them in $work/rss.txt.
 measure() {
-  local best=""
+  local best="" rss=0
   for _ in $(seq "$repeat"); do
-    /usr/bin/time -f "%e" -o time.txt "$@" >/dev/null
-    s=$(tail -1 time.txt)
+    /usr/bin/time -f "%e %M" -o time.txt "$@" >/dev/null
+    read -r s kb < <(tail -1 time.txt)
     if [ -z "$best" ] || awk "BEGIN{exit !($s < $best)}"; then best=$s; fi
+    [ "$kb" -gt "$rss" ] && rss=$kb
   done
+  echo $((rss / 1024)) > rss.txt
   echo "$best"
 }
 
 cat bench.dat >/dev/null # warm the cache
-t_cobol=$(measure ./read)
-t_dravik=$(measure "$run" --discard --log-level 1 --no-progress bench.xml)
-
 ratio() { awk "BEGIN{if ($2 > 0) printf \"%.2f\", $1 / $2; else printf \"-\"}"; }
-printf '%-40s %8s %8s\n' "$rows records, 12 columns, $size bytes" seconds "x COBOL"
-printf '%-40s %8s %8s\n' "GnuCOBOL READ + DISPLAY > /dev/null" "$t_cobol" "1.00"
-printf '%-40s %8s %8s\n' "readCobol (dravik-run --discard)" "$t_dravik" "$(ratio "$t_dravik" "$t_cobol")"
+# The COBOL program $2 and readCobol on $3 timed, their seconds, ratio and
+# memory printed under the title $1.
+compare() {
+  local cobol cobol_rss dravik dravik_rss
+  cobol=$(measure "$2")
+  cobol_rss=$(cat rss.txt)
+  dravik=$(measure "$run" --discard --log-level 1 --no-progress "$3")
+  dravik_rss=$(cat rss.txt)
+  printf '%-40s %8s %8s %8s\n' "$1" seconds "x COBOL" "MB"
+  printf '%-40s %8s %8s %8s\n' "GnuCOBOL READ + DISPLAY > /dev/null" "$cobol" "1.00" "$cobol_rss"
+  printf '%-40s %8s %8s %8s\n' "readCobol (dravik-run --discard)" "$dravik" "$(ratio "$dravik" "$cobol")" "$dravik_rss"
+}
+compare "$rows records, 12 columns, $size bytes" ./read bench.xml
+
+# Variable-length records: a descriptor word, a count and as many
+# occurrences as it gives (0 to 8), then nothing more.
+cat > var.cpy <<'COB'
+       01  VREC.
+           05  V-ID         PIC 9(9).
+           05  V-NAME       PIC X(12).
+           05  V-AMOUNT     PIC S9(7)V99 COMP-3.
+           05  V-COUNT      PIC 9.
+           05  V-LINE       OCCURS 0 TO 8 TIMES DEPENDING ON V-COUNT.
+               10  V-CODE   PIC X(4).
+               10  V-QTY    PIC S9(5) COMP-3.
+COB
+{ prelude VW var.dat "FD F RECORD VARYING FROM 1 TO 90 DEPENDING ON RL" var.cpy; cat <<COB
+       WORKING-STORAGE SECTION.
+       01  I                PIC 9(9) COMP.
+       01  K                PIC 9(4) COMP.
+       01  RL               PIC 9(4) COMP.
+       PROCEDURE DIVISION.
+           OPEN OUTPUT F
+           PERFORM VARYING I FROM 1 BY 1 UNTIL I > $rows
+               MOVE I TO V-ID
+               MOVE "line items" TO V-NAME
+               COMPUTE V-AMOUNT = I * 1.25 - 500000
+               COMPUTE V-COUNT = FUNCTION MOD(I, 9)
+               PERFORM VARYING K FROM 1 BY 1 UNTIL K > V-COUNT
+                   MOVE "C123" TO V-CODE(K)
+                   COMPUTE V-QTY(K) = K * 7 - 20
+               END-PERFORM
+               MOVE LENGTH OF VREC TO RL
+               WRITE VREC
+           END-PERFORM
+           CLOSE F
+           STOP RUN.
+COB
+} > varwrite.cob
+{ prelude VR var.dat "FD F RECORD VARYING FROM 1 TO 90" var.cpy; cat <<'COB'
+       WORKING-STORAGE SECTION.
+       01  EOF-FLAG         PIC X VALUE "N".
+       01  K                PIC 9(4) COMP.
+       PROCEDURE DIVISION.
+           OPEN INPUT F
+           PERFORM UNTIL EOF-FLAG = "Y"
+               READ F
+                   AT END MOVE "Y" TO EOF-FLAG
+                   NOT AT END
+                       DISPLAY V-ID "," V-NAME "," V-AMOUNT "," V-COUNT
+                           WITH NO ADVANCING
+                       PERFORM VARYING K FROM 1 BY 1 UNTIL K > V-COUNT
+                           DISPLAY "," V-CODE(K) "," V-QTY(K)
+                               WITH NO ADVANCING
+                       END-PERFORM
+                       DISPLAY " "
+               END-READ
+           END-PERFORM
+           CLOSE F
+           STOP RUN.
+COB
+} > varread.cob
+cat > var.fdd <<'FDD'
+data = var.dat
+organization = variable
+rdw-adjustment = 4
+variable-size-occurs = yes
+alphabet = ascii
+copybook = var.cpy
+FDD
+sed 's/bench.fdd/var.fdd/' bench.xml > var.xml
+
+echo "Writing $rows variable-length records..."
+cobc -x -O2 -o varwrite varwrite.cob
+cobc -x -O2 -o varread varread.cob
+export COB_VARSEQ_FORMAT=0
+./varwrite
+vsize=$(stat -c %s var.dat)
+cat var.dat >/dev/null
+echo
+compare "$rows variable records, 20 columns, $vsize bytes" ./varread var.xml

@@ -1,10 +1,10 @@
 // Fuzz target: a fuzzer-chosen copybook and data file read the way the
-// reader reads them: every record of the file (fixed or line sequential,
-// ASCII or EBCDIC) and every field of it decoded to text.
-#include "byte_reader.h"
+// reader reads them: every record of the file (fixed, line sequential or
+// behind descriptor words, ASCII or EBCDIC) and every field of it decoded to
+// text.
 #include "copybook.h"
-#include "field_decoder.h"
 #include "record_file.h"
+#include "record_view.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,12 +27,12 @@ void freeString(BSTR s)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // flags, the copybook, a NUL, the data.
-    if (size < 2 || size > 1 << 16)
+    // two bytes of flags, the copybook, a NUL, the data.
+    if (size < 3 || size > 1 << 16)
         return 0;
-    const unsigned flags = data[0];
-    const uint8_t* rest = data + 1;
-    const size_t n = size - 1;
+    const unsigned flags = data[0] | unsigned(data[1]) << 8;
+    const uint8_t* rest = data + 2;
+    const size_t n = size - 2;
     const void* nul = std::memchr(rest, 0, n);
     if (!nul)
         return 0;
@@ -46,8 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.binarySize = flags & 2 ? BinarySize::Size248 : BinarySize::Size1248;
     options.nativeBinarySize = flags & 4 ? BinarySize::Size248 : BinarySize::Size1248;
     options.alphabet = flags & 8 ? Alphabet::Ebcdic : Alphabet::Ascii;
-    options.organization = flags & 16 ? Organization::LineSequential : Organization::Fixed;
-    options.overpunch = flags & 32 ? Overpunch::EbcdicLetters : Overpunch::Ascii;
+    const Organization organizations[] = {Organization::Fixed, Organization::LineSequential, Organization::Variable,
+                                          Organization::VariableBlocked};
+    options.organization = organizations[(flags >> 4) & 3];
+    options.overpunch = flags & 64 ? Overpunch::EbcdicLetters : Overpunch::Ascii;
+    options.variableSizeOccurs = flags & 128;
+    options.rdwByteOrder = flags & 256 ? ByteOrder::Little : ByteOrder::Big;
+    options.rdwAdjustment = flags & 512 ? 4 : 0;
+    options.nativeByteOrder = flags & 1024 ? ByteOrder::Big : ByteOrder::Little;
+    options.floatFormat = flags & 2048 ? FloatFormat::IbmHex : FloatFormat::IeeeLittle;
+    options.nationalByteOrder = flags & 4096 ? ByteOrder::Little : ByteOrder::Big;
 
     Layout layout;
     std::string error;
@@ -64,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ftruncate(fd, 0) != 0 || pwrite(fd, records, recordsSize, 0) != ssize_t(recordsSize))
         abort();
     RecordFile file;
-    if (!file.open("/proc/self/fd/" + std::to_string(fd), options.organization, options.alphabet,
-                   layout.recordSize, &error))
+    if (!file.open("/proc/self/fd/" + std::to_string(fd), options, layout, &error))
         abort();
     for (;;) {
         error.clear();
@@ -77,11 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 abort();
             break;
         }
-        const ByteReader record(file.record(), layout.recordSize);
-        for (const FieldLayout& f : layout.fields) {
+        RecordView view = file.view();
+        view.bytes.assign(file.record(), file.record() + file.length());
+        for (uint32_t i = 0; i < layout.fields.size(); ++i) {
             BSTR text = nullptr;
             error.clear();
-            const HRESULT d = decodeField(f, record, options, &text, &error);
+            const HRESULT d = recordValue(layout, options, view, i, &text, &error);
             if (d == S_OK) {
                 if (!text)
                     abort();

@@ -133,6 +133,7 @@ FddOutcome generateFdd(const FddRequest& request)
             return outcome;
         }
         settings.lineSequential = record.lineSequential;
+        settings.variable = record.variable;
         const QString data = QDir(input.absolutePath()).absoluteFilePath(record.assignedTo);
         settings.dataPath = pathForFdd(fddFolder, data);
         if (!record.copyName.isEmpty()) {

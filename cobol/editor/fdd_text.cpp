@@ -9,7 +9,8 @@ QByteArray fddText(const FddSettings& s)
     if (!s.origin.isEmpty())
         text += "# made from " + s.origin.toUtf8() + "\n";
     text += "data = " + s.dataPath.toUtf8() + "\n";
-    text += QByteArray("organization = ") + (s.lineSequential ? "line-sequential" : "fixed") + "\n";
+    text += QByteArray("organization = ") +
+            (s.lineSequential ? "line-sequential" : s.variable ? "variable" : "fixed") + "\n";
     text += QByteArray("alphabet = ") + (s.ebcdic ? "ebcdic" : "ascii") + "\n";
     text += "copybook = " + s.copybookPath.toUtf8() + "\n";
     text += QByteArray("source-format = ") + (s.freeForm ? "free" : "fixed") + "\n";

@@ -9,6 +9,7 @@ struct FddSettings {
     QString dataPath;     // as written: relative to the FDD file's folder, or absolute
     QString copybookPath; // likewise
     bool lineSequential = false;
+    bool variable = false;  // records behind record descriptor words
     bool ebcdic = false;
     bool freeForm = false;
     bool binary248 = false; // 2, 4 or 8 bytes for binary items, never 1

@@ -150,8 +150,29 @@ bool readProgramRecord(const QString& source, bool freeForm, ProgramRecord* out,
     }
     const QString fdName = tokens[fd + 1].text;
     int first = fd + 2;
-    while (first < tokens.size() && !tokens[first].period)
-        ++first;
+    out->variable = false;
+    for (; first < tokens.size() && !tokens[first].period; ++first) {
+        // Records of varying length: each behind its record descriptor word.
+        if (isWord(tokens, first, "RECORD")) {
+            int k = first + 1;
+            if (isWord(tokens, k, "IS"))
+                ++k;
+            if (isWord(tokens, k, "VARYING"))
+                out->variable = true;
+            if (isWord(tokens, k, "CONTAINS"))
+                ++k;
+            if (k + 1 < tokens.size() && isWord(tokens, k + 1, "TO"))
+                out->variable = true;
+        } else if (isWord(tokens, first, "RECORDING")) {
+            int k = first + 1;
+            if (isWord(tokens, k, "MODE"))
+                ++k;
+            if (isWord(tokens, k, "IS"))
+                ++k;
+            if (isWord(tokens, k, "V"))
+                out->variable = true;
+        }
+    }
     ++first; // after the FD entry's period
     int last = first;
     while (last < tokens.size() && !endsFileSection(tokens, last))

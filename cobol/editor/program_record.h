@@ -9,6 +9,7 @@ struct ProgramRecord {
     QString fileName;     // the SELECT's name
     QString assignedTo;   // the data file as ASSIGN names it
     bool lineSequential = false;
+    bool variable = false; // the FD entry says RECORD VARYING, RECORD CONTAINS m TO n or RECORDING MODE V
     // The record description: either one COPY of a copybook, or the lines of
     // the FD entry's records (other text blanked out, columns kept).
     QString copyName;     // the copied member as written, when COPY is all there is

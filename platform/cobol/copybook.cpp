@@ -1,37 +1,18 @@
-// Copybook entries to a record layout. Entries are read into a tree of items
-// by level number; sizes are summed from the leaves up; the first record's
-// items are then laid out with their offsets, OCCURS repeated with the
-// occurrence number in the name.
+// Copybook entries to a tree of items by level number, then laid out (see
+// copybook_layout.cpp): sizes summed from the leaves up, the first record's
+// items placed at their offsets, OCCURS repeated with the occurrence number in
+// the name.
 #include "copybook.h"
 
-#include "copybook_tokens.h"
-#include "picture.h"
+#include "copybook_parser.h"
 
 #include <cctype>
-#include <memory>
 
 namespace cobolaccess {
 
+namespace copybook {
+
 namespace {
-
-enum class Usage { Inherit, Display, Binary, Native, Packed };
-
-struct Item {
-    int level = 0;
-    int line = 0;
-    std::string name; // empty for FILLER and unnamed items
-    std::string redefines;
-    bool hasPicture = false;
-    Picture picture;
-    Usage usage = Usage::Inherit;
-    int sign = 0; // 0 none given, 1 leading, 2 trailing
-    bool signSeparate = false;
-    uint32_t occurs = 1;
-    std::vector<std::unique_ptr<Item>> children;
-    uint64_t size = 0; // one occurrence
-};
-
-constexpr uint64_t kMaxRecord = 1u << 24;
 
 bool isWord(const Token& t, const char* word) { return !t.literal && !t.period && t.text == word; }
 
@@ -52,7 +33,7 @@ bool isClauseWord(const Token& t)
         "COMP-6", "COMP-X", "COMPUTATIONAL-1", "COMPUTATIONAL-2", "COMPUTATIONAL-3", "COMPUTATIONAL-4",
         "COMPUTATIONAL-5", "BINARY", "PACKED-DECIMAL", "DISPLAY", "SIGN", "LEADING", "TRAILING", "OCCURS",
         "REDEFINES", "VALUE", "VALUES", "JUSTIFIED", "JUST", "BLANK", "SYNC", "SYNCHRONIZED", "GLOBAL",
-        "EXTERNAL", "INDEX", "POINTER", "ASCENDING", "DESCENDING", "INDEXED"};
+        "EXTERNAL", "INDEX", "POINTER", "ASCENDING", "DESCENDING", "INDEXED", "NATIONAL", "DEPENDING"};
     if (t.literal || t.period)
         return false;
     for (const char* w : kClauseWords)
@@ -61,47 +42,7 @@ bool isClauseWord(const Token& t)
     return false;
 }
 
-class Parser {
-public:
-    Parser(const std::vector<Token>& tokens, const FddOptions& options, std::string* error)
-        : tokens(tokens), options(options), error(error)
-    {
-    }
-
-    bool parse(Layout* layout);
-
-private:
-    bool fail(int line, const std::string& why)
-    {
-        *error = "line " + std::to_string(line) + ": " + why;
-        return false;
-    }
-    const Token* peek() const { return at < tokens.size() ? &tokens[at] : nullptr; }
-    bool entry(std::vector<std::unique_ptr<Item>>* records);
-    bool clauses(Item* item);
-    bool skipValue(int line);
-    bool computeSize(Item* item, Usage usage, int sign, bool separate);
-    bool layOut(const Item& item, uint64_t offset, const std::string& suffix, Usage usage, int sign, bool separate,
-                Layout* layout);
-    uint32_t binaryBytes(uint32_t digits, BinarySize convention) const;
-
-    const std::vector<Token>& tokens;
-    const FddOptions& options;
-    std::string* error;
-    size_t at = 0;
-    std::vector<Item*> open; // the items a new entry may belong to
-};
-
-uint32_t Parser::binaryBytes(uint32_t digits, BinarySize convention) const
-{
-    if (convention == BinarySize::Size1248 && digits <= 2)
-        return 1;
-    if (digits <= 4)
-        return 2;
-    if (digits <= 9)
-        return 4;
-    return 8;
-}
+} // namespace
 
 bool Parser::parse(Layout* layout)
 {
@@ -115,13 +56,23 @@ bool Parser::parse(Layout* layout)
     for (auto& r : records) {
         if (!computeSize(r.get(), Usage::Display, 0, false))
             return false;
-        if (r->size * r->occurs > largest)
-            largest = r->size * r->occurs;
+        if (r->area > largest)
+            largest = r->area;
     }
     if (largest == 0)
         return fail(records[0]->line, "the record has no bytes");
     layout->recordSize = uint32_t(largest);
-    return layOut(*records[0], 0, std::string(), Usage::Display, 0, false, layout);
+    if (!layOut(*records[0], 0, std::string(), Usage::Display, 0, false, layout))
+        return false;
+    if (!options.segmentField.empty() && !segments(records, layout))
+        return false;
+    if (!options.recordLengthField.empty()) {
+        layout->lengthField = fieldNamed(*layout, options.recordLengthField);
+        if (layout->lengthField < 0)
+            return fail(records[0]->line, "the record-length-field " + options.recordLengthField +
+                                              " is no whole-number item of the record outside a table");
+    }
+    return true;
 }
 
 bool Parser::entry(std::vector<std::unique_ptr<Item>>* records)
@@ -192,6 +143,71 @@ bool Parser::skipValue(int line)
     return true;
 }
 
+// OCCURS n [TIMES], or OCCURS [m TO] n [TIMES] DEPENDING ON name, then keys
+// and indexes.
+bool Parser::occursClause(Item* item, int line)
+{
+    auto count = [&](unsigned long* n) {
+        if (!peek() || !isNumber(*peek()))
+            return false;
+        *n = peek()->text.size() > 7 ? 10000000 : std::stoul(peek()->text);
+        ++at;
+        return true;
+    };
+    unsigned long low = 0;
+    unsigned long high = 0;
+    if (!count(&high))
+        return fail(line, "OCCURS without a number");
+    bool range = false;
+    if (peek() && isWord(*peek(), "TO")) {
+        ++at;
+        low = high;
+        range = true;
+        if (!count(&high))
+            return fail(line, "OCCURS " + std::to_string(low) + " TO without a number");
+    }
+    if (peek() && isWord(*peek(), "TIMES"))
+        ++at;
+    if (peek() && isWord(*peek(), "DEPENDING")) {
+        ++at;
+        if (peek() && isWord(*peek(), "ON"))
+            ++at;
+        if (!peek() || peek()->period || peek()->literal || isClauseWord(*peek()))
+            return fail(line, "DEPENDING ON without the name of the count field");
+        item->dependingOn = peek()->text;
+        ++at;
+        // A qualified name: the count field OF or IN its group.
+        while (peek() && (isWord(*peek(), "OF") || isWord(*peek(), "IN"))) {
+            at += 2;
+            if (at > tokens.size())
+                return fail(line, "DEPENDING ON " + item->dependingOn + " OF without a group name");
+        }
+        if (!range)
+            low = 0;
+    } else if (range) {
+        return fail(line, "OCCURS " + std::to_string(low) + " TO " + std::to_string(high) +
+                              " needs DEPENDING ON the field that gives the count");
+    } else if (high == 0) {
+        return fail(line, "OCCURS 0: a table of no occurrences takes no room (OCCURS 0 TO n DEPENDING ON a "
+                          "count field describes one that may be empty)");
+    }
+    if (high == 0 || high > 1000000)
+        return fail(line, "OCCURS " + std::to_string(high) + " is not a largest count from 1 to 1000000");
+    if (low > high)
+        return fail(line, "OCCURS " + std::to_string(low) + " TO " + std::to_string(high) +
+                              ": the smallest count is larger than the largest");
+    item->occurs = uint32_t(high);
+    item->minOccurs = uint32_t(low);
+    item->hasOccurs = true;
+    // Keys and indexes name other items: skipped up to the next clause.
+    while (peek() && (isWord(*peek(), "ASCENDING") || isWord(*peek(), "DESCENDING") || isWord(*peek(), "INDEXED"))) {
+        ++at;
+        while (peek() && !peek()->period && !isClauseWord(*peek()))
+            ++at;
+    }
+    return true;
+}
+
 bool Parser::clauses(Item* item)
 {
     for (;;) {
@@ -245,26 +261,14 @@ bool Parser::clauses(Item* item)
                     ++at;
             }
         } else if (word == "OCCURS") {
-            if (!peek() || !isNumber(*peek()))
-                return fail(line, "OCCURS without a number");
-            const unsigned long n = peek()->text.size() > 7 ? 0 : std::stoul(peek()->text);
-            if (n == 0 || n > 1000000)
-                return fail(line, "OCCURS " + peek()->text + " is not a count from 1 to 1000000");
-            item->occurs = uint32_t(n);
-            ++at;
-            if (peek() && isWord(*peek(), "TO"))
-                return fail(line, "OCCURS DEPENDING ON (records of varying length) is not supported");
-            if (peek() && isWord(*peek(), "TIMES"))
-                ++at;
-            if (peek() && isWord(*peek(), "DEPENDING"))
-                return fail(line, "OCCURS DEPENDING ON (records of varying length) is not supported");
-            // Keys and indexes name other items: skipped up to the next clause.
-            while (peek() && (isWord(*peek(), "ASCENDING") || isWord(*peek(), "DESCENDING") ||
-                              isWord(*peek(), "INDEXED"))) {
-                ++at;
-                while (peek() && !peek()->period && !isClauseWord(*peek()))
-                    ++at;
-            }
+            if (!occursClause(item, line))
+                return false;
+        } else if (word == "NATIONAL") {
+            item->usage = Usage::National;
+        } else if (word == "COMP-1" || word == "COMPUTATIONAL-1") {
+            item->usage = Usage::Float1;
+        } else if (word == "COMP-2" || word == "COMPUTATIONAL-2") {
+            item->usage = Usage::Float2;
         } else if (word == "REDEFINES") {
             if (!peek() || peek()->period || peek()->literal)
                 return fail(line, "REDEFINES without a name");
@@ -285,8 +289,7 @@ bool Parser::clauses(Item* item)
         } else if (word == "GLOBAL" || word == "EXTERNAL" || word == "IS") {
         } else if (word == "SYNC" || word == "SYNCHRONIZED") {
             return fail(line, "SYNCHRONIZED items (alignment filler) are not supported");
-        } else if (word == "COMP-1" || word == "COMP-2" || word == "COMPUTATIONAL-1" || word == "COMPUTATIONAL-2" ||
-                   word == "COMP-6" || word == "COMP-X" || word == "INDEX" || word == "POINTER") {
+        } else if (word == "COMP-6" || word == "COMP-X" || word == "INDEX" || word == "POINTER") {
             return fail(line, "USAGE " + word + " is not supported");
         } else {
             return fail(line, "'" + word + "' is not a clause of a data description");
@@ -294,127 +297,15 @@ bool Parser::clauses(Item* item)
     }
 }
 
-bool Parser::computeSize(Item* item, Usage usage, int sign, bool separate)
-{
-    if (item->usage != Usage::Inherit)
-        usage = item->usage;
-    if (item->sign) {
-        sign = item->sign;
-        separate = item->signSeparate;
-    }
-    const std::string label = item->name.empty() ? std::string("FILLER") : item->name;
-    if (item->hasPicture) {
-        const Picture& p = item->picture;
-        if (!p.numeric) {
-            if (usage != Usage::Display)
-                return fail(item->line, label + " is not numeric and cannot have a binary or packed usage");
-            if (item->sign)
-                return fail(item->line, label + " is not numeric and cannot have a SIGN clause");
-            item->size = p.characters;
-        } else if (options.organization == Organization::LineSequential && usage != Usage::Display) {
-            // A binary byte may be a line end: such lines cannot be told apart.
-            return fail(item->line, label + " is binary or packed, which a line-sequential file cannot hold");
-        } else if (usage == Usage::Display) {
-            if (item->sign && !p.isSigned)
-                return fail(item->line, label + " has a SIGN clause but no S in its picture");
-            item->size = p.digits + (p.isSigned && separate ? 1 : 0);
-        } else if (usage == Usage::Packed) {
-            item->size = p.digits / 2 + 1;
-        } else {
-            if (p.digits > 18)
-                return fail(item->line, label + " is binary with more than 18 digits");
-            item->size = binaryBytes(p.digits, usage == Usage::Native ? options.nativeBinarySize : options.binarySize);
-        }
-        if (item->size == 0)
-            return fail(item->line, label + " has no bytes");
-    } else {
-        if (item->children.empty())
-            return fail(item->line, label + " has no PICTURE and no subordinate items");
-        uint64_t total = 0;
-        const Item* previous = nullptr; // the item a REDEFINES names
-        for (auto& child : item->children) {
-            if (!computeSize(child.get(), usage, sign, separate))
-                return false;
-            const uint64_t bytes = child->size * child->occurs;
-            if (!child->redefines.empty()) {
-                if (!previous || previous->name != child->redefines)
-                    return fail(child->line, "REDEFINES " + child->redefines +
-                                                 " does not name the item before it at the same level");
-                if (bytes > previous->size * previous->occurs)
-                    return fail(child->line, (child->name.empty() ? std::string("FILLER") : child->name) +
-                                                 " is larger than the item " + previous->name + " it redefines");
-                continue;
-            }
-            previous = child.get();
-            total += bytes;
-            if (total > kMaxRecord)
-                return fail(child->line, "the record is larger than 16 MB");
-        }
-        item->size = total;
-    }
-    if (item->size * item->occurs > kMaxRecord)
-        return fail(item->line, "the record is larger than 16 MB");
-    return true;
-}
+} // namespace copybook
 
-bool Parser::layOut(const Item& item, uint64_t offset, const std::string& suffix, Usage usage, int sign,
-                    bool separate, Layout* layout)
-{
-    if (item.usage != Usage::Inherit)
-        usage = item.usage;
-    if (item.sign) {
-        sign = item.sign;
-        separate = item.signSeparate;
-    }
-    for (uint32_t k = 0; k < item.occurs; ++k) {
-        const std::string name = item.occurs > 1 ? suffix + "-" + std::to_string(k + 1) : suffix;
-        const uint64_t start = offset + uint64_t(k) * item.size;
-        if (!item.hasPicture) {
-            uint64_t at_ = start;
-            for (const auto& child : item.children) {
-                if (!child->redefines.empty())
-                    continue;
-                if (!layOut(*child, at_, name, usage, sign, separate, layout))
-                    return false;
-                at_ += child->size * child->occurs;
-            }
-            continue;
-        }
-        if (item.name.empty())
-            continue;
-        if (layout->fields.size() >= 100000)
-            return fail(item.line, "the record has more than 100000 columns");
-        FieldLayout f;
-        f.name = item.name + name;
-        f.offset = uint32_t(start);
-        f.size = uint32_t(item.size);
-        const Picture& p = item.picture;
-        if (!p.numeric) {
-            f.storage = Storage::Text;
-        } else {
-            f.storage = usage == Usage::Packed   ? Storage::Packed
-                        : usage == Usage::Binary ? Storage::Binary
-                        : usage == Usage::Native ? Storage::NativeBinary
-                                                 : Storage::Display;
-            f.digits = uint16_t(p.digits);
-            f.scale = int16_t(p.scale);
-            f.isSigned = p.isSigned;
-            f.signLeading = sign == 1;
-            f.signSeparate = separate && p.isSigned;
-        }
-        layout->fields.push_back(f);
-    }
-    return true;
-}
-
-} // namespace
 
 bool parseCopybook(const std::string& text, const FddOptions& options, Layout* layout, std::string* error)
 {
     std::vector<Token> tokens;
     if (!tokenizeCopybook(text, options.sourceFormat, &tokens, error))
         return false;
-    Parser parser(tokens, options, error);
+    copybook::Parser parser(tokens, options, error);
     return parser.parse(layout);
 }
 

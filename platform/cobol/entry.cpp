@@ -25,10 +25,10 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(cons
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
 {
-    return liveObjects.load() == 0 ? S_OK : S_FALSE;
+    return liveObjectCount() == 0 ? S_OK : S_FALSE;
 }
 
 extern "C" __attribute__((visibility("default"))) long CobolAccessLiveObjects()
 {
-    return liveObjects.load();
+    return liveObjectCount();
 }

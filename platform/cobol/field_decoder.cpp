@@ -3,8 +3,12 @@
 // point and the scaling zeros are placed around them.
 #include "field_decoder.h"
 
+#include "code_page.h"
 #include "ebcdic_table.h"
 
+#include <charconv>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 
 namespace cobolaccess {
@@ -66,17 +70,36 @@ HRESULT formatNumber(const char* digits, size_t count, bool negative, int scale,
     return S_OK;
 }
 
-HRESULT decodeText(const uint8_t* bytes, const FieldLayout& field, const FddOptions& options, BSTR* out)
+HRESULT decodeText(const uint8_t* bytes, uint32_t size, const FddOptions& options, BSTR* out)
 {
-    BSTR s = allocString(field.size);
+    if (options.converter)
+        return convertText(options, bytes, size, out);
+    BSTR s = allocString(size);
     if (!s)
         return E_OUTOFMEMORY;
-    if (options.alphabet == Alphabet::Ebcdic)
-        for (uint32_t i = 0; i < field.size; ++i)
+    if (!options.charTable.empty())
+        for (uint32_t i = 0; i < size; ++i)
+            s[i] = options.charTable[bytes[i]];
+    else if (options.alphabet == Alphabet::Ebcdic)
+        for (uint32_t i = 0; i < size; ++i)
             s[i] = kEbcdicToUnicode[bytes[i]];
     else
-        for (uint32_t i = 0; i < field.size; ++i)
+        for (uint32_t i = 0; i < size; ++i)
             s[i] = bytes[i];
+    *out = s;
+    return S_OK;
+}
+
+// Two bytes a character; a character cut by the end of a short record is left out.
+HRESULT decodeNational(const uint8_t* bytes, uint32_t size, bool bigEndian, BSTR* out)
+{
+    const uint32_t n = size / 2;
+    BSTR s = allocString(n);
+    if (!s)
+        return E_OUTOFMEMORY;
+    for (uint32_t i = 0; i < n; ++i)
+        s[i] = bigEndian ? char16_t(bytes[2 * i] << 8 | bytes[2 * i + 1])
+                         : char16_t(bytes[2 * i + 1] << 8 | bytes[2 * i]);
     *out = s;
     return S_OK;
 }
@@ -126,7 +149,15 @@ int overpunchOf(uint8_t b, const FddOptions& options, bool* negative)
     return -1;
 }
 
-HRESULT decodeDisplay(const uint8_t* bytes, const FieldLayout& field, const FddOptions& options, BSTR* out,
+// The digits of a number with its sign, before its scale is placed.
+struct Digits {
+    char text[80];
+    size_t count = 0;
+    bool negative = false;
+    bool none = false; // blanks only: no number was ever stored
+};
+
+HRESULT displayDigits(const uint8_t* bytes, const FieldLayout& field, const FddOptions& options, Digits* out,
                       std::string* error)
 {
     const uint8_t blank = options.alphabet == Alphabet::Ebcdic ? 0x40 : 0x20;
@@ -134,9 +165,8 @@ HRESULT decodeDisplay(const uint8_t* bytes, const FieldLayout& field, const FddO
     while (blanks < field.size && bytes[blanks] == blank)
         ++blanks;
     if (blanks == field.size) {
-        // Blanks only: no number was ever stored here.
-        *out = allocString(0);
-        return *out ? S_OK : E_OUTOFMEMORY;
+        out->none = true;
+        return S_OK;
     }
     uint32_t from = 0;
     uint32_t to = field.size; // digit bytes [from, to)
@@ -154,15 +184,19 @@ HRESULT decodeDisplay(const uint8_t* bytes, const FieldLayout& field, const FddO
         else
             to = field.size - 1;
     }
-    char digits[64];
-    char* text = field.digits <= sizeof digits ? digits : nullptr;
-    std::string big;
-    if (!text) {
-        big.resize(field.digits);
-        text = &big[0];
-    }
+    if (to - from > sizeof out->text)
+        return bad(field, error, "a zoned field of " + std::to_string(field.size) + " bytes");
+    char* text = out->text;
     const uint32_t signAt = field.signLeading ? from : to - 1;
+    const uint8_t point = options.alphabet == Alphabet::Ebcdic ? 0x4B : '.';
+    uint32_t count = 0;
     for (uint32_t i = from; i < to; ++i) {
+        if (field.pointAt >= 0 && i - from == uint32_t(field.pointAt)) {
+            if (bytes[i] != point)
+                return bad(field, error, "the byte " + hexByte(bytes[i]) + " at position " + std::to_string(i + 1) +
+                                             " is not the picture's \".\"");
+            continue;
+        }
         int d;
         if (field.isSigned && !field.signSeparate && i == signAt) {
             d = overpunchOf(bytes[i], options, &negative);
@@ -175,12 +209,14 @@ HRESULT decodeDisplay(const uint8_t* bytes, const FieldLayout& field, const FddO
                 return bad(field, error, "the byte " + hexByte(bytes[i]) + " at position " + std::to_string(i + 1) +
                                              " is not a digit");
         }
-        text[i - from] = char('0' + d);
+        text[count++] = char('0' + d);
     }
-    return formatNumber(text, to - from, negative, field.scale, out);
+    out->count = count;
+    out->negative = negative;
+    return S_OK;
 }
 
-HRESULT decodePacked(const uint8_t* bytes, const FieldLayout& field, BSTR* out, std::string* error)
+HRESULT packedDigits(const uint8_t* bytes, const FieldLayout& field, Digits* out, std::string* error)
 {
     // The layout comes from a copybook; one that no picture can give is refused
     // here too rather than read outside the field or the digit buffer.
@@ -196,7 +232,7 @@ HRESULT decodePacked(const uint8_t* bytes, const FieldLayout& field, BSTR* out, 
     else
         return bad(field, error, "the sign nibble 0x" + hexByte(signNibble).substr(3) + " of byte " +
                                      std::to_string(field.size) + " is not a packed sign");
-    char digits[80];
+    char* digits = out->text;
     for (uint32_t i = 0; i < nibbles; ++i) {
         const uint8_t b = bytes[i / 2];
         const uint8_t nibble = i % 2 ? b & 0x0F : b >> 4;
@@ -210,29 +246,109 @@ HRESULT decodePacked(const uint8_t* bytes, const FieldLayout& field, BSTR* out, 
         return bad(field, error, "the first nibble holds a digit beyond the picture");
     if (negative && !field.isSigned)
         return bad(field, error, "a negative sign in a field without S in its picture");
-    return formatNumber(digits, nibbles, negative, field.scale, out);
+    out->count = nibbles;
+    out->negative = negative;
+    return S_OK;
 }
 
-HRESULT decodeBinary(const uint8_t* bytes, const FieldLayout& field, BSTR* out)
+// Two's complement of up to 16 bytes, exact: no double on the way.
+HRESULT binaryDigits(const uint8_t* bytes, const FieldLayout& field, Digits* out, std::string* error)
 {
-    const bool bigEndian = field.storage == Storage::Binary;
-    uint64_t raw = 0;
+    if (field.size == 0 || field.size > 16)
+        return bad(field, error, "a binary field of " + std::to_string(field.size) + " bytes");
+    typedef unsigned __int128 u128;
+    u128 raw = 0;
     for (uint32_t i = 0; i < field.size; ++i)
-        raw = (raw << 8) | bytes[bigEndian ? i : field.size - 1 - i];
+        raw = (raw << 8) | bytes[field.bigEndian ? i : field.size - 1 - i];
     bool negative = false;
-    if (field.isSigned && field.size < 8 && (raw >> (field.size * 8 - 1)) & 1)
-        raw |= ~uint64_t(0) << (field.size * 8);
-    if (field.isSigned && (raw >> 63)) {
+    if (field.isSigned && field.size < 16 && (raw >> (field.size * 8 - 1)) & 1)
+        raw |= ~u128(0) << (field.size * 8);
+    if (field.isSigned && (raw >> 127)) {
         negative = true;
         raw = ~raw + 1;
     }
-    char digits[20];
-    int n = 20;
+    char digits[40];
+    int n = 40;
     do {
-        digits[--n] = char('0' + raw % 10);
+        digits[--n] = char('0' + int(raw % 10));
         raw /= 10;
     } while (raw);
-    return formatNumber(digits + n, size_t(20 - n), negative, field.scale, out);
+    out->count = size_t(40 - n);
+    std::memcpy(out->text, digits + n, out->count);
+    out->negative = negative;
+    return S_OK;
+}
+
+HRESULT numberDigits(const uint8_t* bytes, const FieldLayout& field, const FddOptions& options, Digits* out,
+                     std::string* error)
+{
+    switch (field.storage) {
+    case Storage::Display:
+        return displayDigits(bytes, field, options, out, error);
+    case Storage::Packed:
+        return packedDigits(bytes, field, out, error);
+    case Storage::Binary:
+        return binaryDigits(bytes, field, out, error);
+    default:
+        return E_UNEXPECTED;
+    }
+}
+
+// Writes text[0..n) as a new string.
+HRESULT asciiString(const char* text, size_t n, BSTR* out)
+{
+    BSTR s = allocString(uint32_t(n));
+    if (!s)
+        return E_OUTOFMEMORY;
+    for (size_t i = 0; i < n; ++i)
+        s[i] = char16_t(text[i]);
+    *out = s;
+    return S_OK;
+}
+
+// COMP-1 and COMP-2: IBM hexadecimal floating point (sign bit, exponent of 16
+// excess 64, 24- or 56-bit fraction) or IEEE 754; as the shortest text that
+// reads back to the same value at the item's precision.
+HRESULT decodeFloat(const uint8_t* bytes, const FieldLayout& field, const FddOptions& options, BSTR* out,
+                    std::string* error)
+{
+    if (field.size != 4 && field.size != 8)
+        return bad(field, error, "a floating-point field of " + std::to_string(field.size) + " bytes");
+    uint64_t raw = 0;
+    for (uint32_t i = 0; i < field.size; ++i)
+        raw = (raw << 8) | bytes[field.bigEndian ? i : field.size - 1 - i];
+    char text[64];
+    std::to_chars_result r;
+    const bool single = field.size == 4;
+    if (options.floatFormat == FloatFormat::IbmHex) {
+        const unsigned top = unsigned(raw >> (single ? 24 : 56));
+        const int exponent = int(top & 0x7F) - 64;
+        const uint64_t fraction = single ? raw & 0xFFFFFF : raw & 0xFFFFFFFFFFFFFFull;
+        double value = std::ldexp(double(fraction), 4 * exponent - (single ? 24 : 56));
+        if (top & 0x80)
+            value = -value;
+        if (value == 0)
+            value = 0; // no "-0"
+        // A short value fits a float exactly unless it lies beyond a float's range.
+        if (single && std::fabs(value) <= double(FLT_MAX) && double(float(value)) == value)
+            r = std::to_chars(text, text + sizeof text, float(value));
+        else
+            r = std::to_chars(text, text + sizeof text, value);
+    } else if (single) {
+        uint32_t bits = uint32_t(raw);
+        float value;
+        std::memcpy(&value, &bits, 4);
+        if (!std::isfinite(value))
+            return bad(field, error, "the bytes hold no number (infinity or NaN)");
+        r = std::to_chars(text, text + sizeof text, value == 0 ? 0.0f : value);
+    } else {
+        double value;
+        std::memcpy(&value, &raw, 8);
+        if (!std::isfinite(value))
+            return bad(field, error, "the bytes hold no number (infinity or NaN)");
+        r = std::to_chars(text, text + sizeof text, value == 0 ? 0.0 : value);
+    }
+    return asciiString(text, size_t(r.ptr - text), out);
 }
 
 } // namespace
@@ -241,21 +357,64 @@ HRESULT decodeField(const FieldLayout& field, const ByteReader& record, const Fd
                     std::string* error)
 {
     *out = nullptr;
-    const uint8_t* bytes = record.span(field.offset, field.size);
+    return decodeFieldAt(field, record, field.offset, field.size, options, out, error);
+}
+
+HRESULT decodeFieldAt(const FieldLayout& field, const ByteReader& record, uint32_t offset, uint32_t size,
+                      const FddOptions& options, BSTR* out, std::string* error)
+{
+    *out = nullptr;
+    const uint8_t* bytes = record.span(offset, size);
     if (!bytes)
         return bad(field, error, "the field lies beyond the end of the record");
+    if (size != field.size && field.storage != Storage::Text && field.storage != Storage::National)
+        return E_UNEXPECTED;
     switch (field.storage) {
     case Storage::Text:
-        return decodeText(bytes, field, options, out);
+        return decodeText(bytes, size, options, out);
+    case Storage::National:
+        return decodeNational(bytes, size, field.bigEndian, out);
     case Storage::Display:
-        return decodeDisplay(bytes, field, options, out, error);
     case Storage::Packed:
-        return decodePacked(bytes, field, out, error);
-    case Storage::Binary:
-    case Storage::NativeBinary:
-        return decodeBinary(bytes, field, out);
+    case Storage::Binary: {
+        Digits d;
+        const HRESULT hr = numberDigits(bytes, field, options, &d, error);
+        if (hr != S_OK)
+            return hr;
+        if (d.none) {
+            *out = allocString(0);
+            return *out ? S_OK : E_OUTOFMEMORY;
+        }
+        return formatNumber(d.text, d.count, d.negative, field.scale, out);
+    }
+    case Storage::Float:
+        return decodeFloat(bytes, field, options, out, error);
     }
     return E_UNEXPECTED;
+}
+
+HRESULT wholeNumber(const FieldLayout& field, const ByteReader& record, uint32_t offset, const FddOptions& options,
+                    int64_t* value, std::string* error)
+{
+    const uint8_t* bytes = record.span(offset, field.size);
+    if (!bytes)
+        return bad(field, error, "the field lies beyond the end of the record");
+    Digits d;
+    const HRESULT hr = numberDigits(bytes, field, options, &d, error);
+    if (hr != S_OK)
+        return hr;
+    if (d.none)
+        return bad(field, error, "the field holds blanks, not a number");
+    int64_t n = 0;
+    for (size_t i = 0; i < d.count; ++i) {
+        if (n > (int64_t(1) << 50))
+            return bad(field, error, "the number is too large for a count or a length");
+        n = n * 10 + (d.text[i] - '0');
+    }
+    for (int16_t k = field.scale; k < 0; ++k)
+        n *= 10;
+    *value = d.negative ? -n : n;
+    return S_OK;
 }
 
 } // namespace cobolaccess

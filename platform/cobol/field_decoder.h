@@ -15,5 +15,13 @@ namespace cobolaccess {
 // E_OUTOFMEMORY.
 HRESULT decodeField(const FieldLayout& field, const ByteReader& record, const FddOptions& options, BSTR* out,
                     std::string* error);
+// The same with the field's bytes at offset; size may be less than the
+// field's for a text cut by the end of a short record.
+HRESULT decodeFieldAt(const FieldLayout& field, const ByteReader& record, uint32_t offset, uint32_t size,
+                      const FddOptions& options, BSTR* out, std::string* error);
+
+// A whole-number field (a count or a length) at offset as an integer.
+HRESULT wholeNumber(const FieldLayout& field, const ByteReader& record, uint32_t offset, const FddOptions& options,
+                    int64_t* value, std::string* error);
 
 } // namespace cobolaccess

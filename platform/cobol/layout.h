@@ -3,18 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace cobolaccess {
 
 enum class Storage {
-    Text,         // PIC X / A / edited pictures: characters as stored
-    Display,      // numeric USAGE DISPLAY: one digit a byte
-    Packed,       // COMP-3 / PACKED-DECIMAL: two digits a byte, sign nibble last
-    Binary,       // COMP / BINARY / COMP-4: big-endian two's complement
-    NativeBinary, // COMP-5: the machine's byte order (little-endian)
+    Text,     // PIC X / A / edited pictures: characters as stored
+    National, // PIC N / USAGE NATIONAL: UTF-16 code units, two bytes a character
+    Display,  // numeric USAGE DISPLAY: one digit a byte
+    Packed,   // COMP-3 / PACKED-DECIMAL: two digits a byte, sign nibble last
+    Binary,   // COMP / BINARY / COMP-4 / COMP-5: two's complement
+    Float,    // COMP-1 / COMP-2: 4 or 8 bytes of floating point
 };
+
+enum class FloatFormat { IbmHex, IeeeBig, IeeeLittle };
 
 struct FieldLayout {
     std::string name; // with "-n" for each OCCURS it lies in
@@ -26,9 +30,34 @@ struct FieldLayout {
     bool isSigned = false;
     bool signLeading = false;  // sign in (or before) the first digit, else in (or after) the last
     bool signSeparate = false; // the sign has a byte of its own
+    bool bigEndian = true;     // binary, national and floating-point bytes
+    int32_t pointAt = -1;      // Display: the byte of a stored "." (edited picture with S)
+    // OCCURS DEPENDING ON: the table the field lies in (-1: none) and its
+    // occurrence there; shiftIndex counts the tables wholly before the field.
+    int32_t table = -1;
+    uint32_t occurrence = 0;
+    uint32_t shiftIndex = 0;
+    int32_t segment = -1; // the segment group the field belongs to (-1: common to all)
 };
 
-enum class Organization { Fixed, LineSequential };
+// A table whose number of occurrences a field of the record gives.
+struct DependingTable {
+    std::string name;
+    uint32_t counter = 0; // index of the field that gives the count
+    uint32_t minimum = 0;
+    uint32_t maximum = 0;
+    uint32_t elementSize = 0;
+};
+
+// A record type of a file that holds several: records whose segment field
+// holds value have this group's fields.
+struct SegmentGroup {
+    std::string value;
+    std::string group;
+};
+
+enum class Organization { Fixed, LineSequential, Variable, VariableBlocked };
+enum class ByteOrder { Default, Big, Little };
 enum class Alphabet { Ascii, Ebcdic };
 enum class SourceFormat { Fixed, Free };
 enum class BinarySize { Size1248, Size248 };
@@ -43,11 +72,35 @@ struct FddOptions {
     BinarySize binarySize = BinarySize::Size1248;       // COMP, BINARY, COMP-4
     BinarySize nativeBinarySize = BinarySize::Size1248; // COMP-5
     Overpunch overpunch = Overpunch::Ascii;
+    bool largeBinary16 = false; // binary items of 19 to 38 digits take 16 bytes
+    ByteOrder nationalByteOrder = ByteOrder::Big;
+    ByteOrder nativeByteOrder = ByteOrder::Default; // COMP-5; by default that of the alphabet
+    FloatFormat floatFormat = FloatFormat::IeeeLittle; // set from the alphabet unless given
+    bool floatFormatGiven = false;
+    bool variableSizeOccurs = false;
+    ByteOrder rdwByteOrder = ByteOrder::Big;
+    int32_t rdwAdjustment = 0;
+    int32_t bdwAdjustment = 0;
+    std::string recordLengthField;
+    int64_t recordLengthAdjustment = 0;
+    uint64_t fileStartOffset = 0;
+    uint64_t fileEndOffset = 0;
+    std::string codePage;            // empty: the alphabet's default
+    std::vector<char16_t> charTable; // 256 characters of a single-byte code page
+    std::shared_ptr<void> converter; // the iconv converter of another code page
+    std::string segmentField;
+    std::vector<SegmentGroup> segments;
+    bool segmentOtherSkip = false;
 };
 
 struct Layout {
     std::vector<FieldLayout> fields;
-    uint32_t recordSize = 0;
+    uint32_t recordSize = 0; // with every table at its largest
+    std::vector<DependingTable> tables;
+    int32_t lengthField = -1;  // record-length-field
+    int32_t segmentField = -1; // segment-field
+    std::vector<std::string> segmentGroups;     // by FieldLayout::segment
+    std::vector<std::u16string> segmentValues; // the values that select them
 };
 
 } // namespace cobolaccess

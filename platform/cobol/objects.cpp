@@ -8,10 +8,12 @@
 #include "copybook.h"
 #include "error_text.h"
 #include "fdd_file.h"
-#include "field_decoder.h"
+#include "record_view.h"
 #include "string_text.h"
 
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace cobolaccess {
@@ -74,7 +76,7 @@ HRESULT readerOpen(void* self, BSTR path, int32_t first, int32_t mode)
         return r->fail(COBOL_E_COPYBOOK, "cannot open the copybook " + r->options.copybookPath);
     if (!parseCopybook(text, r->options, &r->layout, &why))
         return r->fail(COBOL_E_COPYBOOK, "copybook " + r->options.copybookPath + ", " + why);
-    if (!r->file.open(r->options.dataPath, r->options.organization, r->options.alphabet, r->layout.recordSize, &why))
+    if (!r->file.open(r->options.dataPath, r->options, r->layout, &why))
         return r->fail(COBOL_E_DATAFILE, why);
     r->isOpen = true;
     r->error.clear();
@@ -120,8 +122,13 @@ HRESULT readerFields(void* self, void** out)
     Collection* c = r->makeCollection(!r->haveRecord);
     if (!c)
         return E_OUTOFMEMORY;
-    if (r->haveRecord)
-        c->bytes.assign(r->file.record(), r->file.record() + r->layout.recordSize);
+    if (r->haveRecord) {
+        const RecordView& view = r->file.view();
+        c->view.bytes.assign(r->file.record(), r->file.record() + r->file.length());
+        c->view.counts = view.counts;
+        c->view.shift = view.shift;
+        c->view.segment = view.segment;
+    }
     *out = c;
     return S_OK;
 }
@@ -171,7 +178,7 @@ uint32_t collectionRelease(void* self)
     if (left == 0) {
         Reader* owner = c->owner;
         owner->spareCollections.push_back(c);
-        --liveObjects;
+        owner->countChildren(-1);
         readerRelease(owner);
     }
     return uint32_t(left);
@@ -245,7 +252,7 @@ uint32_t fieldRelease(void* self)
     if (left == 0) {
         Collection* owner = f->owner;
         owner->owner->spareFields.push_back(f);
-        --liveObjects;
+        owner->owner->countChildren(-1);
         collectionRelease(owner);
     }
     return uint32_t(left);
@@ -280,8 +287,7 @@ HRESULT fieldValue(void* self, VARIANT* out)
     if (f->index >= r->layout.fields.size())
         return E_UNEXPECTED;
     BSTR s;
-    const ByteReader bytes(c->bytes.data(), c->bytes.size());
-    const HRESULT hr = decodeField(r->layout.fields[f->index], bytes, r->options, &s, &r->error);
+    const HRESULT hr = recordValue(r->layout, r->options, c->view, f->index, &s, &r->error);
     if (hr != S_OK)
         return hr;
     out->vt = VT_BSTR;
@@ -372,10 +378,32 @@ HRESULT factoryQuery(void* self, const GUID* iid, void** out)
 
 } // namespace
 
-Reader::Reader() : table(kReaderTable) { ++liveObjects; }
+// Readers alive, whose collections and fields count as live objects too.
+std::mutex readersLock;
+std::set<const Reader*> readers;
+
+Reader::Reader() : table(kReaderTable)
+{
+    ++liveObjects;
+    std::lock_guard<std::mutex> lock(readersLock);
+    readers.insert(this);
+}
+
+long liveObjectCount()
+{
+    std::lock_guard<std::mutex> lock(readersLock);
+    long n = liveObjects.load();
+    for (const Reader* r : readers)
+        n += r->children.load(std::memory_order_relaxed);
+    return n;
+}
 
 Reader::~Reader()
 {
+    {
+        std::lock_guard<std::mutex> lock(readersLock);
+        readers.erase(this);
+    }
     for (Collection* c : spareCollections)
         delete c;
     for (Field* f : spareFields)
@@ -396,7 +424,7 @@ Collection* Reader::makeCollection(bool layoutOnly)
             return nullptr;
     }
     c->layoutOnly = layoutOnly;
-    ++liveObjects;
+    countChildren(1);
     readerAddRef(this);
     return c;
 }
@@ -415,7 +443,7 @@ Field* Reader::makeField(Collection* owner, uint32_t index)
     f->references = 1;
     f->owner = owner;
     f->index = index;
-    ++liveObjects;
+    countChildren(1);
     collectionAddRef(owner);
     return f;
 }

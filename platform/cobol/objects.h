@@ -12,8 +12,10 @@
 
 namespace cobolaccess {
 
-// Objects alive (created and not yet released to zero references).
+// Readers and factories alive (created and not yet released to zero
+// references); liveObjectCount() adds the readers' collections and fields.
 extern std::atomic<long> liveObjects;
+long liveObjectCount();
 
 struct Collection;
 struct Field;
@@ -30,6 +32,10 @@ struct Reader {
     // Released collections and fields, kept for reuse.
     std::vector<Collection*> spareCollections;
     std::vector<Field*> spareFields;
+    // Collections and fields alive: counted by the reader's thread alone, so
+    // without a locked instruction per field.
+    std::atomic<long> children{0};
+    void countChildren(long n) { children.store(children.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
 
     Reader();
     ~Reader();
@@ -47,7 +53,7 @@ struct Collection {
     long references = 1;
     Reader* owner;
     bool layoutOnly = true;
-    std::vector<uint8_t> bytes; // the record it holds
+    RecordView view; // the record it holds
 };
 
 struct Field {

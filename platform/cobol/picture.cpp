@@ -42,6 +42,29 @@ bool parsePicture(const std::string& text, Picture* picture, std::string* error)
         *error = "an empty picture";
         return false;
     }
+    if (symbols.find_first_not_of('N') == std::string::npos) {
+        picture->numeric = false;
+        picture->national = true;
+        picture->characters = uint32_t(symbols.size());
+        return true;
+    }
+    if (symbols.find('N') != std::string::npos && symbols.find_first_not_of("NB") == std::string::npos) {
+        *error = "the picture '" + text + "' mixes N with B; a national item is read as N only";
+        return false;
+    }
+    // A sign in an edited picture of digits and one ".": the digits are stored
+    // with the point between them and read as the signed number they hold.
+    size_t pointAt = std::string::npos;
+    if (symbols[0] == 'S' && symbols.find_first_not_of("S9VP") != std::string::npos &&
+        symbols.find_first_of("XA") == std::string::npos) {
+        pointAt = symbols.find('.');
+        if (symbols.find_first_not_of("S9.") != std::string::npos || symbols.find('.', pointAt + 1) != std::string::npos) {
+            *error = "the picture '" + text + "' has S with editing symbols; a signed edited picture is read as S, "
+                     "9s and one \".\"";
+            return false;
+        }
+        symbols[pointAt] = 'V';
+    }
     bool numeric = true;
     bool text_ = false;
     for (char c : symbols) {
@@ -130,6 +153,10 @@ bool parsePicture(const std::string& text, Picture* picture, std::string* error)
     // PP99 (or VPP99): the point lies before the Ps; 99PP: zeros follow.
     picture->scale = leftP ? int32_t(digits + leftP) : rightP ? -int32_t(rightP) : int32_t(afterPoint);
     picture->characters = digits;
+    if (pointAt != std::string::npos) {
+        picture->pointAt = int32_t(pointAt - 1); // after the S
+        picture->characters = digits + 1;
+    }
     return true;
 }
 

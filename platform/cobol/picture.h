@@ -11,7 +11,9 @@ struct Picture {
     bool isSigned = false;
     uint32_t digits = 0;  // 9s of a numeric picture
     int32_t scale = 0;    // see FieldLayout::scale
-    uint32_t characters = 0; // bytes as text (alphanumeric and edited pictures)
+    uint32_t characters = 0; // bytes as text (alphanumeric and edited pictures), or of the digits
+    bool national = false;   // N: characters of two bytes
+    int32_t pointAt = -1;    // a signed number with a stored ".": its byte among the digits
 };
 
 // False with the reason in *error.

@@ -1,9 +1,12 @@
-// Records of a data file, read through one buffer: fixed-length records, or
-// lines (line sequential) padded with blanks to the record size.
+// Records of a data file, read through one buffer: fixed-length records (of
+// the layout's size, or as long as their tables or a length field make
+// them), lines (line sequential) padded with blanks to the record size, or
+// variable-length records behind record (and block) descriptor words.
 #pragma once
 
 #include "com_abi.h"
 #include "layout.h"
+#include "record_view.h"
 
 #include <string>
 #include <vector>
@@ -17,31 +20,43 @@ public:
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
-    bool open(const std::string& path, Organization organization, Alphabet alphabet, uint32_t recordSize,
-              std::string* error);
+    // layout and options are kept by reference and must outlive the reading.
+    bool open(const std::string& path, const FddOptions& options, const Layout& layout, std::string* error);
     void close();
-    // S_OK: record() holds the next record (recordSize bytes, valid until the
-    // next call); S_FALSE: no more records; COBOL_E_BADDATA or
-    // COBOL_E_DATAFILE with the reason in *error.
+    // S_OK: record() holds the next record (length() bytes, valid until the
+    // next call) and view() its counts; S_FALSE: no more records;
+    // COBOL_E_BADDATA or COBOL_E_DATAFILE with the reason in *error.
     HRESULT next(std::string* error);
     const uint8_t* record() const { return current; }
+    size_t length() const { return currentLength; }
+    const RecordView& view() const { return counts; }
     uint64_t recordNumber() const { return number; }
 
 private:
     // Makes at least want bytes available from pos (fewer at the end of the
-    // file); false on a read error.
+    // data); false on a read error.
     bool fill(size_t want, std::string* error);
+    HRESULT nextFixed(uint64_t recordNo, std::string* error);
+    HRESULT nextLine(uint64_t recordNo, std::string* error);
+    HRESULT nextVariable(uint64_t recordNo, std::string* error);
+    HRESULT bad(std::string* error, const std::string& why);
 
     int fd = -1;
-    Organization organization = Organization::Fixed;
+    const FddOptions* options = nullptr;
+    const Layout* layout = nullptr;
     uint8_t blank = ' ';
     uint32_t recordSize = 0;
+    bool measured = false; // fixed records whose length their bytes give
     std::vector<uint8_t> buffer;
     size_t pos = 0; // first unread byte
     size_t end = 0; // end of the bytes read
     bool atEof = false;
+    uint64_t left = 0;       // bytes of data not yet read (up to the end offset)
+    uint64_t blockLeft = 0;  // bytes of the current block not yet taken
     std::vector<uint8_t> line; // a line record padded to recordSize
     const uint8_t* current = nullptr;
+    size_t currentLength = 0;
+    RecordView counts;
     uint64_t number = 0; // records read so far
 };
 

@@ -10,8 +10,28 @@ using namespace harness;
 
 namespace {
 
+struct Refusal {
+    QByteArray copybook;
+    QString reason; // what the message holds after the copybook's name
+};
+
 class Copybook : public CobolTest {
 protected:
+    // The run fails at open with one message naming the copybook, the line
+    // and the reason.
+    void expectRefused(const Refusal& c)
+    {
+        SCOPED_TRACE(c.copybook.toStdString());
+        write("rec.cpy", c.copybook);
+        const RunResult r = runFdd();
+        ASSERT_EQ(r.log.size(), 1);
+        EXPECT_EQ(r.log[0].text.section('\n', 0, 0),
+                  QStringLiteral("Error: cannot open the FDD file '%1'").arg(path("t.fdd")));
+        EXPECT_TRUE(r.log[0].text.contains("copybook " + path("rec.cpy") + ", " + c.reason))
+            << r.log[0].text.toStdString();
+        EXPECT_TRUE(r.hasError);
+    }
+
     RunResult read(const QByteArray& copybook, const QByteArray& data, const QByteArray& more = QByteArray())
     {
         write("rec.cpy", copybook);
@@ -87,26 +107,41 @@ TEST_F(Copybook, OverpunchLettersWhenTheFddSaysSo)
     EXPECT_EQ(texts(r.rows[0]), (QStringList{"120", "-120", "121", "-129"}));
 }
 
-struct Refusal {
-    QByteArray copybook;
-    QString reason; // what the message holds after the copybook's name
-};
-
 TEST_F(Copybook, RefusedAtOpenWithTheLineAndTheReason)
 {
     const Refusal cases[] = {
         {"", "line 1: the copybook holds no record description"},
         {"       01  REC.\n           05  A  PIC X(3)\n", "line 2: the entry has no closing period"},
         {"       01  REC.\n           05  A  PIC X(3) SYNC.\n", "line 2: SYNCHRONIZED items"},
-        {"       01  REC.\n           05  A  PIC 9(3) COMP-1.\n", "line 2: USAGE COMP-1 is not supported"},
+        {"       01  REC.\n           05  A  PIC 9(3) COMP-1.\n", "line 2: A is COMP-1 or COMP-2, which takes no PICTURE"},
+        {"       01  REC.\n           05  A  COMP-2.\n               10  B  PIC X.\n",
+         "line 3: B is COMP-1 or COMP-2, which takes no PICTURE"},
         {"       01  REC.\n           05  A  PIC Q(3).\n", "line 2: the picture 'Q(3)' holds the symbol 'Q'"},
         {"       01  REC.\n           05  A  PIC 9(0).\n", "line 2: the picture '9(0)' has a bad repeat count"},
         {"       01  REC.\n           05  A  PIC 9V9V9.\n", "line 2: the picture '9V9V9' has two V"},
         {"       01  REC.\n           05  A  PIC 9(39).\n", "line 2: the picture '9(39)' has more than 38 digits"},
-        {"       01  REC.\n           05  A  PIC 9(19) COMP.\n", "line 2: A is binary with more than 18 digits"},
-        {"       01  REC.\n           05  N  PIC 9.\n           05  A  PIC X OCCURS 1 TO 5 DEPENDING ON N.\n",
-         "line 3: OCCURS DEPENDING ON"},
-        {"       01  REC.\n           05  A  PIC X OCCURS 0.\n", "line 2: OCCURS 0 is not a count"},
+        {"       01  REC.\n           05  A  PIC S9(3).99 COMP.\n",
+         "line 2: A has a \".\" in its picture, which only USAGE DISPLAY stores"},
+        {"       01  REC.\n           05  A  PIC SZZ9.99.\n", "line 2: the picture 'SZZ9.99' has S with editing symbols"},
+        {"       01  REC.\n           05  A  PIC S9.9.9.\n", "line 2: the picture 'S9.9.9' has S with editing symbols"},
+        {"       01  REC.\n           05  A  PIC N(3) COMP-3.\n", "line 2: A is national (PIC N) and cannot have"},
+        {"       01  REC.\n           05  A  PIC X(3) USAGE NATIONAL.\n",
+         "line 2: A has USAGE NATIONAL, which takes a PIC N picture"},
+        {"       01  REC.\n           05  N  PIC 9.\n           05  A  PIC X OCCURS 1 TO 5.\n",
+         "line 3: OCCURS 1 TO 5 needs DEPENDING ON the field that gives the count"},
+        {"       01  REC.\n           05  A  PIC X OCCURS 0.\n",
+         "line 2: OCCURS 0: a table of no occurrences takes no room (OCCURS 0 TO n DEPENDING ON"},
+        {"       01  REC.\n           05  N  PIC 9.\n           05  A  PIC X OCCURS 5 TO 2 DEPENDING ON N.\n",
+         "line 3: OCCURS 5 TO 2: the smallest count is larger than the largest"},
+        {"       01  REC.\n           05  A  PIC X OCCURS 2 DEPENDING ON N.\n           05  N  PIC 9.\n",
+         "line 2: DEPENDING ON N: no item of that name comes before the table"},
+        {"       01  REC.\n           05  N  PIC X.\n           05  A  PIC X OCCURS 2 DEPENDING ON N.\n",
+         "line 3: DEPENDING ON N: the count field is not a whole number"},
+        {"       01  REC.\n           05  N  PIC 9.\n           05  G  OCCURS 2.\n"
+         "               10  A  PIC X OCCURS 2 DEPENDING ON N.\n",
+         "line 4: OCCURS DEPENDING ON inside another table is not read: the table A lies in one"},
+        {"       01  REC.\n           05  A  PIC X OCCURS 2 DEPENDING.\n",
+         "line 2: DEPENDING ON without the name of the count field"},
         {"           05  A  PIC X.\n", "line 1: level 5 comes before any 01 level"},
         {"       01  REC.\n           05  A  PIC X.\n               10  B  PIC X.\n",
          "line 3: the elementary item A (line 2) has subordinate items"},
@@ -115,8 +150,6 @@ TEST_F(Copybook, RefusedAtOpenWithTheLineAndTheReason)
         {"       01  REC.\n           50  A  PIC X.\n", "line 2: the level number 50 is not one of"},
         {"       01  REC.\n           05  A  PIC X(2).\n           05  B  REDEFINES C PIC X.\n",
          "line 3: REDEFINES C does not name the item before it"},
-        {"       01  REC.\n           05  A  PIC X(2).\n           05  B  REDEFINES A PIC X(3).\n",
-         "line 3: B is larger than the item A it redefines"},
         {"       01  REC.\n           05  A  PIC X(2) COMP-3.\n", "line 2: A is not numeric"},
         {"       01  REC.\n           05  A  PIC 9(2) SIGN LEADING.\n", "line 2: A has a SIGN clause but no S"},
         {"       01  REC.\n           05  A  PIC X VALUE 'open.\n", "line 2: a literal is not closed"},
@@ -126,17 +159,26 @@ TEST_F(Copybook, RefusedAtOpenWithTheLineAndTheReason)
     };
     write("data.dat", "");
     writeFdd();
-    for (const Refusal& c : cases) {
-        SCOPED_TRACE(c.copybook.toStdString());
-        write("rec.cpy", c.copybook);
-        const RunResult r = runFdd();
-        ASSERT_EQ(r.log.size(), 1);
-        EXPECT_EQ(r.log[0].text.section('\n', 0, 0),
-                  QStringLiteral("Error: cannot open the FDD file '%1'").arg(path("t.fdd")));
-        EXPECT_TRUE(r.log[0].text.contains("copybook " + path("rec.cpy") + ", " + c.reason))
-            << r.log[0].text.toStdString();
-        EXPECT_TRUE(r.hasError);
-    }
+    for (const Refusal& c : cases)
+        expectRefused(c);
+}
+
+TEST_F(Copybook, LineSequentialFilesHoldOnlyCharacters)
+{
+    const Refusal cases[] = {
+        {"       01  REC.\n           05  A  PIC S9(3) COMP-3.\n",
+         "line 2: A is binary or packed, which a line-sequential file cannot hold"},
+        {"       01  REC.\n           05  A  COMP-2.\n",
+         "line 2: A is floating-point or national, which a line-sequential file cannot hold"},
+        {"       01  REC.\n           05  G  USAGE COMP-1.\n               10  A.\n",
+         "line 3: A is floating-point or national, which a line-sequential file cannot hold"},
+        {"       01  REC.\n           05  A  PIC N(2).\n",
+         "line 2: A is floating-point or national, which a line-sequential file cannot hold"},
+    };
+    write("data.dat", "");
+    writeFdd("line-sequential");
+    for (const Refusal& c : cases)
+        expectRefused(c);
 }
 
 TEST_F(Copybook, FddFileRefusals)

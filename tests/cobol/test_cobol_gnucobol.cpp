@@ -357,4 +357,55 @@ TEST_F(GnuCobolPeer, EbcdicCharactersAndZonedDigits)
     check(copybook, columns, records, "SEQUENTIAL", {}, QByteArray(), convert, "ebcdic");
 }
 
+TEST_F(GnuCobolPeer, MainframeItemsTakeTheRoomGnuCobolGivesThem)
+{
+    // GnuCOBOL keeps two bytes a national character (its own text in them is
+    // not UTF-16, so the item is FILLER here), COMP-5 in the machine's order,
+    // COMP-1/COMP-2 as IEEE little-endian and 38-digit packed and zoned items.
+    const QByteArray copybook = R"(       01  REC.
+           05  FILLER   PIC N(3).
+           05  N5       PIC S9(4) COMP-5.
+           05  N9U      PIC 9(9) COMP-5.
+           05  F1       COMP-1.
+           05  F2       USAGE COMP-2.
+           05  P38      PIC S9(38) COMP-3.
+           05  D38      PIC S9(36)V99.
+           05  ONE      OCCURS 1 TIMES.
+               10  ONE-V PIC X(2).
+           05  TAIL     PIC X(3).
+)";
+    const QVector<Column> columns = {
+        {"N5", "N5", Number},   {"N9U", "N9U", Number}, {"F1", "F1", Number},         {"F2", "F2", Number},
+        {"P38", "P38", Number}, {"D38", "D38", Number}, {"ONE-V-1", "ONE-V(1)", Chars}, {"TAIL", "TAIL", Chars},
+    };
+    const QVector<QByteArray> records = {
+        R"(MOVE -2 TO N5  MOVE 123456789 TO N9U  MOVE 1.5 TO F1  MOVE -1024.125 TO F2
+           MOVE -12345678901234567890123456789012345678 TO P38
+           MOVE -123456789012345678901234567890123456.78 TO D38
+           MOVE "ab" TO ONE-V(1)  MOVE "end" TO TAIL)",
+        R"(MOVE 0 TO F1  MOVE 99999999999999999999999999999999999999 TO P38  MOVE 0.25 TO F2)",
+    };
+    check(copybook, columns, records);
+    EXPECT_EQ(QFileInfo(path("data.dat")).size(), 2 * (6 + 2 + 4 + 4 + 8 + 20 + 38 + 2 + 3));
+}
+
+TEST_F(GnuCobolPeer, LargerRedefinitionAsTheIbmDialectLaysItOut)
+{
+    // The area is as large as its largest description; TAIL follows it all.
+    const QByteArray copybook = R"(       01  REC.
+           05  KIND     PIC X.
+           05  COMPANY  PIC X(3).
+           05  PERSON   REDEFINES COMPANY.
+               10  PN   PIC X(5).
+           05  TAIL     PIC X(2).
+)";
+    const QVector<Column> columns = {{"KIND", "KIND", Chars}, {"COMPANY", "COMPANY", Chars}, {"TAIL", "TAIL", Chars}};
+    const QVector<QByteArray> records = {
+        R"(MOVE "P" TO KIND  MOVE "abcde" TO PN  MOVE "zz" TO TAIL)",
+        R"(MOVE "C" TO KIND  MOVE "xyz" TO COMPANY  MOVE "yy" TO TAIL)",
+    };
+    check(copybook, columns, records, "SEQUENTIAL", {"-std=ibm"});
+    EXPECT_EQ(QFileInfo(path("data.dat")).size(), 2 * 8);
+}
+
 } // namespace

@@ -486,3 +486,47 @@ TEST_F(FddDialogTest, TheInputAndEveryOldFileSurvive)
         EXPECT_TRUE(now.value(c.expectedCopybook).contains("05 ACC-BALANCE  PIC S9(7)V99 COMP-3."));
     }
 }
+
+TEST_F(FddDialogTest, TablesOfVaryingSizeNationalAndFloatingPointItemsAreDescribed)
+{
+    struct Case {
+        const char* name;
+        QByteArray copybook;
+        const char* columns;
+    };
+    const Case cases[] = {
+        {"OCCURS DEPENDING ON", "       01  R.\n           05  N  PIC 9.\n"
+                                "           05  T  PIC X OCCURS 1 TO 3 DEPENDING ON N.\n",
+         "4 columns"},
+        {"national", "       01  R.\n           05  A  PIC N(4).\n           05  B  PIC N(2) USAGE NATIONAL.\n",
+         "2 columns"},
+        {"COMP-1 and COMP-2", "       01  R.\n           05  F  COMP-1.\n           05  D  USAGE COMP-2.\n"
+                              "           05  E  PIC X.\n",
+         "3 columns"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.prompts.clear();
+        write("r.cpy", c.copybook);
+        QFile::remove(path("r.fdd"));
+        Dialog d(path("r.cpy"), path("r.fdd"));
+        d.go();
+        ASSERT_EQ(answers.prompts.size(), 1);
+        EXPECT_EQ(answers.prompts[0].kind, PromptKind::Information) << answers.prompts[0].text.toStdString();
+        EXPECT_TRUE(answers.prompts[0].text.contains(QLatin1String(c.columns))) << answers.prompts[0].text.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path("r.fdd")));
+    }
+}
+
+// A program whose file holds records of varying length gets an FDD that
+// reads them behind their descriptor words.
+TEST_F(FddDialogTest, AProgramWithRecordsOfVaryingLengthGivesAVariableFdd)
+{
+    write("prog.cob", writerProgram(kSelect, "       FD ACCOUNTS\n           RECORD VARYING FROM 10 TO 40.\n" + kCopybook));
+    Dialog d(path("prog.cob"), path("out.fdd"), false);
+    d.go();
+    ASSERT_FALSE(answers.prompts.isEmpty());
+    EXPECT_EQ(answers.prompts.last().kind, PromptKind::Information) << answers.prompts.last().text.toStdString();
+    const QByteArray fdd = read("out.fdd");
+    EXPECT_TRUE(fdd.contains("\norganization = variable\n")) << fdd.constData();
+}

@@ -99,3 +99,34 @@ TEST(ProgramRecord, ACutOrDamagedProgramGivesOneMessage)
         }
     }
 }
+
+TEST(ProgramRecord, RecordsOfVaryingLengthAreVariable)
+{
+    struct Case {
+        const char* fdClauses;
+        bool variable;
+    };
+    const Case cases[] = {
+        {"RECORD VARYING FROM 1 TO 40 DEPENDING ON RL", true},
+        {"RECORD IS VARYING IN SIZE", true},
+        {"RECORDING MODE IS V", true},
+        {"RECORDING V", true},
+        {"RECORD CONTAINS 10 TO 40 CHARACTERS", true},
+        {"RECORD CONTAINS 40 CHARACTERS", false},
+        {"RECORDING MODE F", false},
+        {"BLOCK CONTAINS 0 RECORDS", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fdClauses);
+        const QString program = QStringLiteral("       ENVIRONMENT DIVISION.\n       INPUT-OUTPUT SECTION.\n"
+                                               "       FILE-CONTROL.\n           SELECT F ASSIGN TO \"f.dat\".\n"
+                                               "       DATA DIVISION.\n       FILE SECTION.\n"
+                                               "       FD F %1.\n       01 R PIC X(40).\n")
+                                    .arg(QLatin1String(c.fdClauses));
+        ProgramRecord r;
+        QString error;
+        ASSERT_TRUE(readProgramRecord(program, false, &r, &error)) << error.toStdString();
+        EXPECT_EQ(r.variable, c.variable);
+        EXPECT_FALSE(r.lineSequential);
+    }
+}

@@ -1,0 +1,136 @@
+// Counts of the tables whose size a field gives, read in layout order: a
+// table's count field lies before it, so its place is known when it is read.
+#include "record_view.h"
+
+#include "byte_reader.h"
+#include "ebcdic_table.h"
+#include "field_decoder.h"
+#include "string_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace cobolaccess {
+
+namespace {
+
+// The record type the segment field's characters select (blanks and NULs at
+// either end left out): its group, or -1.
+int32_t segmentOf(const Layout& layout, const FddOptions& options, const RecordView& view, const uint8_t* bytes,
+                  size_t size)
+{
+    const FieldLayout& f = layout.fields[size_t(layout.segmentField)];
+    const uint64_t at = uint64_t(f.offset) - view.shift[f.shiftIndex];
+    const uint8_t* key = ByteReader(bytes, size).span(size_t(at), f.size);
+    if (!key)
+        return -1;
+    char16_t units[64];
+    size_t n = 0;
+    if (options.converter) {
+        BSTR s = nullptr;
+        std::string why;
+        if (decodeFieldAt(f, ByteReader(bytes, size), uint32_t(at), f.size, options, &s, &why) != S_OK)
+            return -1;
+        n = std::min<size_t>(stringLength(s), 64);
+        std::memcpy(units, s, n * 2);
+        freeString(s);
+    } else {
+        for (uint32_t i = 0; i < f.size; ++i) {
+            const uint8_t b = key[i];
+            units[n++] = !options.charTable.empty()                ? options.charTable[b]
+                         : options.alphabet == Alphabet::Ebcdic ? kEbcdicToUnicode[b]
+                                                                 : char16_t(b);
+        }
+    }
+    size_t from = 0;
+    while (from < n && (units[from] == u' ' || units[from] == 0))
+        ++from;
+    while (n > from && (units[n - 1] == u' ' || units[n - 1] == 0))
+        --n;
+    for (size_t g = 0; g < layout.segmentValues.size(); ++g) {
+        const std::u16string& v = layout.segmentValues[g];
+        if (v.size() == n - from && std::equal(v.begin(), v.end(), units + from))
+            return int32_t(g);
+    }
+    return -1;
+}
+
+} // namespace
+
+HRESULT measureRecord(const Layout& layout, const FddOptions& options, const uint8_t* bytes, size_t size,
+                      uint64_t recordNumber, RecordView* view, size_t* length, std::string* error)
+{
+    const size_t tables = layout.tables.size();
+    view->counts.resize(tables);
+    view->shift.resize(tables + 1);
+    view->shift[0] = 0;
+    const ByteReader record(bytes, size);
+    uint64_t shift = 0;
+    for (size_t t = 0; t < tables; ++t) {
+        const DependingTable& table = layout.tables[t];
+        const FieldLayout& counter = layout.fields[table.counter];
+        const uint32_t at = counter.offset - view->shift[counter.shiftIndex];
+        int64_t count = 0;
+        if (at + uint64_t(counter.size) > size) {
+            count = table.minimum; // a short record without the count: no more than the least
+        } else {
+            std::string why;
+            if (wholeNumber(counter, record, at, options, &count, &why) != S_OK) {
+                *error = "record " + std::to_string(recordNumber) + ", " + why;
+                return COBOL_E_BADDATA;
+            }
+            if (count < int64_t(table.minimum) || count > int64_t(table.maximum)) {
+                *error = "record " + std::to_string(recordNumber) + ", field " + counter.name + ": the count " +
+                         std::to_string(count) + " of " + table.name + " is outside " +
+                         std::to_string(table.minimum) + " to " + std::to_string(table.maximum);
+                return COBOL_E_BADDATA;
+            }
+        }
+        view->counts[t] = uint32_t(count);
+        if (options.variableSizeOccurs)
+            shift += uint64_t(table.maximum - uint32_t(count)) * table.elementSize;
+        view->shift[t + 1] = uint32_t(shift);
+    }
+    *length = layout.recordSize - size_t(shift);
+    view->segment = -1;
+    if (layout.segmentField >= 0) {
+        view->segment = segmentOf(layout, options, *view, bytes, size);
+        if (view->segment < 0) {
+            if (options.segmentOtherSkip)
+                return S_FALSE;
+            const FieldLayout& f = layout.fields[size_t(layout.segmentField)];
+            *error = "record " + std::to_string(recordNumber) + ", field " + f.name +
+                     ": its value selects none of the record types of the segment lines";
+            return COBOL_E_BADDATA;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT recordValue(const Layout& layout, const FddOptions& options, const RecordView& view, uint32_t index,
+                    BSTR* out, std::string* error)
+{
+    *out = nullptr;
+    const FieldLayout& f = layout.fields[index];
+    const bool absent = (f.table >= 0 && f.occurrence >= view.counts[size_t(f.table)]) ||
+                        (f.segment >= 0 && f.segment != view.segment);
+    const uint64_t offset = uint64_t(f.offset) - view.shift[f.shiftIndex];
+    const size_t size = view.bytes.size();
+    if (absent || offset >= size) {
+        *out = allocString(0);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+    uint32_t bytes = f.size;
+    if (offset + bytes > size) {
+        // Cut by the end of a short record: a text keeps what is there.
+        if (f.storage != Storage::Text && f.storage != Storage::National) {
+            *out = allocString(0);
+            return *out ? S_OK : E_OUTOFMEMORY;
+        }
+        bytes = uint32_t(size - offset);
+    }
+    const ByteReader record(view.bytes.data(), size);
+    return decodeFieldAt(f, record, uint32_t(offset), bytes, options, out, error);
+}
+
+} // namespace cobolaccess

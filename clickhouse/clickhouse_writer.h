@@ -70,12 +70,13 @@ private:
     char nextRow();
     char takeRow(OneRow* row);
     bool formatRow(OneRow* row);
+    bool holdRow(const char* const* cellArray);
     char batchFull(OneRow* row);
     char endOfInput();
     char finishEnding();
     char stopRun();
-    bool finishFlight(bool kill);
-    char endWithHeldRows(OneRow* current, bool killFlight);
+    bool finishFlight();
+    char endWithHeldRows(OneRow* current);
     char emitHeld();
     bool setUpColumns(OneRow* row);
     bool startSend();
@@ -101,6 +102,7 @@ private:
     char* batchPos = nullptr;
     char* batchEnd = nullptr;
     int batchLines = 0;
+    qint64 inputRows = 0; // input rows read, the current one included
 
     // Copies of the rows: of the batch being filled, of the one on its way,
     // and of one whose rows are being passed on; their memory is shared.

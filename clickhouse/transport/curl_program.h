@@ -17,6 +17,9 @@ struct CurlOutcome {
     QStringList messages;    // logged at level 1, in order
     bool markFailed = false; // the run is marked failed after the messages
     bool failed = false;
+    // Failed with the body sent, or part of it, and no answer: the server
+    // may have stored it all the same.
+    bool unanswered = false;
 };
 
 class CurlProgram {
@@ -63,6 +66,9 @@ public:
     void reset();
 
 private:
+    // Waits ms, in short steps; false once cancelled or stopped.
+    bool pauseWhileRunning(int ms, const GlobalParameters* parameters);
+
     ChildGuard guard;
 };
 

@@ -8,9 +8,12 @@
 #include "clickhouse/clickhouse_writer.h"
 #include "support/action_harness.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using namespace harness;
 
@@ -269,7 +272,62 @@ TEST_F(ServerWriter, LostRepliesAreNotSentAgain)
     EXPECT_EQ(statuses(res), (QStringList{"ERROR", "ERROR", "ERROR"}));
     EXPECT_EQ(proxy.requests().size(), 1);
     EXPECT_EQ(chtest::query("SELECT count() FROM wr_once"), "3\n");
+    EXPECT_TRUE(res.logContains("no answer came for the batch of input rows 1 to 3, which may have been stored"))
+        << res.logTexts(2).join('|').toStdString();
 }
+
+// A stop while the server works on a batch it has whole: the server stores
+// the batch and answers later, the stop comes half a second in.
+struct StopWhileAnswered {
+    const char* name;
+    int answerAfterMs;
+    int secondStopMs; // -1: one stop only
+    const char* status;
+    bool warned; // the log says the batch may have been stored
+};
+
+class StopWhileBatchIsAnswered : public ServerWriter, public ::testing::WithParamInterface<StopWhileAnswered> {
+};
+
+TEST_P(StopWhileBatchIsAnswered, RowsTellWhatTheTableHolds)
+{
+    const StopWhileAnswered c = GetParam();
+    chtest::query("DROP TABLE IF EXISTS wr_stop_answer");
+    chtest::query("CREATE TABLE wr_stop_answer (id UInt32) ENGINE = Memory");
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.start({QJsonObject{{"forward", chtest::serverUrl()}, {"delay_ms", c.answerAfterMs}}}));
+    h.setInput({integerColumn("id")}, {{integer(1)}, {integer(2)}, {integer(3)}});
+    auto w = writer("wr_stop_answer");
+    w->url = proxy.url();
+    RunOptions options;
+    options.stopAfterMs = 500;
+    std::thread second;
+    if (c.secondStopMs >= 0)
+        second = std::thread([&] {
+            QThread::msleep(c.secondStopMs);
+            w->wakeAll();
+        });
+    QElapsedTimer timer;
+    timer.start();
+    const RunResult res = h.run(w.get(), options);
+    if (second.joinable())
+        second.join();
+    EXPECT_EQ(res.runStatus, GlobalParameters::Stopped);
+    EXPECT_TRUE(res.logTexts(1).isEmpty()) << "a stop is no failure: " << res.logTexts(1).join('|').toStdString();
+    EXPECT_EQ(statuses(res), (QStringList{c.status, c.status, c.status}));
+    EXPECT_EQ(res.logContains("no answer came for the batch of input rows 1 to 3, which may have been stored"),
+              c.warned);
+    if (c.secondStopMs >= 0) {
+        EXPECT_LT(timer.elapsed(), c.answerAfterMs - 2000) << "a second stop ends the wait at once";
+    }
+    EXPECT_EQ(proxy.requests().size(), 1);
+    EXPECT_EQ(chtest::query("SELECT count() FROM wr_stop_answer"), "3\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopWhileBatchIsAnswered,
+                         ::testing::Values(StopWhileAnswered{"OneStopWaitsForTheAnswer", 1000, -1, "OK", false},
+                                           StopWhileAnswered{"SecondStopEndsTheWait", 5000, 700, "ERROR", true}),
+                         [](const ::testing::TestParamInfo<StopWhileAnswered>& i) { return i.param.name; });
 
 TEST_F(ServerWriter, ProxyErrorStatusIsAFailedSend)
 {

@@ -11,6 +11,8 @@ class ClickHouseThread : public QThread {
 public:
     // Takes the request from the reader's settings, variables expanded.
     explicit ClickHouseThread(ClickHouseReader* reader);
+    // The statement, variables expanded.
+    const QString& statement() const { return request.sql; }
 
 protected:
     void run() override;

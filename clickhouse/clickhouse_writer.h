@@ -71,6 +71,8 @@ private:
     char takeRow(OneRow* row);
     bool formatRow(OneRow* row);
     bool holdRow(const char* const* cellArray);
+    bool checkComposites(OneRow* row);
+    bool describeTable(OneRow* row);
     char batchFull(OneRow* row);
     char endOfInput();
     char finishEnding();
@@ -92,6 +94,9 @@ private:
     WriterBatchSender sender{curl};
     QVector<int> columns;
     QVector<TsvFormatter> formatters;
+    QVector<int> textPositions;      // of the text columns in columns
+    QVector<int> compositePositions; // of the array and tuple columns
+    bool described = false;          // the table's description was asked for
     int testIndex = -1;
     QString tableName;
     QString insertUrl;

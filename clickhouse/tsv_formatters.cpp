@@ -64,11 +64,15 @@ inline bool plainAscii4(uint64_t x)
     return (control | backslash) == 0;
 }
 
-// Writes unit i (and its low surrogate, if paired); returns the next index.
+// Writes unit i (and its low surrogate, if paired), escaped or as it
+// stands; returns the next index.
+template <bool kEscape>
 inline uint32_t writeUnit(const unsigned char* p, uint32_t n, uint32_t i, char*& out)
 {
     const uint32_t u = unitAt(p + 2 * i);
-    if (u < 0x80) {
+    if (u < 0x80 && !kEscape) {
+        *out++ = static_cast<char>(u);
+    } else if (u < 0x80) {
         switch (u) {
         case '\t':
             *out++ = '\\';
@@ -130,7 +134,7 @@ char* writeEscaped(const unsigned char* p, uint32_t n, char* out)
             }
         }
 #endif
-        i = writeUnit(p, n, i, out);
+        i = writeUnit<true>(p, n, i, out);
     }
     return out;
 }
@@ -183,6 +187,25 @@ bool formatText(const char* cell, char*& pos, char* end)
         static_cast<size_t>(room(pos, end)) < escapedSize(p, n) + 4)
         return true;
     pos = writeEscaped(p, n, pos);
+    return false;
+}
+
+bool formatComposite(const char* cell, char*& pos, char* end)
+{
+    const char* units;
+    uint32_t n;
+    if (!cells::textOf(cell, &units, &n)) {
+        if (room(pos, end) < 2)
+            return true;
+        writeNull(pos);
+        return false;
+    }
+    // Three bytes per unit at most, as a surrogate pair takes four.
+    if (static_cast<size_t>(room(pos, end)) < size_t(n) * 3 + 4)
+        return true;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(units);
+    for (uint32_t i = 0; i < n;)
+        i = writeUnit<false>(p, n, i, pos);
     return false;
 }
 

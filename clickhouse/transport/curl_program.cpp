@@ -179,7 +179,7 @@ bool CurlProgram::pauseWhileRunning(int ms, const GlobalParameters* parameters)
 
 CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QString& url, const QStringList& arguments,
                                  bool withBody, const QByteArray& head, const char* body, qint64 bodySize,
-                                 int bodyFile)
+                                 int bodyFile, QByteArray* answer)
 {
     ConfigFile config;
     QString error;
@@ -232,6 +232,10 @@ CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QStri
                                             ? QStringLiteral("ERROR: %1\n").arg(text)
                                             : QStringLiteral("ERROR: HTTP status %1: %2\n").arg(status).arg(text));
                 outcome.markFailed = outcome.failed = true;
+                return outcome;
+            }
+            if (answer) {
+                *answer = output;
                 return outcome;
             }
             if (output.isEmpty())

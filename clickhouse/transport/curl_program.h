@@ -54,8 +54,11 @@ public:
     // as it is killed when the thread that started it ends. With bodyFile
     // (>= 0) the whole body is that file, read from its start by every
     // attempt, and head and body are not used.
+    // With answer, the response body goes there instead of failing the
+    // request.
     CurlOutcome perform(const GlobalParameters* parameters, const QString& url, const QStringList& arguments,
-                        bool withBody, const QByteArray& head, const char* body, qint64 bodySize, int bodyFile = -1);
+                        bool withBody, const QByteArray& head, const char* body, qint64 bodySize, int bodyFile = -1,
+                        QByteArray* answer = nullptr);
     // Logs and marks what perform found; returns its failure flag.
     static bool report(ActionItem* action, const CurlOutcome& outcome);
 

@@ -341,7 +341,14 @@ bool ClickHouseReader::reserveCells(size_t lineLength)
         return true;
     cellCapacity = 0;
     close();
-    failRun(this, QStringLiteral("ClickHouse Error: not enough memory for a line of %1 bytes.").arg(lineLength));
+    // The cells of a line share one area: the row is named, no column.
+    if (rowNumber == 0)
+        failRun(this, QStringLiteral("ClickHouse Error: not enough memory for the column names (a line of %1 bytes).")
+                          .arg(lineLength));
+    else
+        failRun(this, QStringLiteral("ClickHouse Error: not enough memory for row %1 (a line of %2 bytes).")
+                          .arg(rowNumber)
+                          .arg(lineLength));
     return false;
 }
 

@@ -1,7 +1,6 @@
 #include "clickhouse_writer.h"
 
 #include "clickhouse_names.h"
-#include "table_description.h"
 #include "transport/http_address.h"
 #include "transport/url_encode.h"
 
@@ -299,7 +298,7 @@ char ClickHouseWriter::takeRow(OneRow* row)
         }
         // In input order, after the rows before it.
         if (!h.add(heldShape, cellArray, cells::StatusSkipped)) {
-            failRun(this, QStringLiteral("ERROR: out of memory while holding rows"));
+            failRun(this, QStringLiteral("ERROR: out of memory while holding input row %1").arg(inputRows));
             return endWithHeldRows(nullptr);
         }
         // Many left-out rows while a batch fills: send it rather than hold
@@ -319,96 +318,13 @@ char ClickHouseWriter::takeRow(OneRow* row)
     }
 }
 
-namespace {
-
-uint32_t firstUnit(const char* cell)
-{
-    const char* units;
-    uint32_t n;
-    if (!cells::textOf(cell, &units, &n) || n == 0)
-        return 0;
-    return uchar(units[0]) | (uint32_t(uchar(units[1])) << 8);
-}
-
-bool holdsLineBreakOrTab(const char* cell)
-{
-    const char* units;
-    uint32_t n;
-    if (!cells::textOf(cell, &units, &n))
-        return false;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (units[2 * i + 1] == 0 && (units[2 * i] == '\t' || units[2 * i] == '\n'))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-// An array or tuple goes out as its own text, which TabSeparated escapes
-// would change: the first text that may be one has the table's description
-// asked for. True when the run failed (logged).
-bool ClickHouseWriter::checkComposites(OneRow* row)
-{
-    char* const* cellArray = row->getAllColForWrite();
-    if (!described) {
-        for (int pos : textPositions) {
-            const uint32_t u = firstUnit(cellArray[columns[pos]]);
-            if (u == '[' || u == '(' || u == '{') {
-                if (describeTable(row))
-                    return true;
-                break;
-            }
-        }
-    }
-    for (int pos : compositePositions) {
-        if (holdsLineBreakOrTab(cellArray[columns[pos]])) {
-            failRun(this, QStringLiteral("ERROR: the value of column '%1' in input row %2 holds a tab or a line "
-                                         "feed, which the value of an array or tuple column cannot hold as it "
-                                         "stands.")
-                              .arg(row->colName(columns[pos]))
-                              .arg(inputRows));
-            return true;
-        }
-    }
-    return false;
-}
-
-// Learns which columns are arrays or tuples; true when it failed (logged).
-bool ClickHouseWriter::describeTable(OneRow* row)
-{
-    described = true;
-    CurlProgram describer;
-    describer.program = curl.program;
-    describer.headerLines = curl.headerLines;
-    describer.extraArguments = curl.extraArguments;
-    describer.retry = retry;
-    const QString statement = QStringLiteral("DESCRIBE TABLE ") + tableName + QStringLiteral(" FORMAT TabSeparated");
-    QByteArray answer;
-    const CurlOutcome outcome =
-        describer.perform(globalParameters, url + QStringLiteral("/?query=") + urlEncode(statement),
-                          {QString::fromLatin1(kCurlOptions)}, false, QByteArray(), nullptr, 0, -1, &answer);
-    if (CurlProgram::report(this, outcome)) {
-        failRun(this, QStringLiteral("ERROR: cannot learn the column types of table '%1'.").arg(tableName));
-        return true;
-    }
-    const QSet<QString> composite = compositeColumns(answer);
-    for (int pos : textPositions) {
-        if (composite.contains(row->colName(columns[pos]))) {
-            formatters[pos] = formatComposite;
-            compositePositions.append(pos);
-        }
-    }
-    return false;
-}
-
 // Keeps a copy of the row that went into the batch being filled; false
 // when memory is exhausted (logged).
 bool ClickHouseWriter::holdRow(const char* const* cellArray)
 {
     HeldRows& h = held[fillHeld];
     if (!h.add(heldShape, cellArray)) {
-        failRun(this, QStringLiteral("ERROR: out of memory while holding rows"));
+        failRun(this, QStringLiteral("ERROR: out of memory while holding input row %1").arg(inputRows));
         return false;
     }
     if (batchLines++ == 0)

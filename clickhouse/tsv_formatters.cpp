@@ -171,7 +171,12 @@ bool formatInteger(const char* cell, char*& pos, char* end)
     return false;
 }
 
-bool formatText(const char* cell, char*& pos, char* end)
+namespace {
+
+// A text cell, escaped or as it stands (three bytes per unit at most, as a
+// surrogate pair takes four).
+template <bool kEscape>
+bool formatTextCell(const char* cell, char*& pos, char* end)
 {
     const char* units;
     uint32_t n;
@@ -184,29 +189,27 @@ bool formatText(const char* cell, char*& pos, char* end)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(units);
     // Most values fit at once: no count is needed when even the longest form fits.
     if (static_cast<size_t>(room(pos, end)) < size_t(n) * 3 + 4 &&
-        static_cast<size_t>(room(pos, end)) < escapedSize(p, n) + 4)
+        (!kEscape || static_cast<size_t>(room(pos, end)) < escapedSize(p, n) + 4))
         return true;
-    pos = writeEscaped(p, n, pos);
+    if (kEscape) {
+        pos = writeEscaped(p, n, pos);
+        return false;
+    }
+    for (uint32_t i = 0; i < n;)
+        i = writeUnit<false>(p, n, i, pos);
     return false;
+}
+
+} // namespace
+
+bool formatText(const char* cell, char*& pos, char* end)
+{
+    return formatTextCell<true>(cell, pos, end);
 }
 
 bool formatComposite(const char* cell, char*& pos, char* end)
 {
-    const char* units;
-    uint32_t n;
-    if (!cells::textOf(cell, &units, &n)) {
-        if (room(pos, end) < 2)
-            return true;
-        writeNull(pos);
-        return false;
-    }
-    // Three bytes per unit at most, as a surrogate pair takes four.
-    if (static_cast<size_t>(room(pos, end)) < size_t(n) * 3 + 4)
-        return true;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(units);
-    for (uint32_t i = 0; i < n;)
-        i = writeUnit<false>(p, n, i, pos);
-    return false;
+    return formatTextCell<false>(cell, pos, end);
 }
 
 TsvFormatter formatterForMeta(int metaType)

@@ -149,8 +149,10 @@ char ClickHouseReader::firstRow()
     return nextRow();
 }
 
+// No data line: no output columns either, also when the names came.
 char ClickHouseReader::noRows()
 {
+    getOutputRowForOutputPin(0)->setNumberOfColumns(0);
     close();
     if (noWarning)
         return 1;

@@ -185,7 +185,7 @@ TEST_F(ServerReader, EmptyResultWarnsUnlessAskedNotTo)
     RunResult res = h.run(r.get());
     EXPECT_TRUE(res.hasWarning);
     EXPECT_EQ(res.logTexts(2), QStringList{"ClickHouse: No rows?"});
-    EXPECT_EQ(res.columnNames, QStringList{"n"}) << "the names are known without rows";
+    EXPECT_TRUE(res.columnNames.isEmpty());
     r->noWarning = true;
     res = h.run(r.get());
     EXPECT_FALSE(res.hasWarning);

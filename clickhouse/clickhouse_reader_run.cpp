@@ -188,6 +188,11 @@ char ClickHouseReader::learnTypes()
         return endOfResponse(QString::fromUtf8(begin, int(end - begin)));
     }
     const QList<QByteArray> types = QByteArray(begin, int(end - begin)).split('\t');
+    // Types after all? Else it is the first row: nothing is lost.
+    for (const QByteArray& type : types) {
+        if (type.isEmpty() || type[0] < 'A' || type[0] > 'Z')
+            return emitLine(begin, end);
+    }
     if (types.size() != columnCount) {
         close();
         return failRun(this, QStringLiteral("ClickHouse Error: the response names %1 columns but gives %2 types.")

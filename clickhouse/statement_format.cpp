@@ -1,5 +1,7 @@
 #include "statement_format.h"
 
+#include <QVector>
+
 namespace {
 
 bool isWordStart(QChar c)
@@ -32,14 +34,24 @@ bool isNamesFormat(const QString& name)
 
 } // namespace
 
+namespace {
+
+struct Token {
+    int start = -1;
+    int length = 0;
+    bool word = false;
+};
+
+bool isKeyword(const QString& sql, const Token& t, const char* keyword)
+{
+    return t.word && sql.midRef(t.start, t.length).compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 NamedFormat namedFormat(const QString& sql)
 {
-    // The last two tokens, words or other; only words count.
-    struct Token {
-        int start = -1;
-        int length = 0;
-        bool word = false;
-    } last, before;
+    QVector<Token> tokens;
     const int n = sql.size();
     int i = 0;
     while (i < n) {
@@ -65,15 +77,18 @@ NamedFormat namedFormat(const QString& sql)
                 ++i;
             }
             t.length = i - t.start;
-            before = last;
-            last = t;
+            tokens.append(t);
         }
     }
+    // "FORMAT name" at the end, or before the closing SETTINGS.
     NamedFormat f;
-    if (before.word && last.word && sql.midRef(before.start, before.length).compare(QLatin1String("FORMAT"),
-                                                                                    Qt::CaseInsensitive) == 0) {
-        f.start = last.start;
-        f.length = last.length;
+    for (int k = tokens.size() - 2; k >= 0; --k) {
+        if (isKeyword(sql, tokens[k], "FORMAT") && tokens[k + 1].word &&
+            (k + 2 == tokens.size() || isKeyword(sql, tokens[k + 2], "SETTINGS"))) {
+            f.start = tokens[k + 1].start;
+            f.length = tokens[k + 1].length;
+            break;
+        }
     }
     return f;
 }

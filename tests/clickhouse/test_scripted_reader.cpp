@@ -96,6 +96,9 @@ TEST_F(ScriptedReader, StatementAsSentAsksForTheColumnTypes)
         {"a column named like the format", "SELECT 1 AS TSVWithNames", "SELECT 1 AS TSVWithNames"},
         {"another format stays", "SELECT 1 AS a FORMAT TSVWithNamesAndTypes",
          "SELECT 1 AS a FORMAT TSVWithNamesAndTypes"},
+        {"format before the settings", "SELECT 1 AS a FORMAT TSVWithNames SETTINGS max_threads = 1",
+         "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes SETTINGS max_threads = 1"},
+        {"a column named format", "SELECT format FROM t", "SELECT format FROM t"},
     };
     ASSERT_TRUE(server.start({server.answer("a\nUInt8\n1\n")}));
     for (const Case& c : cases) {
@@ -106,6 +109,17 @@ TEST_F(ScriptedReader, StatementAsSentAsksForTheColumnTypes)
         EXPECT_EQ(res.rows[0][0].text, "1") << c.what;
         EXPECT_EQ(server.requests().last()["body"].toString(), c.sent) << c.what;
     }
+}
+
+// A server that sends no types (the line after the names is no list of
+// type names) loses no row: that line is the first row.
+TEST_F(ScriptedReader, ResponseWithoutTypesLosesNoRow)
+{
+    const RunResult res = runOn("a\tb\n1\tx\n2\ty\n");
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    ASSERT_EQ(res.rows.size(), 2);
+    EXPECT_EQ(texts(res.rows[0]), (QStringList{"1", "x"}));
+    EXPECT_EQ(texts(res.rows[1]), (QStringList{"2", "y"}));
 }
 
 TEST_F(ScriptedReader, ServerErrorsAreReportedNeverParsedAsRows)

@@ -91,6 +91,7 @@ private:
     bool stopping() const;
 
     CurlProgram curl;
+    CurlProgram describer; // asks for the table's description, once
     WriterBatchSender sender{curl};
     QVector<int> columns;
     QVector<TsvFormatter> formatters;

@@ -55,6 +55,7 @@ int ClickHouseWriter::close()
     finishFlight();
     sender.stop();
     curl.reset();
+    describer.reset();
     statementHeader.clear();
     columns.clear();
     formatters.clear();
@@ -81,6 +82,8 @@ void ClickHouseWriter::wakeAll()
     // the server's answer, a second one ends the request at once.
     if (stopAsked.exchange(true))
         curl.cancel();
+    // Nothing was sent yet while the table's description is asked for.
+    describer.cancel();
 }
 
 bool ClickHouseWriter::stopping() const

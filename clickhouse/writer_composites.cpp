@@ -67,7 +67,6 @@ bool ClickHouseWriter::checkComposites(OneRow* row)
 bool ClickHouseWriter::describeTable(OneRow* row)
 {
     described = true;
-    CurlProgram describer;
     describer.program = curl.program;
     describer.headerLines = curl.headerLines;
     describer.extraArguments = curl.extraArguments;
@@ -78,7 +77,9 @@ bool ClickHouseWriter::describeTable(OneRow* row)
         describer.perform(globalParameters, url + QStringLiteral("/?query=") + urlEncode(statement),
                           {QStringLiteral("-gs")}, false, QByteArray(), nullptr, 0, -1, &answer);
     if (CurlProgram::report(this, outcome)) {
-        failRun(this, QStringLiteral("ERROR: cannot learn the column types of table '%1'.").arg(tableName));
+        // A stop is no failure.
+        if (outcome.markFailed)
+            failRun(this, QStringLiteral("ERROR: cannot learn the column types of table '%1'.").arg(tableName));
         return true;
     }
     const QSet<QString> composite = compositeColumns(answer);

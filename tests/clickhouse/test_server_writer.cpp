@@ -328,6 +328,20 @@ TEST_F(ServerWriter, ArrayValueWithALineFeedFailsTheRun)
     EXPECT_EQ(chtest::query("SELECT count() FROM wr_comp_bad"), "0\n");
 }
 
+TEST_F(ServerWriter, TableWithoutDescriptionFailsBeforeAnArrayIsSent)
+{
+    chtest::query("DROP TABLE IF EXISTS wr_comp_missing");
+    h.setInput({textColumn("a")}, {{text("['x']")}});
+    auto w = writer("wr_comp_missing");
+    const RunResult res = h.run(w.get());
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    const QStringList errors = res.logTexts(1);
+    ASSERT_EQ(errors.size(), 2) << errors.join('|').toStdString();
+    EXPECT_TRUE(errors[0].contains("wr_comp_missing")) << "the server's message: " << errors[0].toStdString();
+    EXPECT_EQ(errors[1], "ERROR: cannot learn the column types of table 'wr_comp_missing'.");
+    EXPECT_EQ(statuses(res), QStringList{"ERROR"});
+}
+
 // A stop while the server works on a batch it has whole: the server stores
 // the batch and answers later, the stop comes half a second in.
 struct StopWhileAnswered {

@@ -73,11 +73,19 @@ private:
     char checkAppendedError(const char* begin, const char* end);
     bool reserveCells(size_t lineLength);
     bool parseLine(const char* begin, const char* end);
+    char learnTypes();
+    char noRows();
+    void warnNotUtf8();
 
     ClickHouseThread* worker = nullptr;
     char* cellArea = nullptr;
     size_t cellCapacity = 0;
     int columnCount = 0;
+    // Per column: an array or tuple, passed on as the server's own text.
+    QByteArray asItStands;
+    // Per column, and one more for "any": values held bytes that are not
+    // UTF-8 (1), and the warning was logged (2).
+    QByteArray notUtf8;
     long long rowNumber = 0; // data rows parsed so far
     // Lines that looked like an appended server error but were followed by
     // more data: they are rows after all, passed on before what follows.

@@ -2,6 +2,8 @@
 
 #include "body_exception.h"
 #include "clickhouse_thread.h"
+#include "composite_types.h"
+#include "statement_format.h"
 #include "transport/curl_engine.h"
 #include "transport/http_address.h"
 #include "tsv_parser.h"
@@ -23,6 +25,9 @@ constexpr int kMaxBufferSize = 511;
 // a line that only looks like one is followed by more.
 constexpr int kErrorLinesMax = 20;
 constexpr int kErrorBytesMax = 1 << 16;
+
+// What learnTypes() returns when rows follow.
+constexpr char kGoOn = 2;
 
 QString tooSmallMessage()
 {
@@ -97,6 +102,8 @@ char ClickHouseReader::firstRow()
     outcome = QueryOutcome();
     rowNumber = 0;
     heldLines.clear();
+    asItStands.clear();
+    notUtf8.clear();
     worker = new ClickHouseThread(this, request);
     worker->start(QThread::InheritPriority);
     buffers.waitFirst();
@@ -122,12 +129,7 @@ char ClickHouseReader::firstRow()
             return collectTaggedError(marker, end);
         if (outcome.exceptionTag.isEmpty() && looksLikeServerException(begin, end))
             return endOfResponse(QString::fromUtf8(begin, int(end - begin)));
-        close();
-        if (noWarning)
-            return 1;
-        hasWarning = true;
-        MainUI::addLog(2, QStringLiteral("ClickHouse: No rows?"));
-        return 1;
+        return noRows();
     }
     columnCount = 1;
     for (const char* p = begin; p != end; ++p)
@@ -142,7 +144,71 @@ char ClickHouseReader::firstRow()
     QString scratch;
     for (int i = 0; i < columnCount; ++i)
         out->setColName(i, out->col(i, scratch));
+    asItStands.fill(0, columnCount);
+    notUtf8.fill(0, columnCount + 1);
+    if (responseHasTypes(withColumnTypes(worker->statement()))) {
+        const char r = learnTypes();
+        if (r != kGoOn)
+            return r;
+    }
     return nextRow();
+}
+
+// No data line: no output columns either, also when the names came.
+char ClickHouseReader::noRows()
+{
+    getOutputRowForOutputPin(0)->setNumberOfColumns(0);
+    close();
+    if (noWarning)
+        return 1;
+    hasWarning = true;
+    MainUI::addLog(2, QStringLiteral("ClickHouse: No rows?"));
+    return 1;
+}
+
+// The line after the names gives the column types: arrays and tuples are
+// passed on as the server wrote them.
+char ClickHouseReader::learnTypes()
+{
+    const char* begin;
+    const char* end;
+    const ResponseBuffers::Next next = buffers.nextLine(&begin, &end);
+    switch (next) {
+    case ResponseBuffers::Stopped:
+        close();
+        return 1;
+    case ResponseBuffers::TooLong:
+        close();
+        return failRun(this, tooSmallMessage());
+    case ResponseBuffers::End:
+        return outcome.kind != QueryOutcome::Done ? endOfResponse() : noRows();
+    case ResponseBuffers::Line:
+    case ResponseBuffers::Unterminated:
+        break;
+    }
+    if (!outcome.exceptionTag.isEmpty()) {
+        if (const char* marker = findExceptionMarker(begin, end, outcome.exceptionTag))
+            return collectTaggedError(marker, end);
+    } else if (looksLikeServerException(begin, end)) {
+        return endOfResponse(QString::fromUtf8(begin, int(end - begin)));
+    }
+    const QList<QByteArray> types = QByteArray(begin, int(end - begin)).split('\t');
+    // Types after all? Else it is the first row: nothing is lost.
+    for (const QByteArray& type : types) {
+        if (type.isEmpty() || type[0] < 'A' || type[0] > 'Z')
+            return emitLine(begin, end);
+    }
+    if (types.size() != columnCount) {
+        close();
+        return failRun(this, QStringLiteral("ClickHouse Error: the response names %1 columns but gives %2 types.")
+                                 .arg(columnCount)
+                                 .arg(types.size()));
+    }
+    for (int i = 0; i < columnCount; ++i)
+        asItStands[i] = isCompositeType(types[i]) ? 1 : 0;
+    if (next == ResponseBuffers::Unterminated || buffers.atEnd())
+        return outcome.kind != QueryOutcome::Done ? endOfResponse() : noRows();
+    return kGoOn;
 }
 
 char ClickHouseReader::nextRow()
@@ -188,6 +254,8 @@ char ClickHouseReader::emitLine(const char* begin, const char* end)
     ++rowNumber;
     if (!reserveCells(end - begin) || !parseLine(begin, end))
         return 1;
+    if (notUtf8.size() > columnCount && notUtf8[columnCount] == 1)
+        warnNotUtf8();
     setRowReadyForOutput(0);
     return 0;
 }
@@ -285,14 +353,24 @@ bool ClickHouseReader::reserveCells(size_t lineLength)
         return true;
     cellCapacity = 0;
     close();
-    failRun(this, QStringLiteral("ClickHouse Error: not enough memory for a line of %1 bytes.").arg(lineLength));
+    // The cells of a line share one area: the row is named, no column.
+    if (rowNumber == 0)
+        failRun(this, QStringLiteral("ClickHouse Error: not enough memory for the column names (a line of %1 bytes).")
+                          .arg(lineLength));
+    else
+        failRun(this, QStringLiteral("ClickHouse Error: not enough memory for row %1 (a line of %2 bytes).")
+                          .arg(rowNumber)
+                          .arg(lineLength));
     return false;
 }
 
 bool ClickHouseReader::parseLine(const char* begin, const char* end)
 {
     OneRow* out = getOutputRowForOutputPin(0);
-    const int column = parseTSVLine(begin, end, cellArea, out->getAllColForWrite(), columnCount, trim);
+    const bool typed = asItStands.size() == columnCount;
+    const int column = parseTSVLine(begin, end, cellArea, out->getAllColForWrite(), columnCount, trim,
+                                    typed ? reinterpret_cast<const unsigned char*>(asItStands.constData()) : nullptr,
+                                    typed ? reinterpret_cast<unsigned char*>(notUtf8.data()) : nullptr);
     if (column < 0)
         return true;
     close();
@@ -309,4 +387,23 @@ bool ClickHouseReader::parseLine(const char* begin, const char* end)
                           .arg(rowNumber)
                           .arg(most));
     return false;
+}
+
+// Once per column and run: such bytes are read as Latin-1 characters, which
+// are other bytes when written back.
+void ClickHouseReader::warnNotUtf8()
+{
+    notUtf8[columnCount] = 0;
+    OneRow* out = getOutputRowForOutputPin(0);
+    for (int i = 0; i < columnCount; ++i) {
+        if (notUtf8[i] != 1)
+            continue;
+        notUtf8[i] = 2;
+        hasWarning = true;
+        MainUI::addLog(2, QStringLiteral("WARNING: ClickHouse: column '%1' holds bytes that are not UTF-8 (first in "
+                                         "row %2); they are read as Latin-1 characters, so they are not the same "
+                                         "bytes when written back.")
+                              .arg(out->colName(i))
+                              .arg(rowNumber));
+    }
 }

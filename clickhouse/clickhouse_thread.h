@@ -15,6 +15,8 @@ QueryRequest readerRequest(ClickHouseReader* reader, RunSettings& settings);
 class ClickHouseThread : public QThread {
 public:
     ClickHouseThread(ClickHouseReader* reader, const QueryRequest& request);
+    // The statement, variables expanded.
+    const QString& statement() const { return request.sql; }
 
 protected:
     void run() override;

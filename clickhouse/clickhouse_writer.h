@@ -70,12 +70,15 @@ private:
     char nextRow();
     char takeRow(OneRow* row);
     bool formatRow(OneRow* row);
+    bool holdRow(const char* const* cellArray);
+    bool checkComposites(OneRow* row);
+    bool describeTable(OneRow* row);
     char batchFull(OneRow* row);
     char endOfInput();
     char finishEnding();
     char stopRun();
-    bool finishFlight(bool kill);
-    char endWithHeldRows(OneRow* current, bool killFlight);
+    bool finishFlight();
+    char endWithHeldRows(OneRow* current);
     char emitHeld();
     bool setUpColumns(OneRow* row, const QStringList& chosen);
     bool startSend();
@@ -88,9 +91,13 @@ private:
     bool stopping() const;
 
     CurlProgram curl;
+    CurlProgram describer; // asks for the table's description, once
     WriterBatchSender sender{curl};
     QVector<int> columns;
     QVector<TsvFormatter> formatters;
+    QVector<int> textPositions;      // of the text columns in columns
+    QVector<int> compositePositions; // of the array and tuple columns
+    bool described = false;          // the table's description was asked for
     int testIndex = -1;
     QString tableName;
     QString closingStatement; // SQLClose expanded
@@ -102,6 +109,7 @@ private:
     char* batchPos = nullptr;
     char* batchEnd = nullptr;
     int batchLines = 0;
+    qint64 inputRows = 0; // input rows read, the current one included
 
     // Copies of the rows: of the batch being filled, of the one on its way,
     // and of one whose rows are being passed on; their memory is shared.

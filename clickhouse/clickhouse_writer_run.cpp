@@ -9,6 +9,7 @@
 #include "common/run_failure.h"
 #include "common/run_settings.h"
 #include "common/writer_input.h"
+#include "host/main_ui.h"
 #include "host/command_line.h"
 
 #include <cerrno>
@@ -39,6 +40,7 @@ int ClickHouseWriter::init()
     curl.program = curlProgramPath.isEmpty() ? defaultCurlProgram() : curlProgramPath;
     testIndex = -1;
     stopAsked = false;
+    inputRows = 0;
     return 0;
 }
 
@@ -49,8 +51,12 @@ void ClickHouseWriter::setComputeFunction()
 
 int ClickHouseWriter::close()
 {
+    // The host may end a stopped run while a batch is on its way: its
+    // answer still tells whether it was stored (a second stop ends the wait).
+    finishFlight();
     sender.stop();
     curl.reset();
+    describer.reset();
     statementHeader.clear();
     columns.clear();
     formatters.clear();
@@ -73,9 +79,12 @@ int ClickHouseWriter::close()
 
 void ClickHouseWriter::wakeAll()
 {
-    // Ends a request under way at once; the compute thread then stops.
-    stopAsked = true;
-    curl.cancel();
+    // A batch on its way may be stored already: the first stop waits for
+    // the server's answer, a second one ends the request at once.
+    if (stopAsked.exchange(true))
+        curl.cancel();
+    // Nothing was sent yet while the table's description is asked for.
+    describer.cancel();
 }
 
 bool ClickHouseWriter::stopping() const
@@ -106,6 +115,7 @@ char ClickHouseWriter::firstRow()
     OneRow* row = getNextRowFromInPin(0);
     if (!row)
         return 1;
+    ++inputRows;
     if (testIndex >= 0 && !rowSelected(row)) {
         passOn(row, cells::StatusSkipped);
         return 0;
@@ -171,8 +181,14 @@ bool ClickHouseWriter::setUp(OneRow* row)
     }
     batchLines = 0;
     formatters.clear();
-    for (int index : columns)
+    textPositions.clear();
+    compositePositions.clear();
+    described = false;
+    for (int index : columns) {
         formatters.append(formatterForMeta(row->getMetaType(index).type));
+        if (formatters.last() == formatText)
+            textPositions.append(formatters.size() - 1);
+    }
     curl.headerLines = curlHeaderLines(authenMode, user, secret);
     curl.extraArguments = curlParam.isEmpty() ? QStringList() : commandLineToSL(curlParam);
     curl.retry = retry;
@@ -273,6 +289,7 @@ char ClickHouseWriter::nextRow()
             return stopRun();
         if (step == writerinput::Step::End)
             return endOfInput();
+        ++inputRows;
         const char r = takeRow(row);
         if (r != kGoOn)
             return r;
@@ -295,8 +312,8 @@ char ClickHouseWriter::takeRow(OneRow* row)
         }
         // In input order, after the rows before it.
         if (!h.add(heldShape, cellArray, cells::StatusSkipped)) {
-            failRun(this, QStringLiteral("ERROR: out of memory while holding rows"));
-            return endWithHeldRows(nullptr, false);
+            failRun(this, QStringLiteral("ERROR: out of memory while holding input row %1").arg(inputRows));
+            return endWithHeldRows(nullptr);
         }
         // Many left-out rows while a batch fills: send it rather than hold
         // them all.
@@ -304,19 +321,30 @@ char ClickHouseWriter::takeRow(OneRow* row)
             return batchFull(nullptr);
         return kGoOn;
     }
+    if (checkComposites(row))
+        return endWithHeldRows(row);
     for (;;) {
-        if (formatRow(row)) {
-            if (!held[fillHeld].add(heldShape, cellArray)) {
-                failRun(this, QStringLiteral("ERROR: out of memory while holding rows"));
-                return endWithHeldRows(nullptr, false);
-            }
-            ++batchLines;
-            return kGoOn;
-        }
+        if (formatRow(row))
+            return holdRow(cellArray) ? kGoOn : endWithHeldRows(nullptr);
         if (!buffers[filling].grow())
             return batchFull(row);
         batchEnd = batch + buffers[filling].room();
     }
+}
+
+// Keeps a copy of the row that went into the batch being filled; false
+// when memory is exhausted (logged).
+bool ClickHouseWriter::holdRow(const char* const* cellArray)
+{
+    HeldRows& h = held[fillHeld];
+    if (!h.add(heldShape, cellArray)) {
+        failRun(this, QStringLiteral("ERROR: out of memory while holding input row %1").arg(inputRows));
+        return false;
+    }
+    if (batchLines++ == 0)
+        h.firstInput = inputRows;
+    h.lastInput = inputRows;
+    return true;
 }
 
 // Writes the row's line at the write position; false, writing nothing, when
@@ -349,27 +377,25 @@ char ClickHouseWriter::batchFull(OneRow* row)
 {
     if (batchLines == 0) {
         // The batch before still goes out whole, as if sent at once.
-        if (finishFlight(false))
+        if (finishFlight())
             failRun(this, QStringLiteral("ERROR: buffer too small"));
-        return endWithHeldRows(row, false);
+        return endWithHeldRows(row);
     }
-    if (!finishFlight(false) || !startSend())
-        return endWithHeldRows(row, false);
+    // A stop while the batch before was on its way sends no other.
+    if (!finishFlight() || stopping() || !startSend())
+        return endWithHeldRows(row);
     if (row) {
         const char* const* cellArray = row->getAllColForWrite();
         for (;;) {
             if (formatRow(row)) {
-                if (!held[fillHeld].add(heldShape, cellArray)) {
-                    failRun(this, QStringLiteral("ERROR: out of memory while holding rows"));
-                    return endWithHeldRows(nullptr, false);
-                }
-                ++batchLines;
+                if (!holdRow(cellArray))
+                    return endWithHeldRows(nullptr);
                 break;
             }
             if (!buffers[filling].grow()) {
-                if (finishFlight(false))
+                if (finishFlight())
                     failRun(this, QStringLiteral("ERROR: buffer too small"));
-                return endWithHeldRows(row, false);
+                return endWithHeldRows(row);
             }
             batchEnd = batch + buffers[filling].room();
         }
@@ -436,15 +462,23 @@ void ClickHouseWriter::queueEmit(int h)
     emitQueue[emitCount++] = h;
 }
 
-// Waits for the batch on its way (kill: ends it first) and queues its rows
-// with what its send came to. False when the send failed (logged).
-bool ClickHouseWriter::finishFlight(bool kill)
+// Waits for the server's answer for the batch on its way (a second stop
+// ends the wait) and queues its rows with what its send came to. False when
+// the send failed (logged).
+bool ClickHouseWriter::finishFlight()
 {
     if (flightHeld < 0)
         return true;
-    const CurlOutcome outcome = kill ? sender.stopAndWait() : sender.wait();
+    const CurlOutcome outcome = sender.wait();
     CurlProgram::report(this, outcome);
-    held[flightHeld].batchStatus = outcome.failed ? cells::StatusError : cells::StatusOk;
+    HeldRows& h = held[flightHeld];
+    if (outcome.unanswered)
+        MainUI::addLog(2, QStringLiteral("WARNING: upsertClickHouse: no answer came for the batch of input rows %1 to "
+                                         "%2, which may have been stored all the same; its rows are passed on as "
+                                         "\"ERROR\".")
+                              .arg(h.firstInput)
+                              .arg(h.lastInput));
+    h.batchStatus = outcome.failed ? cells::StatusError : cells::StatusOk;
     queueEmit(flightHeld);
     flightHeld = -1;
     return !outcome.failed;
@@ -453,9 +487,9 @@ bool ClickHouseWriter::finishFlight(bool kill)
 // The run ends: the rows of the batch on its way get what its send came to,
 // the rows of the batch being filled and the current row (if any) did not go
 // out ("ERROR"); they are all passed on, then the routine returns 1.
-char ClickHouseWriter::endWithHeldRows(OneRow* current, bool killFlight)
+char ClickHouseWriter::endWithHeldRows(OneRow* current)
 {
-    finishFlight(killFlight);
+    finishFlight();
     HeldRows& h = held[fillHeld];
     if (h.spent)
         h.clear();
@@ -471,10 +505,10 @@ char ClickHouseWriter::endWithHeldRows(OneRow* current, bool killFlight)
 // meanwhile.
 char ClickHouseWriter::endOfInput()
 {
-    if (!finishFlight(false))
-        return endWithHeldRows(nullptr, false);
+    if (!finishFlight() || stopping())
+        return endWithHeldRows(nullptr);
     if (batchLines > 0 && !startSend())
-        return endWithHeldRows(nullptr, false);
+        return endWithHeldRows(nullptr);
     ending = true;
     const char r = emitHeld();
     return r == kGoOn ? finishEnding() : r;
@@ -484,10 +518,10 @@ char ClickHouseWriter::endOfInput()
 // it, are passed on; then the closing statement runs when all went well.
 char ClickHouseWriter::finishEnding()
 {
-    const bool sent = finishFlight(false);
+    const bool sent = finishFlight();
     if (held[fillHeld].count() > 0)
         queueEmit(fillHeld);
-    if (sent)
+    if (sent && !stopping())
         runClosingStatement();
     doneAfterEmit = true;
     return emitHeld();
@@ -495,7 +529,7 @@ char ClickHouseWriter::finishEnding()
 
 char ClickHouseWriter::stopRun()
 {
-    return endWithHeldRows(nullptr, true);
+    return endWithHeldRows(nullptr);
 }
 
 // Passes on the next held row of the queue; at the end of the queue, ends

@@ -65,11 +65,15 @@ inline bool plainAscii4(uint64_t x)
     return (control | backslash) == 0;
 }
 
-// Writes unit i (and its low surrogate, if paired); returns the next index.
+// Writes unit i (and its low surrogate, if paired), escaped or as it
+// stands; returns the next index.
+template <bool kEscape>
 inline uint32_t writeUnit(const unsigned char* p, uint32_t n, uint32_t i, char*& out)
 {
     const uint32_t u = unitAt(p + 2 * i);
-    if (u < 0x80) {
+    if (u < 0x80 && !kEscape) {
+        *out++ = static_cast<char>(u);
+    } else if (u < 0x80) {
         switch (u) {
         case '\t':
             *out++ = '\\';
@@ -131,7 +135,7 @@ char* writeEscaped(const unsigned char* p, uint32_t n, char* out)
             }
         }
 #endif
-        i = writeUnit(p, n, i, out);
+        i = writeUnit<true>(p, n, i, out);
     }
     return out;
 }
@@ -168,7 +172,12 @@ bool formatInteger(const char* cell, char*& pos, char* end)
     return false;
 }
 
-bool formatText(const char* cell, char*& pos, char* end)
+namespace {
+
+// A text cell, escaped or as it stands (three bytes per unit at most, as a
+// surrogate pair takes four).
+template <bool kEscape>
+bool formatTextCell(const char* cell, char*& pos, char* end)
 {
     const char* units;
     uint32_t n;
@@ -181,10 +190,27 @@ bool formatText(const char* cell, char*& pos, char* end)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(units);
     // Most values fit at once: no count is needed when even the longest form fits.
     if (static_cast<size_t>(room(pos, end)) < size_t(n) * 3 + 4 &&
-        static_cast<size_t>(room(pos, end)) < escapedSize(p, n) + 4)
+        (!kEscape || static_cast<size_t>(room(pos, end)) < escapedSize(p, n) + 4))
         return true;
-    pos = writeEscaped(p, n, pos);
+    if (kEscape) {
+        pos = writeEscaped(p, n, pos);
+        return false;
+    }
+    for (uint32_t i = 0; i < n;)
+        i = writeUnit<false>(p, n, i, pos);
     return false;
+}
+
+} // namespace
+
+bool formatText(const char* cell, char*& pos, char* end)
+{
+    return formatTextCell<true>(cell, pos, end);
+}
+
+bool formatComposite(const char* cell, char*& pos, char* end)
+{
+    return formatTextCell<false>(cell, pos, end);
 }
 
 TsvFormatter formatterForMeta(int metaType)

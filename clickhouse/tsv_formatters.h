@@ -13,5 +13,8 @@ bool formatNumber(const char* cell, char*& pos, char* end);
 bool formatInteger(const char* cell, char*& pos, char* end);
 // Text cell: UTF-8 with TAB, LF, CR and backslash escaped, NULL "\N".
 bool formatText(const char* cell, char*& pos, char* end);
+// Text cell of an array or tuple column: UTF-8 as it stands, as the server
+// reads such a field as the value's own text; NULL "\N".
+bool formatComposite(const char* cell, char*& pos, char* end);
 
 TsvFormatter formatterForMeta(int metaType);

@@ -37,7 +37,9 @@ inline bool isBlank(const unsigned char* unit)
 }
 
 // Decodes the character that starts with lead (already taken); p is after it.
-inline void decodeMultiByte(unsigned char lead, const unsigned char*& p, const unsigned char* end,
+// False when the bytes are not UTF-8: the lead byte then stands for its own
+// value (a Latin-1 character) and the bytes after it are read as usual.
+inline bool decodeMultiByte(unsigned char lead, const unsigned char*& p, const unsigned char* end,
                             unsigned char*& out)
 {
     int more;
@@ -52,28 +54,29 @@ inline void decodeMultiByte(unsigned char lead, const unsigned char*& p, const u
         more = 3;
         cp = lead & 0x07;
     } else {
-        // A lone continuation byte or 11111xxx stands for its own value.
+        // A lone continuation byte or 11111xxx.
         putUnit(out, lead);
-        return;
+        return false;
     }
     const unsigned char* q = p;
     for (int i = 0; i < more; ++i) {
-        if (q == end) {
-            // Cut at the end of the line: the broken sequence is dropped.
-            p = end;
-            return;
-        }
-        if ((*q & 0xC0) != 0x80) {
-            // Not UTF-8 (a field separator or an escape follows): the lead byte
-            // stands for its own value and the next bytes are read as usual.
+        // Cut by the end of the line, a field separator or an escape.
+        if (q == end || (*q & 0xC0) != 0x80) {
             putUnit(out, lead);
-            return;
+            return false;
         }
         cp = (cp << 6) | (*q & 0x3F);
         ++q;
     }
     p = q;
     putCodePoint(out, cp);
+    return true;
+}
+
+inline void markNotUtf8(unsigned char* notUtf8, int column, int columns)
+{
+    if (!notUtf8[column])
+        notUtf8[column] = notUtf8[columns] = 1;
 }
 
 // Whether eight bytes are plain ASCII text: no high bit, no tab, no backslash.
@@ -119,7 +122,8 @@ inline void copyPlainAscii(const unsigned char*& p, const unsigned char* stop, u
 
 } // namespace
 
-int parseTSVLine(const char* begin, const char* end, char* area, char** cells, int columns, bool trim)
+int parseTSVLine(const char* begin, const char* end, char* area, char** cells, int columns, bool trim,
+                 const unsigned char* asItStands, unsigned char* notUtf8)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(begin);
     const unsigned char* const stop = reinterpret_cast<const unsigned char*>(end);
@@ -129,6 +133,7 @@ int parseTSVLine(const char* begin, const char* end, char* area, char** cells, i
     for (; c < columns && !lineEnded; ++c) {
         unsigned char* const text = out;
         bool isNull = false;
+        const bool escaped = !asItStands || !asItStands[c];
         for (;;) {
             copyPlainAscii(p, stop, out);
             if (p == stop) {
@@ -138,11 +143,11 @@ int parseTSVLine(const char* begin, const char* end, char* area, char** cells, i
             unsigned char b = *p++;
             if (b == '\t')
                 break;
-            if (b != '\\') {
+            if (b != '\\' || (!escaped && !(out == text && p != stop && *p == 'N'))) {
                 if (b < 0x80)
                     putUnit(out, b);
-                else
-                    decodeMultiByte(b, p, stop, out);
+                else if (!decodeMultiByte(b, p, stop, out) && notUtf8)
+                    markNotUtf8(notUtf8, c, columns);
                 continue;
             }
             if (p == stop) {
@@ -189,8 +194,8 @@ int parseTSVLine(const char* begin, const char* end, char* area, char** cells, i
             default:
                 if (b < 0x80)
                     putUnit(out, b);
-                else
-                    decodeMultiByte(b, p, stop, out);
+                else if (!decodeMultiByte(b, p, stop, out) && notUtf8)
+                    markNotUtf8(notUtf8, c, columns);
                 break;
             }
             if (isNull)

@@ -32,10 +32,3 @@ void WriterBatchSender::stop()
     curl.cancel();
     worker.join();
 }
-
-CurlOutcome WriterBatchSender::stopAndWait()
-{
-    if (worker.joinable())
-        curl.cancel();
-    return wait();
-}

@@ -28,8 +28,6 @@ public:
     CurlOutcome wait();
     // Kills the send under way (from any thread) and waits for it.
     void stop();
-    // The same, giving what the send came to (it may have ended before).
-    CurlOutcome stopAndWait();
 
 private:
     CurlProgram& curl;

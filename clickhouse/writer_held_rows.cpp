@@ -147,5 +147,6 @@ void HeldRows::clear()
     rows = 0;
     used = 0;
     batchStatus = 0;
+    firstInput = lastInput = 0;
     spent = false;
 }

@@ -41,6 +41,9 @@ public:
 
     // The status of the rows that have none of their own.
     int batchStatus = 0;
+    // The input numbers (from 1) of the first and last row of the batch.
+    qint64 firstInput = 0;
+    qint64 lastInput = 0;
     // Gives every row without a status of its own that status for good (it
     // did not go out with the batch).
     void setPendingStatus(const HeldRowShape& shape, int status);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,10 @@ bool stillRunning(const GlobalParameters* parameters)
 {
     return !parameters || parameters->runStatus == GlobalParameters::Running;
 }
+
+// A stop ends the pause before a retry: a request not yet sent is not
+// waited for.
+constexpr int kPauseSliceMs = 50;
 
 CurlOutcome failure(const QString& text)
 {
@@ -163,9 +168,18 @@ bool CurlProgram::report(ActionItem* action, const CurlOutcome& outcome)
     return outcome.failed;
 }
 
+bool CurlProgram::pauseWhileRunning(int ms, const GlobalParameters* parameters)
+{
+    for (int left = ms; left > 0; left -= kPauseSliceMs) {
+        if (!stillRunning(parameters) || !guard.pause(std::min(left, kPauseSliceMs)))
+            return false;
+    }
+    return stillRunning(parameters);
+}
+
 CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QString& url, const QStringList& arguments,
                                  bool withBody, const QByteArray& head, const char* body, qint64 bodySize,
-                                 int bodyFile)
+                                 int bodyFile, QByteArray* answer)
 {
     ConfigFile config;
     QString error;
@@ -190,6 +204,7 @@ CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QStri
         case ChildEnd::Cancelled:
             // Stopped from outside: nothing more to say.
             outcome.failed = true;
+            outcome.unanswered = withBody && r.started;
             return outcome;
         case ChildEnd::StartFailed:
             outcome.messages.append(
@@ -200,6 +215,7 @@ CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QStri
             outcome.messages.append(
                 QStringLiteral("cURL ERROR: the curl program did not finish within %1 ms").arg(finishTimeoutMs));
             outcome.markFailed = outcome.failed = true;
+            outcome.unanswered = withBody;
             return outcome;
         case ChildEnd::Exited:
             break;
@@ -218,6 +234,10 @@ CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QStri
                 outcome.markFailed = outcome.failed = true;
                 return outcome;
             }
+            if (answer) {
+                *answer = output;
+                return outcome;
+            }
             if (output.isEmpty())
                 return outcome;
             outcome.messages.append(QStringLiteral("ERROR: %1\n").arg(QString::fromUtf8(output)));
@@ -225,6 +245,7 @@ CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QStri
             return outcome;
         }
         outcome.messages.append(QStringLiteral("cURL ERROR code %1").arg(r.exitCode));
+        outcome.unanswered = withBody && !failedBeforeConnecting(r.exitCode);
         if (!stillRunning(parameters)) {
             outcome.failed = true;
             return outcome;
@@ -236,7 +257,7 @@ CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QStri
             outcome.markFailed = outcome.failed = true;
             return outcome;
         }
-        if (!guard.pause(retryPauseMs(attempt))) {
+        if (!pauseWhileRunning(retryPauseMs(attempt), parameters)) {
             outcome.failed = true;
             return outcome;
         }

@@ -17,6 +17,9 @@ struct CurlOutcome {
     QStringList messages;    // logged at level 1, in order
     bool markFailed = false; // the run is marked failed after the messages
     bool failed = false;
+    // Failed with the body sent, or part of it, and no answer: the server
+    // may have stored it all the same.
+    bool unanswered = false;
 };
 
 class CurlProgram {
@@ -51,8 +54,11 @@ public:
     // as it is killed when the thread that started it ends. With bodyFile
     // (>= 0) the whole body is that file, read from its start by every
     // attempt, and head and body are not used.
+    // With answer, the response body goes there instead of failing the
+    // request.
     CurlOutcome perform(const GlobalParameters* parameters, const QString& url, const QStringList& arguments,
-                        bool withBody, const QByteArray& head, const char* body, qint64 bodySize, int bodyFile = -1);
+                        bool withBody, const QByteArray& head, const char* body, qint64 bodySize, int bodyFile = -1,
+                        QByteArray* answer = nullptr);
     // Logs and marks what perform found; returns its failure flag.
     static bool report(ActionItem* action, const CurlOutcome& outcome);
 
@@ -63,6 +69,9 @@ public:
     void reset();
 
 private:
+    // Waits ms, in short steps; false once cancelled or stopped.
+    bool pauseWhileRunning(int ms, const GlobalParameters* parameters);
+
     ChildGuard guard;
 };
 

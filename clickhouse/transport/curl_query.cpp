@@ -1,6 +1,7 @@
 #include "curl_query.h"
 
 #include "curl_engine.h"
+#include "clickhouse/statement_format.h"
 #include "retry_policy.h"
 
 #include "host/main_ui.h"
@@ -125,7 +126,7 @@ QString serverErrorText(const Transfer& t)
 
 QByteArray queryBody(const QString& sql)
 {
-    return sql.toUtf8();
+    return withColumnTypes(sql).toUtf8();
 }
 
 QList<QByteArray> queryHeaders(const QueryRequest& request)
@@ -138,7 +139,7 @@ QList<QByteArray> queryHeaders(const QueryRequest& request)
         lines.append("X-ClickHouse-User: " + request.login.toUtf8());
         lines.append("X-ClickHouse-Key: " + request.password.toUtf8());
     }
-    lines.append("X-ClickHouse-Format: TSVWithNames");
+    lines.append("X-ClickHouse-Format: TSVWithNamesAndTypes");
     return lines;
 }
 
@@ -146,7 +147,7 @@ QByteArray queryUrl(const QString& url)
 {
     // Older servers ignore the format header; every version takes the
     // setting from the address.
-    return (url + QStringLiteral("/?query=&default_format=TabSeparatedWithNames")).toLatin1();
+    return (url + QStringLiteral("/?query=&default_format=TabSeparatedWithNamesAndTypes")).toLatin1();
 }
 
 void performQuery(const CurlEngine& engine, const QueryRequest& request, const std::atomic<bool>& stop,

@@ -39,12 +39,14 @@ struct QueryOutcome {
 // Receives the response body; returns count to go on, 0 to abort.
 using ResponseWriter = size_t (*)(char* data, size_t size, size_t count, void* user);
 
-// The request body: the statement as UTF-8, unchanged.
+// The request body: the statement as UTF-8, asking for the column types
+// where it asks for TabSeparated with names.
 QByteArray queryBody(const QString& sql);
 // The header lines of the request, in order.
 QList<QByteArray> queryHeaders(const QueryRequest& request);
-// The address asked for: the result comes with its column names whatever the
-// server version, unless the statement names a format of its own.
+// The address asked for: the result comes with its column names and types
+// whatever the server version, unless the statement names a format of its
+// own.
 QByteArray queryUrl(const QString& url);
 
 // Makes the request and hands the response body to write; the error text of

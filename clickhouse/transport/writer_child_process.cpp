@@ -232,6 +232,7 @@ ChildResult runChild(ChildGuard& guard, const QList<QByteArray>& argv, const Chi
         result.error = QString::fromLocal8Bit(std::strerror(errno));
         return result;
     }
+    result.started = true;
     closeFd(fds.in[0]);
     closeFd(fds.out[1]);
     closeFd(fds.null);

@@ -43,6 +43,7 @@ enum class ChildEnd { Exited, StartFailed, TimedOut, Cancelled };
 struct ChildResult {
     ChildEnd end = ChildEnd::StartFailed;
     int exitCode = -1;  // Exited: the exit code, -1 when killed by a signal
+    bool started = false; // the child ran (a cancel may have ended it)
     QByteArray output;  // its standard output
     QString error;      // StartFailed: why
 };

@@ -8,7 +8,8 @@ Prints its port on the first line, then serves until it is killed. The
 scenario holds "responses" (connection i gets entry i, the last one repeats)
 and "record" (a file that gets one JSON line per request: method, target,
 headers, body as Latin-1 text). A response has: "status", "headers" (lines),
-"body_file", "chunk" (bytes per write), "pause_ms" (between writes), and one
+"body_file", "delay_ms" (before answering, once the request is read,
+recorded and forwarded), "chunk" (bytes per write), "pause_ms" (between writes), and one
 of the faults "drop" (close without answering), "cut_after" (close after so
 many body bytes), "stall_after" (stop sending after so many body bytes).
 With "forward" (an http:// address) the request is passed on to that server
@@ -90,6 +91,8 @@ def serve(conn):
         relayed = None
         if "forward" in answer:
             relayed = forward(answer["forward"], request)
+        if answer.get("delay_ms"):
+            time.sleep(answer["delay_ms"] / 1000.0)
         if answer.get("drop"):
             return
         body = b""

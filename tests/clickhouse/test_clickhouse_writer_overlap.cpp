@@ -1,6 +1,6 @@
 // The writer sends a full batch while it formats the next one: what a user
 // sees must not change (order, whole bodies, messages, statuses), a failure
-// is reported once the next batch is due, and a stop ends a send at once.
+// is reported once the next batch is due, and a second stop ends a send at once.
 #include "fake_curl.h"
 
 #include "clickhouse/clickhouse_writer.h"
@@ -10,9 +10,11 @@
 
 #include <QElapsedTimer>
 #include <QSet>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using namespace harness;
 
@@ -126,16 +128,22 @@ TEST_F(WriterOverlap, BatchBeforeATooLargeRowStillGoesOutWhole)
     EXPECT_EQ(statuses(res).last(), "ERROR");
 }
 
-TEST_F(WriterOverlap, StopEndsARunningSendAtOnce)
+TEST_F(WriterOverlap, SecondStopEndsARunningSendAtOnce)
 {
     longRows(3000);
     curl.setSleep(30);
     auto w = writer();
     RunOptions options;
     options.stopAfterMs = 700;
+    // The first stop waits for the server's answer, the second does not.
+    std::thread second([&] {
+        QThread::msleep(900);
+        w->wakeAll();
+    });
     QElapsedTimer timer;
     timer.start();
     const RunResult res = h.run(w.get(), options);
+    second.join();
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(res.runStatus, GlobalParameters::Stopped);
     EXPECT_TRUE(res.logTexts(1).isEmpty()) << "a stop is no failure: " << res.logTexts(1).join('|').toStdString();

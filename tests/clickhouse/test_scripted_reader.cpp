@@ -43,7 +43,7 @@ protected:
 
 TEST_F(ScriptedReader, SendsTheStatementWithTheClickHouseHeaders)
 {
-    ASSERT_TRUE(server.start({server.answer("a\tb\n1\t2\n")}));
+    ASSERT_TRUE(server.start({server.answer("a\tb\nString\tUInt8\n1\t2\n")}));
     auto r = reader(server.url(), "SELECT\t'x' AS a,\t2 AS b");
     r->login = QString::fromUtf8("r\xC3\xA9" "ader");
     r->password = "k:1";
@@ -60,20 +60,66 @@ TEST_F(ScriptedReader, SendsTheStatementWithTheClickHouseHeaders)
     ASSERT_EQ(requests.size(), 2);
     const QJsonObject get = requests[0];
     EXPECT_EQ(get["method"].toString(), "GET");
-    EXPECT_EQ(get["target"].toString(), "/?query=&default_format=TabSeparatedWithNames");
+    EXPECT_EQ(get["target"].toString(), "/?query=&default_format=TabSeparatedWithNamesAndTypes");
     EXPECT_EQ(get["body"].toString(), "SELECT\t'x' AS a,\t2 AS b") << "a TAB is sent as it stands";
     const QJsonObject headers = get["headers"].toObject();
     EXPECT_EQ(headers["x-clickhouse-user"].toString(), QString::fromLatin1("r\xC3\xA9" "ader"));
     EXPECT_EQ(headers["x-clickhouse-key"].toString(), "k:1");
-    EXPECT_EQ(headers["x-clickhouse-format"].toString(), "TSVWithNames");
+    EXPECT_EQ(headers["x-clickhouse-format"].toString(), "TSVWithNamesAndTypes");
     EXPECT_FALSE(headers.contains("authorization"));
 
     const QJsonObject post = requests[1];
     EXPECT_EQ(post["method"].toString(), "POST");
     const QJsonObject basic = post["headers"].toObject();
     EXPECT_EQ(basic["authorization"].toString(), "Basic " + QByteArray("r\xC3\xA9" "ader:k:1").toBase64());
-    EXPECT_EQ(basic["x-clickhouse-format"].toString(), "TSVWithNames");
+    EXPECT_EQ(basic["x-clickhouse-format"].toString(), "TSVWithNamesAndTypes");
     EXPECT_FALSE(basic.contains("x-clickhouse-user"));
+}
+
+// The column types come with the names: a statement that asks for names
+// only is sent asking for the types too; any other statement as it stands.
+TEST_F(ScriptedReader, StatementAsSentAsksForTheColumnTypes)
+{
+    struct Case {
+        const char* what;
+        QString sql;
+        QString sent;
+    };
+    const std::vector<Case> cases{
+        {"names format", "SELECT 1 AS a FORMAT TSVWithNames", "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes"},
+        {"long name, lower-case keyword, semicolon", "SELECT 1 AS a format TabSeparatedWithNames;",
+         "SELECT 1 AS a format TabSeparatedWithNamesAndTypes;"},
+        {"comment after the format", "SELECT 1 AS a FORMAT TSVWithNames -- names\n",
+         "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes -- names\n"},
+        {"the words in a string are no format", "SELECT 'FORMAT TSVWithNames' AS a",
+         "SELECT 'FORMAT TSVWithNames' AS a"},
+        {"a column named like the format", "SELECT 1 AS TSVWithNames", "SELECT 1 AS TSVWithNames"},
+        {"another format stays", "SELECT 1 AS a FORMAT TSVWithNamesAndTypes",
+         "SELECT 1 AS a FORMAT TSVWithNamesAndTypes"},
+        {"format before the settings", "SELECT 1 AS a FORMAT TSVWithNames SETTINGS max_threads = 1",
+         "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes SETTINGS max_threads = 1"},
+        {"a column named format", "SELECT format FROM t", "SELECT format FROM t"},
+    };
+    ASSERT_TRUE(server.start({server.answer("a\nUInt8\n1\n")}));
+    for (const Case& c : cases) {
+        auto r = reader(server.url(), c.sql);
+        const RunResult res = h.run(r.get());
+        EXPECT_TRUE(res.log.isEmpty()) << c.what;
+        ASSERT_EQ(res.rows.size(), 1) << c.what;
+        EXPECT_EQ(res.rows[0][0].text, "1") << c.what;
+        EXPECT_EQ(server.requests().last()["body"].toString(), c.sent) << c.what;
+    }
+}
+
+// A server that sends no types (the line after the names is no list of
+// type names) loses no row: that line is the first row.
+TEST_F(ScriptedReader, ResponseWithoutTypesLosesNoRow)
+{
+    const RunResult res = runOn("a\tb\n1\tx\n2\ty\n");
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    ASSERT_EQ(res.rows.size(), 2);
+    EXPECT_EQ(texts(res.rows[0]), (QStringList{"1", "x"}));
+    EXPECT_EQ(texts(res.rows[1]), (QStringList{"2", "y"}));
 }
 
 TEST_F(ScriptedReader, ServerErrorsAreReportedNeverParsedAsRows)
@@ -112,7 +158,7 @@ TEST_F(ScriptedReader, ServerErrorsAreReportedNeverParsedAsRows)
 
 TEST_F(ScriptedReader, DebugLogsTheResponseHeaders)
 {
-    ASSERT_TRUE(server.start({server.answer("a\n1\n", 200, {"X-ClickHouse-Summary: {}"})}));
+    ASSERT_TRUE(server.start({server.answer("a\nUInt8\n1\n", 200, {"X-ClickHouse-Summary: {}"})}));
     auto r = reader(server.url());
     r->debug = true;
     const RunResult res = h.run(r.get());
@@ -139,7 +185,7 @@ TEST_F(ScriptedReader, OnlyAFailureToConnectIsTriedAgain)
 {
     // A reply dropped after the request arrived: the statement may have run.
     QJsonObject drop{{"drop", true}};
-    ASSERT_TRUE(server.start({drop, server.answer("n\n1\n2\n")}));
+    ASSERT_TRUE(server.start({drop, server.answer("n\nUInt8\n1\n2\n")}));
     auto r = reader(server.url(), "INSERT INTO t SELECT 1");
     r->readOnly = false;
     r->retry = 5;
@@ -176,7 +222,7 @@ TEST_F(ScriptedReader, OnlyAFailureToConnectIsTriedAgain)
 
 TEST_F(ScriptedReader, TransferCutAfterRowsArrivedFailsWithoutRetry)
 {
-    QByteArray body = "n\n";
+    QByteArray body = "n\nUInt64\n";
     for (int i = 0; i < 20000; ++i)
         body += QByteArray::number(i) + '\n';
     QJsonObject cut = server.answer(body);
@@ -192,7 +238,7 @@ TEST_F(ScriptedReader, TransferCutAfterRowsArrivedFailsWithoutRetry)
     EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
     EXPECT_EQ(server.requests().size(), 1);
     // Every whole line that arrived is a row; the line cut in two is none.
-    const int whole = body.left(50000).count('\n') - 1;
+    const int whole = body.left(50000).count('\n') - 2;
     ASSERT_EQ(res.rows.size(), whole);
     for (int i = 0; i < res.rows.size(); ++i)
         ASSERT_EQ(res.rows[i][0].text, QString::number(i));
@@ -203,7 +249,7 @@ TEST_F(ScriptedReader, StopEndsAStalledTransferPromptly)
     // Stalled before the first buffer is full, and after rows were parsed.
     for (int stallAfter : {4, 1500000}) {
         ScriptedServer s;
-        QByteArray body = "n\n";
+        QByteArray body = "n\nUInt64\n";
         for (int i = 0; body.size() < 2000000; ++i)
             body += QByteArray::number(i) + '\n';
         QJsonObject stall = s.answer(body);
@@ -228,7 +274,7 @@ TEST_F(ScriptedReader, StopEndsAStalledTransferPromptly)
 
 TEST_F(ScriptedReader, LastLineWithoutLineFeedIsTheLastRow)
 {
-    RunResult res = runOn("a\tb\n1\t2\n3\t4");
+    RunResult res = runOn("a\tb\nUInt8\tUInt8\n1\t2\n3\t4");
     EXPECT_TRUE(res.log.isEmpty());
     ASSERT_EQ(res.rows.size(), 2);
     EXPECT_EQ(texts(res.rows[1]), (QStringList{"3", "4"}));
@@ -244,8 +290,8 @@ TEST_F(ScriptedReader, LastLineWithoutLineFeedIsTheLastRow)
 TEST_F(ScriptedReader, LastLineWithoutLineFeedAcrossTheBuffers)
 {
     // 1 MB buffers: the last line starts in A and ends, without line feed, in B.
-    QByteArray body = "v\n";
-    body += QByteArray((1 << 20) - 2 - 10, 'a') + '\n';
+    QByteArray body = "v\nString\n";
+    body += QByteArray((1 << 20) - 9 - 10, 'a') + '\n';
     body += QByteArray(30, 'z');
     const RunResult res = runOn(body, 1);
     EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
@@ -265,7 +311,7 @@ TEST_F(ScriptedReader, RowsCrossFromBufferToBufferAndBack)
 {
     // About 5 MB in 1 MB buffers, lines of uneven length, sent in odd pieces:
     // lines cross from A to B and from B to A many times.
-    QByteArray body = "id\ttext\tnull\n";
+    QByteArray body = "id\ttext\tnull\nUInt64\tString\tNullable(String)\n";
     QVector<QString> expected;
     for (int i = 0; body.size() < 5 * (1 << 20); ++i) {
         const QByteArray t = QByteArray(100 + (i * 7919) % 3000, char('a' + i % 26)) + "\\t\xC3\xA9";
@@ -291,7 +337,7 @@ TEST_F(ScriptedReader, RowsCrossFromBufferToBufferAndBack)
 
 TEST_F(ScriptedReader, LinesLongerThanABufferStopTheRun)
 {
-    QByteArray body = "v\nshort\n" + QByteArray(3 << 20, 'x') + "\nafter\n";
+    QByteArray body = "v\nString\nshort\n" + QByteArray(3 << 20, 'x') + "\nafter\n";
     RunResult res = runOn(body, 1);
     EXPECT_EQ(res.logTexts(1), QStringList{"ClickHouse Error2: memory buffer too small: enlarge buffer."});
     EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
@@ -341,7 +387,7 @@ TEST_F(ScriptedReader, MissingLibraryIsReported)
 
 TEST_F(ScriptedReader, ErrorAppendedAfterRowsFailsTheRun)
 {
-    QByteArray rows = "n\n";
+    QByteArray rows = "n\nUInt64\n";
     for (int i = 0; i < 1000; ++i)
         rows += QByteArray::number(i) + '\n';
     struct Case {
@@ -374,7 +420,7 @@ TEST_F(ScriptedReader, ErrorAppendedAfterRowsFailsTheRun)
     }
 
     // Data that only reads like such an error, with rows after it, is rows.
-    QByteArray body = "msg\n";
+    QByteArray body = "msg\nString\n";
     body += "Code: 60. DB::Exception: stored as data\n";
     for (int i = 0; i < 30; ++i)
         body += "row " + QByteArray::number(i) + '\n';
@@ -413,7 +459,7 @@ TEST_F(ScriptedReader, OnlyHttpAddressesAreUsed)
 
 TEST_F(ScriptedReader, StopBeforeTheFirstCallEndsTheRun)
 {
-    QJsonObject slow = server.answer("n\n1\n");
+    QJsonObject slow = server.answer("n\nUInt8\n1\n");
     slow.insert("pause_ms", 3000);
     slow.insert("chunk", 2);
     ASSERT_TRUE(server.start({slow}));

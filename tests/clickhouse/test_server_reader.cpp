@@ -160,6 +160,25 @@ TEST_F(ServerReader, RetryZeroMakesNoRequest)
     EXPECT_EQ(chtest::query("SELECT count() FROM rd_retry"), "0\n");
 }
 
+// Bytes that are not UTF-8 are Latin-1 characters wherever they are in the
+// line, the end of the last field included; the log warns once per column.
+TEST_F(ServerReader, BytesThatAreNotUtf8AreKeptInEveryColumn)
+{
+    auto r = reader("SELECT unhex('C3') AS first, 'ok' AS middle, concat('x', unhex('E282')) AS last"
+                    " FROM numbers(3)");
+    r->trim = false;
+    const RunResult res = h.run(r.get());
+    EXPECT_TRUE(res.logTexts(1).isEmpty()) << res.logTexts(1).join('|').toStdString();
+    ASSERT_EQ(res.rows.size(), 3);
+    for (const Row& row : res.rows)
+        EXPECT_EQ(texts(row), (QStringList{QString(QChar(0xC3)), "ok", QString("x") + QChar(0xE2) + QChar(0x82)}));
+    EXPECT_EQ(res.logTexts(2),
+              (QStringList{"WARNING: ClickHouse: column 'first' holds bytes that are not UTF-8 (first in row 1); they "
+                           "are read as Latin-1 characters, so they are not the same bytes when written back.",
+                           "WARNING: ClickHouse: column 'last' holds bytes that are not UTF-8 (first in row 1); they "
+                           "are read as Latin-1 characters, so they are not the same bytes when written back."}));
+}
+
 TEST_F(ServerReader, EmptyResultWarnsUnlessAskedNotTo)
 {
     auto r = reader("SELECT number AS n FROM system.numbers LIMIT 0 FORMAT TSVWithNames");

@@ -8,9 +8,12 @@
 #include "clickhouse/clickhouse_writer.h"
 #include "support/action_harness.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using namespace harness;
 
@@ -269,7 +272,128 @@ TEST_F(ServerWriter, LostRepliesAreNotSentAgain)
     EXPECT_EQ(statuses(res), (QStringList{"ERROR", "ERROR", "ERROR"}));
     EXPECT_EQ(proxy.requests().size(), 1);
     EXPECT_EQ(chtest::query("SELECT count() FROM wr_once"), "3\n");
+    EXPECT_TRUE(res.logContains("no answer came for the batch of input rows 1 to 3, which may have been stored"))
+        << res.logTexts(2).join('|').toStdString();
 }
+
+// Arrays, tuples and nested columns read by the reader and written back by
+// the writer: each value is the server's own text and comes back unchanged.
+TEST_F(ServerWriter, CompositeValuesMakeAnExactRoundTrip)
+{
+    const QByteArray columns = "(id UInt32, a Array(String), t Tuple(String, UInt8), n Nested(k String, v UInt32),"
+                               " s String) ENGINE = Memory";
+    chtest::query("DROP TABLE IF EXISTS wr_comp_from");
+    chtest::query("DROP TABLE IF EXISTS wr_comp_to");
+    chtest::query("CREATE TABLE wr_comp_from " + columns);
+    chtest::query("CREATE TABLE wr_comp_to " + columns);
+    chtest::query("INSERT INTO wr_comp_from VALUES"
+                  " (1, ['a\\', \\'b'], ('it\\'s', 1), ['x\\\\y'], [7], '[not\\tan array]'),"
+                  " (2, ['it\\'s', 'tab\\tx', 'nl\\nx', 'back\\\\slash', '\xC3\xA9'], ('(paren)', 2), [], [], '(x\\\\y)'),"
+                  " (3, [], ('', 0), ['[', ']'], [1, 2], '')");
+    const RunResult read = readBack("SELECT * FROM wr_comp_from ORDER BY id");
+    ASSERT_EQ(read.rows.size(), 3);
+    EXPECT_EQ(read.columnNames, (QStringList{"id", "a", "t", "n.k", "n.v", "s"}));
+    EXPECT_EQ(texts(read.rows[0]), (QStringList{"1", "['a\\', \\'b']", "('it\\'s',1)", "['x\\\\y']", "[7]",
+                                                "[not\tan array]"}))
+        << "an array holding one string is the server's text of one string";
+
+    QVector<Column> inputColumns;
+    for (const QString& name : read.columnNames)
+        inputColumns.append(textColumn(name));
+    h.setInput(inputColumns, read.rows);
+    auto w = writer("wr_comp_to");
+    const RunResult res = h.run(w.get());
+    EXPECT_TRUE(res.logTexts(1).isEmpty()) << res.logTexts(1).join('|').toStdString();
+    EXPECT_EQ(statuses(res), (QStringList{"OK", "OK", "OK"}));
+    const QByteArray from = chtest::query("SELECT * FROM wr_comp_from ORDER BY id");
+    EXPECT_EQ(chtest::query("SELECT * FROM wr_comp_to ORDER BY id"), from);
+    EXPECT_TRUE(from.contains("['a\\', \\'b']")) << from.toStdString();
+}
+
+// A value that cannot go out as it stands fails the run; it is never sent
+// in another form.
+TEST_F(ServerWriter, ArrayValueWithALineFeedFailsTheRun)
+{
+    chtest::query("DROP TABLE IF EXISTS wr_comp_bad");
+    chtest::query("CREATE TABLE wr_comp_bad (id UInt32, a Array(String)) ENGINE = Memory");
+    h.setInput({integerColumn("id"), textColumn("a")},
+               {{integer(1), text("['fine']")}, {integer(2), text("['line\nfeed']")}});
+    auto w = writer("wr_comp_bad");
+    const RunResult res = h.run(w.get());
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    EXPECT_EQ(res.logTexts(1), QStringList{"ERROR: the value of column 'a' in input row 2 holds a tab or a line "
+                                           "feed, which the value of an array or tuple column cannot hold as it "
+                                           "stands."});
+    EXPECT_FALSE(statuses(res).contains("OK"));
+    EXPECT_EQ(chtest::query("SELECT count() FROM wr_comp_bad"), "0\n");
+}
+
+TEST_F(ServerWriter, TableWithoutDescriptionFailsBeforeAnArrayIsSent)
+{
+    chtest::query("DROP TABLE IF EXISTS wr_comp_missing");
+    h.setInput({textColumn("a")}, {{text("['x']")}});
+    auto w = writer("wr_comp_missing");
+    const RunResult res = h.run(w.get());
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    const QStringList errors = res.logTexts(1);
+    ASSERT_EQ(errors.size(), 2) << errors.join('|').toStdString();
+    EXPECT_TRUE(errors[0].contains("wr_comp_missing")) << "the server's message: " << errors[0].toStdString();
+    EXPECT_EQ(errors[1], "ERROR: cannot learn the column types of table 'wr_comp_missing'.");
+    EXPECT_EQ(statuses(res), QStringList{"ERROR"});
+}
+
+// A stop while the server works on a batch it has whole: the server stores
+// the batch and answers later, the stop comes half a second in.
+struct StopWhileAnswered {
+    const char* name;
+    int answerAfterMs;
+    int secondStopMs; // -1: one stop only
+    const char* status;
+    bool warned; // the log says the batch may have been stored
+};
+
+class StopWhileBatchIsAnswered : public ServerWriter, public ::testing::WithParamInterface<StopWhileAnswered> {
+};
+
+TEST_P(StopWhileBatchIsAnswered, RowsTellWhatTheTableHolds)
+{
+    const StopWhileAnswered c = GetParam();
+    chtest::query("DROP TABLE IF EXISTS wr_stop_answer");
+    chtest::query("CREATE TABLE wr_stop_answer (id UInt32) ENGINE = Memory");
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.start({QJsonObject{{"forward", chtest::serverUrl()}, {"delay_ms", c.answerAfterMs}}}));
+    h.setInput({integerColumn("id")}, {{integer(1)}, {integer(2)}, {integer(3)}});
+    auto w = writer("wr_stop_answer");
+    w->url = proxy.url();
+    RunOptions options;
+    options.stopAfterMs = 500;
+    std::thread second;
+    if (c.secondStopMs >= 0)
+        second = std::thread([&] {
+            QThread::msleep(c.secondStopMs);
+            w->wakeAll();
+        });
+    QElapsedTimer timer;
+    timer.start();
+    const RunResult res = h.run(w.get(), options);
+    if (second.joinable())
+        second.join();
+    EXPECT_EQ(res.runStatus, GlobalParameters::Stopped);
+    EXPECT_TRUE(res.logTexts(1).isEmpty()) << "a stop is no failure: " << res.logTexts(1).join('|').toStdString();
+    EXPECT_EQ(statuses(res), (QStringList{c.status, c.status, c.status}));
+    EXPECT_EQ(res.logContains("no answer came for the batch of input rows 1 to 3, which may have been stored"),
+              c.warned);
+    if (c.secondStopMs >= 0) {
+        EXPECT_LT(timer.elapsed(), c.answerAfterMs - 2000) << "a second stop ends the wait at once";
+    }
+    EXPECT_EQ(proxy.requests().size(), 1);
+    EXPECT_EQ(chtest::query("SELECT count() FROM wr_stop_answer"), "3\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopWhileBatchIsAnswered,
+                         ::testing::Values(StopWhileAnswered{"OneStopWaitsForTheAnswer", 1000, -1, "OK", false},
+                                           StopWhileAnswered{"SecondStopEndsTheWait", 5000, 700, "ERROR", true}),
+                         [](const ::testing::TestParamInfo<StopWhileAnswered>& i) { return i.param.name; });
 
 TEST_F(ServerWriter, ProxyErrorStatusIsAFailedSend)
 {

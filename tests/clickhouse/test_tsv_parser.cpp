@@ -59,7 +59,9 @@ TEST(TsvParser, DecodesLinesIntoCells)
          {QString(QChar(0x80)) + QChar(0xF8)}},
         {"a broken sequence before a separator keeps the separator", "\xC3\tb", 2, false,
          {QString(QChar(0xC3)), "b"}},
-        {"a sequence cut by the end of the line is dropped", "ab\xE2\x82", 1, false, {"ab"}},
+        {"a sequence cut by the end of the line keeps its bytes", "ab\xE2\x82", 1, false,
+         {QString("ab") + QChar(0xE2) + QChar(0x82)}},
+        {"a lead byte alone in the last field is kept", "x\t\xC3", 2, false, {"x", QString(QChar(0xC3))}},
         {"extra fields dropped", "a\tb\tc\td", 2, false, {"a", "b"}},
         {"missing fields are NULL", "a", 3, false, {"a", "<NULL>", "<NULL>"}},
         {"trim blanks, tabs and line breaks at both ends", " a b \\t\\t x\\r\\n\t  \t\\r", 3, true,
@@ -71,6 +73,57 @@ TEST(TsvParser, DecodesLinesIntoCells)
     };
     for (const Case& c : cases)
         EXPECT_EQ(parse(c.line, c.columns, c.trim), c.cells) << c.what;
+}
+
+// Arrays and tuples come as the server's own text: their escapes are part
+// of their quoting and stay; other columns are decoded as usual.
+TEST(TsvParser, ColumnsAsTheyStandKeepTheirEscapes)
+{
+    struct Row {
+        const char* what;
+        QByteArray line;
+        QStringList cells;
+    };
+    const std::vector<Row> rows{
+        {"quotes inside an array", "a\\'b\t['a\\', \\'b']", {"a'b", "['a\\', \\'b']"}},
+        {"backslash and tab escapes of a tuple", "x\t('t\\tx', 'b\\\\s')", {"x", "('t\\tx', 'b\\\\s')"}},
+        {"whole field \\N is still NULL", "\\N\t\\N", {"<NULL>", "<NULL>"}},
+        {"UTF-8 is decoded", "\xC3\xA9\t['\xC3\xA9']", {QString::fromUtf8("\xC3\xA9"), QString::fromUtf8("['\xC3\xA9']")}},
+    };
+    const unsigned char asItStands[2] = {0, 1};
+    for (const Row& r : rows) {
+        std::vector<char> area(cellAreaNeeded(2, r.line.size()));
+        char* cellPointers[2];
+        ASSERT_EQ(parseTSVLine(r.line.constData(), r.line.constData() + r.line.size(), area.data(), cellPointers, 2,
+                               false, asItStands),
+                  -1);
+        EXPECT_EQ((QStringList{show(cellPointers[0]), show(cellPointers[1])}), r.cells) << r.what;
+    }
+}
+
+// Which columns held bytes that are not UTF-8, whatever field they are in.
+TEST(TsvParser, MarksColumnsWithBytesThatAreNotUtf8)
+{
+    struct Row {
+        const char* what;
+        QByteArray line;
+        QByteArray marks; // per column, then "any"
+    };
+    const std::vector<Row> rows{
+        {"valid UTF-8 marks nothing", "\xC3\xA9\ta\t\xE2\x82\xAC", QByteArray("\0\0\0\0", 4)},
+        {"cut at the end of the last field", "a\tb\t\xC3", QByteArray("\0\0\1\1", 4)},
+        {"cut before a separator", "\xE2\x82\tb\tc", QByteArray("\1\0\0\1", 4)},
+        {"lone continuation byte", "a\t\x80\tc", QByteArray("\0\1\0\1", 4)},
+    };
+    for (const Row& r : rows) {
+        std::vector<char> area(cellAreaNeeded(3, r.line.size()));
+        char* cellPointers[3];
+        QByteArray marks(4, '\0');
+        ASSERT_EQ(parseTSVLine(r.line.constData(), r.line.constData() + r.line.size(), area.data(), cellPointers, 3,
+                               false, nullptr, reinterpret_cast<unsigned char*>(marks.data())),
+                  -1);
+        EXPECT_EQ(marks.toHex(), r.marks.toHex()) << r.what;
+    }
 }
 
 TEST(TsvParser, CellsLieInTheAreaAndEmptyFieldsHaveTheirOwnHeader)

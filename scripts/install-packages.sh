@@ -12,6 +12,7 @@ packages=(
   sqlite3 libsqlite3-dev
   unzip zip util-linux procps time iproute2 bc python3
   gnucobol3 clang libclang-rt-14-dev
+  dpkg-dev lintian binutils
 )
 
 missing=()

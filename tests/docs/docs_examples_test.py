@@ -64,7 +64,7 @@ def examples(path):
                 text = line[2:]
                 while text.endswith("\\") and i + 1 < len(lines):
                     i += 1
-                    text = text[:-1] + "\n" + lines[i]
+                    text = text + "\n" + lines[i]
                 status = 0
                 m = EXIT.search(text)
                 if m:

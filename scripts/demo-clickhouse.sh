@@ -6,11 +6,14 @@
 # into it with upsertClickHouse (examples/clickhouse_copy.xml), reads them
 # back with the ClickHouse reader (examples/clickhouse_read.xml), prints them
 # and stops the server.
-# BUILD_DIR (default build) is the build holding bin/dravik-run.
+# BUILD_DIR (default build) is the build holding bin/dravik-run; DRAVIK_RUN
+# and DRAVIK_EXAMPLES name another program and examples folder (an installed
+# tree), and then nothing is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
-run="$build/bin/dravik-run"
+run=${DRAVIK_RUN:-$build/bin/dravik-run}
+examples=${DRAVIK_EXAMPLES:-examples}
 if [ ! -x "$run" ]; then
   echo "demo-clickhouse: $run not found (build first)" >&2
   exit 1
@@ -40,7 +43,7 @@ SQL
 
 # The documents name the default address; point them at this server.
 for doc in clickhouse_copy clickhouse_read; do
-  sed "s|url='http://localhost:8123'|url='$CH_URL'|" "examples/$doc.xml" > "$work/$doc.xml"
+  sed "s|url='http://localhost:8123'|url='$CH_URL'|" "$examples/$doc.xml" > "$work/$doc.xml"
 done
 
 echo "Copying demo_items from PostgreSQL into ClickHouse (rows with their status):"

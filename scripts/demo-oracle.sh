@@ -4,14 +4,19 @@
 # with the login table oci_users and a sample table, reads it with OracleOCI
 # (examples/oracle_read.xml), writes the sample CSV with upsertOCI
 # (examples/oracle_write.xml) and reads that table back.
-# BUILD_DIR (default build) is the build holding bin/dravik-run.
+# BUILD_DIR (default build) is the build holding bin/dravik-run; DRAVIK_RUN
+# and DRAVIK_EXAMPLES name another program and examples folder (an installed
+# tree), and then nothing is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
-run="$build/bin/dravik-run"
-cmake --build "$build" --target dravik-run DravikOracle clntsh >/dev/null
-if [ ! -x "$run" ] || [ ! -f "$build/oracle/libclntsh.so" ]; then
-  echo "demo-oracle: $run or $build/oracle/libclntsh.so not found (build first)" >&2
+run=${DRAVIK_RUN:-$build/bin/dravik-run}
+examples=${DRAVIK_EXAMPLES:-examples}
+[ -n "${DRAVIK_RUN:-}" ] || cmake --build "$build" --target dravik-run DravikOracle clntsh >/dev/null
+# The client library is looked up beside the program's folder.
+client="$(dirname "$(readlink -f "$run")")/../oracle/libclntsh.so"
+if [ ! -x "$run" ] || [ ! -f "$client" ]; then
+  echo "demo-oracle: $run or $client not found (build first)" >&2
   exit 1
 fi
 
@@ -37,10 +42,10 @@ CREATE TABLE items ("id" NUMBER(10) PRIMARY KEY, "name" VARCHAR2(40), "price" NU
 SQL
 
 echo "Rows of demo_items read by OracleOCI:"
-"$run" --log-level 2 -D TABLE=demo_items examples/oracle_read.xml
+"$run" --log-level 2 -D TABLE=demo_items "$examples/oracle_read.xml"
 echo
 echo "examples/sample.csv written by upsertOCI into items:"
-"$run" --log-level 2 -D TABLE=items -i examples/sample.csv examples/oracle_write.xml
+"$run" --log-level 2 -D TABLE=items -i "$examples/sample.csv" "$examples/oracle_write.xml"
 echo
 echo "items read back by OracleOCI:"
-"$run" --log-level 2 -D TABLE=items examples/oracle_read.xml
+"$run" --log-level 2 -D TABLE=items "$examples/oracle_read.xml"

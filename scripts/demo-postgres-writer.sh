@@ -3,11 +3,14 @@
 # examples/sample.csv into a new table with upsertPostgre
 # (examples/postgres_write.xml) through dravik-run, reads the rows back with
 # the Postgres reader, prints both and stops the server.
-# BUILD_DIR (default build) is the build holding bin/dravik-run.
+# BUILD_DIR (default build) is the build holding bin/dravik-run; DRAVIK_RUN
+# and DRAVIK_EXAMPLES name another program and examples folder (an installed
+# tree), and then nothing is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
-run="$build/bin/dravik-run"
+run=${DRAVIK_RUN:-$build/bin/dravik-run}
+examples=${DRAVIK_EXAMPLES:-examples}
 if [ ! -x "$run" ]; then
   echo "demo-postgres-writer: $run not found (build first)" >&2
   exit 1
@@ -32,7 +35,7 @@ set +a
   -c "CREATE TABLE demo_sample (id int PRIMARY KEY, name text, price float8, note text)"
 
 echo "Rows of examples/sample.csv written by upsertPostgre, with their status:"
-"$run" --log-level 2 -D TABLE=demo_sample -i examples/sample.csv examples/postgres_write.xml
+"$run" --log-level 2 -D TABLE=demo_sample -i "$examples/sample.csv" "$examples/postgres_write.xml"
 
 cat > "$work/read.xml" <<'XML'
 <document fileVersion='4.11'>

@@ -2,11 +2,14 @@
 # The PostgreSQL part of the demo: starts a private server, makes a small
 # sample table, reads it with the Postgres reader (examples/postgres_read.xml)
 # through dravik-run, prints the rows and stops the server.
-# BUILD_DIR (default build) is the build holding bin/dravik-run.
+# BUILD_DIR (default build) is the build holding bin/dravik-run; DRAVIK_RUN
+# and DRAVIK_EXAMPLES name another program and examples folder (an installed
+# tree), and then nothing is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
-run="$build/bin/dravik-run"
+run=${DRAVIK_RUN:-$build/bin/dravik-run}
+examples=${DRAVIK_EXAMPLES:-examples}
 if [ ! -x "$run" ]; then
   echo "demo-postgres: $run not found (build first)" >&2
   exit 1
@@ -43,4 +46,4 @@ INSERT INTO demo_items VALUES
 SQL
 
 echo "Rows of demo_items read by the Postgres reader:"
-"$run" --log-level 2 examples/postgres_read.xml
+"$run" --log-level 2 "$examples/postgres_read.xml"

@@ -7,10 +7,13 @@
 # server is stopped at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-packages.sh
 export BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target dravik-run DravikOracle libpq_link curl_links >/dev/null
+# DRAVIK_RUN and DRAVIK_EXAMPLES: run an installed tree instead of a build.
+if [ -z "${DRAVIK_RUN:-}" ]; then
+  bash scripts/install-packages.sh
+  cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
+  cmake --build "$BUILD_DIR" -j"$(nproc)" --target dravik-run DravikOracle libpq_link curl_links >/dev/null
+fi
 
 work=$(mktemp -d /tmp/dravik-demo.XXXXXX)
 export DEMO_PG_INFO=$work/postgres.env

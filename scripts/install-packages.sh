@@ -12,6 +12,7 @@ packages=(
   sqlite3 libsqlite3-dev
   unzip zip util-linux procps time iproute2 bc python3 locales
   gnucobol3 clang libclang-rt-14-dev
+  dpkg-dev lintian binutils
 )
 
 # The tests run the actions under a locale whose decimal mark is a comma:

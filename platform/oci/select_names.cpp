@@ -164,6 +164,8 @@ std::string expressionHeading(const std::string& text)
 std::vector<std::string> selectListNames(sqlite3* db, sqlite3_stmt* st, const std::string& sql)
 {
     const int n = sqlite3_column_count(st);
+    if (n <= 0)
+        return {};
     std::vector<std::string> names(static_cast<size_t>(n));
     std::vector<bool> named(static_cast<size_t>(n), false);
     const std::vector<Token> t = tokenize(sql);

@@ -215,8 +215,11 @@ sword executeShapingDdl(Stmt* s, ErrorHandle* e)
         return fail(e, error);
     }
     rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        return fail(e, fromSqlite(db, rc));
+    if (rc != SQLITE_OK) {
+        error = fromSqlite(db, rc);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return fail(e, error);
+    }
     s->executed = true;
     s->finished = true;
     return OCI_SUCCESS;

@@ -16,6 +16,13 @@ const char kSchema[] = "CREATE TABLE nums (k NUMBER(10), t VARCHAR2(20));\n"
                        "CREATE TABLE \"Mixed\" (\"id\" NUMBER(10), \"Name\" VARCHAR2(20), plain NUMBER(10));\n"
                        "INSERT INTO \"Mixed\" VALUES (1, 'a', 2);\n";
 
+RunResult read(const ocitest::Database& db, const QString& sql)
+{
+    ActionHarness h;
+    auto r = ocitest::reader(&h.params, db, sql);
+    return h.run(r.get());
+}
+
 } // namespace
 
 TEST(ReaderNames, OutputColumnsAreNamedAsOracleDescribesThem)
@@ -32,9 +39,7 @@ TEST(ReaderNames, OutputColumnsAreNamedAsOracleDescribesThem)
     ocitest::Database db(kSchema);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.guards);
-        ActionHarness h;
-        auto r = ocitest::reader(&h.params, db, c.sql);
-        const RunResult result = h.run(r.get());
+        const RunResult result = read(db, c.sql);
         ASSERT_EQ(result.trap, QString());
         EXPECT_FALSE(result.hasError) << ocitest::levelTexts(result).toStdString();
         EXPECT_EQ(result.columnNames, c.names) << c.sql;
@@ -60,9 +65,7 @@ TEST(ReaderNames, QueriesOracleRefusesLogItsText)
     ocitest::Database db(kSchema);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.guards);
-        ActionHarness h;
-        auto r = ocitest::reader(&h.params, db, c.sql);
-        const RunResult result = h.run(r.get());
+        const RunResult result = read(db, c.sql);
         ASSERT_EQ(result.trap, QString());
         EXPECT_TRUE(result.hasError);
         EXPECT_EQ(result.runStatus, int(GlobalParameters::Failed));

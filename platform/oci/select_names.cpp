@@ -196,7 +196,8 @@ std::vector<std::string> selectListNames(sqlite3* db, sqlite3_stmt* st, const st
             else if (isPlainName(t, item))
                 names[column] = t[item.last - 1].text;
             else
-                names[column] = expressionHeading(sql.substr(t[item.first].begin, t[item.last - 1].end - t[item.first].begin));
+                names[column] = expressionHeading(
+                    sql.substr(t[item.first].begin, t[item.last - 1].end - t[item.first].begin));
             named[column] = true;
         }
     }

@@ -58,7 +58,8 @@ TEST(ReaderNames, QueriesOracleRefusesLogItsText)
          "ORA-00904: \"GHOST\": invalid identifier"},
         {"an unknown quoted column, as written", "SELECT \"ghost\" FROM nums",
          "ORA-00904: \"ghost\": invalid identifier"},
-        {"a quoted name in the wrong case", "SELECT \"name\" FROM \"Mixed\"", "ORA-00904: \"name\": invalid identifier"},
+        {"a quoted name in the wrong case", "SELECT \"name\" FROM \"Mixed\"",
+         "ORA-00904: \"name\": invalid identifier"},
         {"more than 1,000 columns", "SELECT " + many.join(",") + " FROM dual",
          "ORA-01792: maximum number of columns in a table or view is 1000"},
     };

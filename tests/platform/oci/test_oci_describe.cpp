@@ -1,6 +1,6 @@
 // Describing select lists: Oracle type codes, sizes, precision, scale and
 // names from the declared column types and from computed expressions; names
-// resolved as Oracle resolves them.
+// resolved, and columns named, as Oracle does.
 #include "oci_client.h"
 
 #include "support/qt_printers.h"
@@ -267,7 +267,8 @@ TEST(OciDescribe, ColumnNamesAsOracleDescribesThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.guards);
         for (ub4 mode : {OCI_DEFAULT, OCI_DESCRIBE_ONLY}) {
-            ASSERT_EQ(s.run(QString::fromUtf8(c.sql), mode, 0), OCI_SUCCESS) << c.sql << ": " << s.error().toStdString();
+            ASSERT_EQ(s.run(QString::fromUtf8(c.sql), mode, 0), OCI_SUCCESS)
+                << c.sql << ": " << s.error().toStdString();
             QStringList names;
             for (ub4 i = 1; i <= s.stmtAttr(OCI_ATTR_PARAM_COUNT); ++i)
                 names << describe(s, i).name;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 
 namespace ocistandin {
 
@@ -140,6 +141,53 @@ private:
     std::map<std::pair<std::string, std::string>, CreatedColumns> tables;
 };
 
+// Whether name is written in double quotes in sql or in a view sql names.
+class QuotedNames
+{
+public:
+    QuotedNames(sqlite3* database, const std::vector<Token>& tokens) : db(database), t(tokens) {}
+
+    bool has(const std::string& name)
+    {
+        for (const Token& token : t)
+            if (token.kind == Token::Quoted && token.text == name)
+                return true;
+        if (!viewsRead) {
+            readViews();
+            viewsRead = true;
+        }
+        return inViews.count(name) != 0;
+    }
+
+private:
+    void readViews()
+    {
+        std::set<std::string> named;
+        for (const Token& token : t)
+            if (isName(token))
+                named.insert(foldedName(token.text));
+        sqlite3_stmt* st = nullptr;
+        const char* query = "SELECT name, sql FROM sqlite_master WHERE type = 'view'"
+                            " UNION ALL SELECT name, sql FROM sqlite_temp_master WHERE type = 'view'";
+        if (sqlite3_prepare_v2(db, query, -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const unsigned char* name = sqlite3_column_text(st, 0);
+                const unsigned char* text = sqlite3_column_text(st, 1);
+                if (!name || !text || !named.count(foldedName(reinterpret_cast<const char*>(name))))
+                    continue;
+                for (const Token& token : tokenize(reinterpret_cast<const char*>(text)))
+                    if (token.kind == Token::Quoted)
+                        inViews.insert(token.text);
+            }
+        sqlite3_finalize(st);
+    }
+
+    sqlite3* db;
+    const std::vector<Token>& t;
+    bool viewsRead = false;
+    std::set<std::string> inViews;
+};
+
 } // namespace
 
 std::string expressionHeading(const std::string& text)
@@ -202,18 +250,16 @@ std::vector<std::string> selectListNames(sqlite3* db, sqlite3_stmt* st, const st
         }
     }
     CreatedNames created(db);
+    QuotedNames quoted(db, t);
     for (int i = 0; i < n; ++i) {
         if (named[i])
             continue;
         names[i] = created.of(st, i);
         if (!names[i].empty())
             continue;
-        // A name that sql quotes (a subquery's alias) stays as written.
+        // A name written in quotes (a subquery's or a view's alias) stays as written.
         const std::string name = sqlite3_column_name(st, i) ? sqlite3_column_name(st, i) : "";
-        bool quoted = false;
-        for (const Token& token : t)
-            quoted = quoted || (token.kind == Token::Quoted && token.text == name);
-        names[i] = quoted ? name : expressionHeading(name);
+        names[i] = quoted.has(name) ? name : expressionHeading(name);
     }
     return names;
 }

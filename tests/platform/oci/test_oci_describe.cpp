@@ -253,6 +253,7 @@ TEST(OciDescribe, ColumnNamesAsOracleDescribesThem)
         {"a star among other items", "SELECT 1 AS \"one\", m.*, plain AS p FROM \"Mixed\" m",
          {"one", "id", "Name", "PLAIN", "P"}},
         {"a subquery's column", "SELECT v FROM (SELECT label AS v FROM kinds)", {"V"}},
+        {"a view's columns by its aliases", "SELECT * FROM named", {"lbl", "TWICE", "LABEL"}},
         {"a star over a subquery", "SELECT * FROM (SELECT label AS \"v\", count(*) FROM kinds)", {"v", "COUNT(*)"}},
         {"a compound query by its first part", "SELECT label FROM kinds UNION ALL SELECT \"Name\" FROM \"Mixed\"",
          {"LABEL"}},
@@ -262,7 +263,8 @@ TEST(OciDescribe, ColumnNamesAsOracleDescribesThem)
         {"values from dual", "SELECT 1, 'x', NULL FROM dual", {"1", "'X'", "NULL"}},
     };
     Session s(QString(kTable) + "CREATE TABLE \"Mixed\" (\"id\" INTEGER, \"Name\" VARCHAR2(10), plain INTEGER);"
-                                "INSERT INTO \"Mixed\" VALUES (1, 'a', 2);");
+                                "INSERT INTO \"Mixed\" VALUES (1, 'a', 2);"
+                                "CREATE VIEW named AS SELECT label AS \"lbl\", amount * 2 AS twice, label FROM kinds;");
     ASSERT_TRUE(s.open());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.guards);

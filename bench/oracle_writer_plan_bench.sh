@@ -2,10 +2,11 @@
 # Times upsertOCI's first call on very wide inputs: the column plan (every
 # input name checked against the keys and the input) for 20,000 to 1,000,000
 # columns, through dravik-run and the OCI stand-in. The stand-in refuses a
-# describe of more than 2,000 columns, so each run ends there (exit 1): the
-# time is that of reading the CSV and planning. Linear planning keeps 10^6
-# columns to seconds; a plan that compares every name with every other took
-# 1.2 s for 20,000 and 10.5 s for 50,000 columns and did not finish 10^6.
+# describe of more than 1,000 columns (ORA-01792, as Oracle does), so each
+# run ends there (exit 1): the time is that of reading the CSV and planning.
+# Linear planning keeps 10^6 columns to seconds; a plan that compares every
+# name with every other took 1.2 s for 20,000 and 10.5 s for 50,000 columns
+# and did not finish 10^6.
 #   bench/oracle_writer_plan_bench.sh
 # BUILD_DIR (default build) holds bin/dravik-run and oracle/libclntsh.so.
 set -euo pipefail

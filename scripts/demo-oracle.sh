@@ -41,6 +41,8 @@ INSERT INTO demo_items VALUES
 CREATE TABLE items ("id" NUMBER(10) PRIMARY KEY, "name" VARCHAR2(40), "price" NUMBER(10,2), "note" VARCHAR2(40));
 SQL
 
+# demo_items was created without quotes, so its columns come out as Oracle
+# names them: ID, NAME, ...; the columns of items keep their quoted names.
 echo "Rows of demo_items read by OracleOCI:"
 "$run" --log-level 2 -D TABLE=demo_items "$examples/oracle_read.xml"
 echo

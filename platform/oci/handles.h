@@ -6,6 +6,7 @@
 #include "ora_errors.h"
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -162,6 +163,8 @@ struct Stmt : Handle
     std::vector<ColumnInfo> columns;
     std::map<ub4, Bind*> binds;
     std::map<ub4, BindTarget> targets; // columns the bind positions write to
+    // (schema, name) of the tables and views a DDL statement creates or alters.
+    std::set<std::pair<std::string, std::string>> shaped;
     std::map<ub4, Define*> defines;
     std::unordered_set<Param*> params;
     ub4 rowsFetched = 0;

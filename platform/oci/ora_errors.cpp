@@ -2,6 +2,8 @@
 // SQLite result codes and messages onto them.
 #include "ora_errors.h"
 
+#include "oracle_names.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -55,6 +57,7 @@ const char* standardText(int code)
     case 1438: return "value larger than specified precision allowed for this column";
     case 12899: return "value too large for column %s";
     case 24309: return "already connected to a server";
+    case 1792: return "maximum number of columns in a table or view is 1000";
     case 1455: return "converting column overflows integer datatype";
     case 24315: return "illegal attribute type";
     case 24333: return "zero iteration count";
@@ -114,7 +117,7 @@ bool parseOraText(const std::string& message, OraError& out)
     return true;
 }
 
-OraError fromSqlite(sqlite3* db, int rc)
+OraError fromSqlite(sqlite3* db, int rc, const std::string* sql)
 {
     const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     OraError ora;
@@ -143,10 +146,16 @@ OraError fromSqlite(sqlite3* db, int rc)
     }
     if (std::strstr(message, "no such table"))
         return oraError(942);
+    const auto shown = [sql](const std::string& name) {
+        return sql ? shownName(*sql, name) : "\"" + name + "\"";
+    };
     if (std::strstr(message, "no such column"))
-        return oraError(904, "\"" + after(message, "no such column: ") + "\"");
+        return oraError(904, shown(after(message, "no such column: ")));
     if (std::strstr(message, "has no column named "))
-        return oraError(904, "\"" + after(message, "has no column named ") + "\"");
+        return oraError(904, shown(after(message, "has no column named ")));
+    // SQLite's own limit (2,000) is above Oracle's.
+    if (std::strstr(message, "too many columns"))
+        return oraError(1792);
     if (std::strstr(message, "already exists"))
         return oraError(955);
     if (std::strstr(message, "syntax error") || std::strstr(message, "incomplete input")

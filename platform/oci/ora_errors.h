@@ -18,8 +18,10 @@ struct OraError
 // the message names an object or value.
 OraError oraError(int code, const std::string& detail = std::string());
 
-// The Oracle error that matches SQLite's last failure on db (rc is its result code).
-OraError fromSqlite(sqlite3* db, int rc);
+// The Oracle error that matches SQLite's last failure on db (rc is its result
+// code); sql, when given, is the failed statement's text, which shows how the
+// names in the message were written.
+OraError fromSqlite(sqlite3* db, int rc, const std::string* sql = nullptr);
 
 // An error raised inside our SQL functions carries its ORA text as the SQLite
 // message; this recovers it (false for other messages).

@@ -9,9 +9,7 @@
 
 namespace ocistandin {
 
-namespace {
-
-std::string folded(const std::string& s)
+std::string foldedName(const std::string& s)
 {
     std::string out = s;
     for (char& c : out)
@@ -19,6 +17,10 @@ std::string folded(const std::string& s)
             c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
+
+namespace {
+
+std::string folded(const std::string& s) { return foldedName(s); }
 
 // The Oracle form of a name token: a quoted name as written, an unquoted one
 // upper-cased.
@@ -130,15 +132,22 @@ TouchedTables::~TouchedTables()
     sqlite3_set_authorizer(db, nullptr, nullptr);
 }
 
-int TouchedTables::record(void* self, int action, const char* a, const char*, const char* schema, const char* view)
+int TouchedTables::record(void* self, int action, const char* a, const char* b, const char* schema, const char* view)
 {
+    auto* touched = static_cast<TouchedTables*>(self);
+    if (action == SQLITE_ALTER_TABLE && a && b) // a: the schema, b: the table
+        touched->shaped.emplace(a, b);
+    if ((action == SQLITE_CREATE_TABLE || action == SQLITE_CREATE_TEMP_TABLE || action == SQLITE_CREATE_VIEW
+         || action == SQLITE_CREATE_TEMP_VIEW)
+        && a && schema)
+        touched->shaped.emplace(schema, a);
     // Tables a view or trigger reads are named in its own text, not here.
     if (view || !a || !schema)
         return SQLITE_OK;
     if (action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) {
         const std::string table = a;
         if (table.compare(0, 7, "sqlite_") != 0)
-            static_cast<TouchedTables*>(self)->tables.emplace(schema, table);
+            touched->tables.emplace(schema, table);
     }
     return SQLITE_OK;
 }
@@ -171,6 +180,43 @@ int checkOracleNames(sqlite3* db, const std::string& sql, const TouchedTables& t
         }
     }
     return 0;
+}
+
+CreatedColumns createdColumns(sqlite3* db, const std::string& schema, const std::string& table)
+{
+    CreatedNames names;
+    readTable(db, schema, table, names);
+    return names.columns;
+}
+
+std::string shownName(const std::string& sql, const std::string& name)
+{
+    const std::vector<Token> t = tokenize(sql);
+    std::string shown;
+    size_t from = 0;
+    for (;;) {
+        const size_t dot = name.find('.', from);
+        const std::string part = name.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+        // The first place sql names the part decides how it was written.
+        std::string form;
+        for (const Token& token : t) {
+            if (token.kind == Token::Quoted && token.text == part) {
+                form = part;
+                break;
+            }
+            if (token.kind == Token::Word && folded(token.text) == folded(part)) {
+                form = token.text;
+                break;
+            }
+        }
+        if (form.empty())
+            for (char c : part)
+                form += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        shown += (from ? "." : "") + std::string("\"") + form + "\"";
+        if (dot == std::string::npos)
+            return shown;
+        from = dot + 1;
+    }
 }
 
 } // namespace ocistandin

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -22,6 +23,8 @@ public:
 
     // (schema, table) pairs as SQLite names them.
     std::set<std::pair<std::string, std::string>> tables;
+    // Tables and views a DDL statement creates or alters.
+    std::set<std::pair<std::string, std::string>> shaped;
 
 private:
     static int record(void* self, int action, const char* a, const char* b, const char* schema, const char* view);
@@ -33,5 +36,17 @@ private:
 // else 904 (a column) or 942 (a table), with the name as Oracle reads it in
 // detail.
 int checkOracleNames(sqlite3* db, const std::string& sql, const TouchedTables& touched, std::string& detail);
+
+// The names a table's columns were created with, in Oracle's form (unquoted:
+// upper case), keyed by their case-folded forms.
+using CreatedColumns = std::multimap<std::string, std::string>;
+CreatedColumns createdColumns(sqlite3* db, const std::string& schema, const std::string& table);
+
+// The case-folded form of a name, as CreatedColumns keys it.
+std::string foldedName(const std::string& name);
+
+// How Oracle's messages show a name SQLite reports without quotes, such as
+// "t.ghost": every part in double quotes, as sql quotes it, else upper-cased.
+std::string shownName(const std::string& sql, const std::string& name);
 
 } // namespace ocistandin

@@ -1,6 +1,7 @@
 // Splitting SQL text into the tokens the stand-in reads statements by.
 #include "sql_tokens.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace ocistandin {
@@ -33,24 +34,25 @@ std::vector<Token> tokenize(const std::string& sql)
                 }
                 text += sql[j];
             }
-            out.push_back({c == '"' ? Token::Quoted : Token::Text, text, text});
+            out.push_back({c == '"' ? Token::Quoted : Token::Text, text, text, i, std::min(j + 1, n)});
             i = j + 1;
         } else if (c == ':' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1]))) {
             size_t j = i + 1;
             while (j < n && std::isdigit(static_cast<unsigned char>(sql[j])))
                 ++j;
-            out.push_back({Token::Placeholder, sql.substr(i + 1, j - i - 1), std::string()});
+            out.push_back({Token::Placeholder, sql.substr(i + 1, j - i - 1), std::string(), i, j});
             i = j;
         } else if (std::isalnum(c) || c == '_' || c >= 0x80) {
             std::string word, raw;
+            const size_t begin = i;
             while (i < n && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '$'
                              || static_cast<unsigned char>(sql[i]) >= 0x80)) {
                 raw += sql[i];
                 word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
             }
-            out.push_back({Token::Word, word, raw});
+            out.push_back({Token::Word, word, raw, begin, i});
         } else {
-            out.push_back({Token::Symbol, std::string(1, static_cast<char>(c)), std::string()});
+            out.push_back({Token::Symbol, std::string(1, static_cast<char>(c)), std::string(), i, i + 1});
             ++i;
         }
     }

@@ -12,6 +12,7 @@ struct Token
     enum Kind { Word, Quoted, Placeholder, Text, Symbol } kind;
     std::string text; // words upper-cased, quoted names as written
     std::string raw;  // words as written
+    size_t begin = 0, end = 0; // where the token stands in the text
 };
 
 // Comments are left out.

@@ -5,6 +5,7 @@
 #include "bind_values.h"
 #include "call_support.h"
 #include "bind_targets.h"
+#include "column_limit.h"
 #include "oracle_names.h"
 #include "text_codec.h"
 
@@ -113,11 +114,14 @@ sword compile(Stmt* s, const std::shared_ptr<Database>& d, ErrorHandle* e)
         rc = sqlite3_prepare_v2(d->db, text.c_str(), static_cast<int>(text.size()), &s->compiled, &tail);
         if (rc == SQLITE_OK && s->compiled && !isDdl(s->statementType))
             nameError = checkOracleNames(d->db, s->sql, touched, detail);
+        s->shaped = touched.shaped;
     }
     if (rc != SQLITE_OK)
-        return fail(e, fromSqlite(d->db, rc));
+        return fail(e, fromSqlite(d->db, rc, &text));
     if (!s->compiled)
         return fail(e, 900);
+    if (!nameError && sqlite3_column_count(s->compiled) > kMaxColumns)
+        nameError = 1792;
     if (!onlyBlanks(tail) || nameError) {
         sqlite3_finalize(s->compiled);
         s->compiled = nullptr;
@@ -188,6 +192,39 @@ sword commitIfOpen(Database* d, ErrorHandle* e)
     return rc == SQLITE_OK ? OCI_SUCCESS : fail(e, fromSqlite(d->db, rc));
 }
 
+// DDL that creates or alters tables or views runs in a transaction of its
+// own, undone when a table or view would have more columns than Oracle allows.
+sword executeShapingDdl(Stmt* s, ErrorHandle* e)
+{
+    sqlite3* db = s->database->db;
+    int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(e, fromSqlite(db, rc));
+    OraError error = bindRow(s, 0, true);
+    if (!error.code) {
+        rc = runToEnd(s->compiled);
+        if (rc != SQLITE_DONE)
+            error = fromSqlite(db, rc);
+    }
+    sqlite3_reset(s->compiled);
+    for (const auto& shaped : s->shaped)
+        if (!error.code && tableColumnCount(db, shaped.first, shaped.second) > kMaxColumns)
+            error = oraError(1792);
+    if (error.code) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return fail(e, error);
+    }
+    rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        error = fromSqlite(db, rc);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return fail(e, error);
+    }
+    s->executed = true;
+    s->finished = true;
+    return OCI_SUCCESS;
+}
+
 sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
 {
     sqlite3* db = s->database->db;
@@ -202,6 +239,8 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
         if (rc != SQLITE_OK)
             return fail(e, fromSqlite(db, rc));
     }
+    if (ddl && !s->shaped.empty())
+        return executeShapingDdl(s, e);
     const bool batch = (mode & OCI_BATCH_ERRORS) != 0;
     e->batch.clear();
     for (ub4 i = 0; i < (ddl ? 1u : iters); ++i) {

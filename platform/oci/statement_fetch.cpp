@@ -3,6 +3,7 @@
 #include "call_support.h"
 #include "column_describe.h"
 #include "fetch_values.h"
+#include "select_names.h"
 #include "statement_engine.h"
 
 #include <sqlite3.h>
@@ -31,11 +32,11 @@ bool ensureColumns(Stmt* s)
             sqlite3_reset(s->compiled);
     }
     s->columns.clear();
+    std::vector<std::string> names = selectListNames(s->database->db, s->compiled, s->sql);
     for (int i = 0; i < n; ++i) {
         int firstType = s->rowPending ? sqlite3_column_type(s->compiled, i) : 0;
         ColumnInfo c = describeDeclared(sqlite3_column_decltype(s->compiled, i), firstType);
-        const char* name = sqlite3_column_name(s->compiled, i);
-        c.name = name ? name : "";
+        c.name = std::move(names[static_cast<size_t>(i)]);
         const char* table = sqlite3_column_table_name(s->compiled, i);
         const char* origin = sqlite3_column_origin_name(s->compiled, i);
         int notNull = 0, primary = 0;

@@ -78,16 +78,6 @@ inline std::unique_ptr<OracleWriter> writer(GlobalParameters* params, const Data
     return w;
 }
 
-// Column names in upper case. Oracle gives unquoted names in upper case; the
-// stand-in gives them as the table declares them.
-inline QStringList upper(const QStringList& names)
-{
-    QStringList list;
-    for (const QString& n : names)
-        list.append(n.toUpper());
-    return list;
-}
-
 inline QString levelTexts(const harness::RunResult& r)
 {
     QString all;

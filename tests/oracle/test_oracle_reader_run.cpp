@@ -35,7 +35,7 @@ TEST(ReaderRun, BlocksOfRowsAndTheirEnds)
         const RunResult result = h.run(r.get());
         ASSERT_EQ(result.trap, QString());
         EXPECT_FALSE(result.hasError) << ocitest::levelTexts(result).toStdString();
-        EXPECT_EQ(ocitest::upper(result.columnNames), QStringList({"K", "T"}));
+        EXPECT_EQ(result.columnNames, QStringList({"K", "T"}));
         ASSERT_EQ(result.rows.size(), c.rows);
         for (int i = 0; i < c.rows; ++i) {
             ASSERT_EQ(result.rows[i][0], number(i + 1)) << i;

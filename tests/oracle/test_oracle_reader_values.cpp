@@ -59,7 +59,7 @@ TEST(ReaderValues, ColumnKindsBySettings)
         const RunResult result = h.run(r.get());
         ASSERT_EQ(result.trap, QString());
         EXPECT_FALSE(result.hasError) << ocitest::levelTexts(result).toStdString();
-        EXPECT_EQ(ocitest::upper(result.columnNames),
+        EXPECT_EQ(result.columnNames,
                   QStringList({"N", "I", "BD", "BF", "V", "D", "TS", "R", "C", "CH", "DP"}));
         EXPECT_EQ(result.metaTypes, s.metas);
         ASSERT_EQ(result.rows.size(), 2);

@@ -1,7 +1,11 @@
 // Describing select lists: Oracle type codes, sizes, precision, scale and
 // names from the declared column types and from computed expressions; names
-// resolved as Oracle resolves them.
+// resolved, and columns named, as Oracle does.
 #include "oci_client.h"
+
+#include "support/qt_printers.h"
+
+#include <QStringList>
 
 using namespace ocitest;
 
@@ -51,12 +55,12 @@ struct Expected
 };
 
 const Expected kColumns[] = {
-    {"amount", 2, 22, 10, 2}, {"qty", 2, 22, 5, 0},   {"num", 2, 22, 0, -127},   {"whole", 2, 22, 38, 0},
-    {"label", 1, 40, 0, 0},   {"code", 96, 5, 0, 0},     {"born", 12, 7, 0, 0},
-    {"seen", 187, 11, 0, 6},  {"zoned", 188, 13, 0, 6}, {"tag", 23, 16, 0, 0},   {"ratio", 101, 8, 0, 0},
-    {"small", 100, 4, 0, 0},  {"notes", 112, 4000, 0, 0},
+    {"AMOUNT", 2, 22, 10, 2}, {"QTY", 2, 22, 5, 0},   {"NUM", 2, 22, 0, -127},   {"WHOLE", 2, 22, 38, 0},
+    {"LABEL", 1, 40, 0, 0},   {"CODE", 96, 5, 0, 0},     {"BORN", 12, 7, 0, 0},
+    {"SEEN", 187, 11, 0, 6},  {"ZONED", 188, 13, 0, 6}, {"TAG", 23, 16, 0, 0},   {"RATIO", 101, 8, 0, 0},
+    {"SMALL", 100, 4, 0, 0},  {"NOTES", 112, 4000, 0, 0},
     // Oracle's FLOAT types are NUMBERs of binary precision.
-    {"dbl", 2, 22, 126, -127}, {"rl", 2, 22, 63, -127}, {"fl", 2, 22, 126, -127},
+    {"DBL", 2, 22, 126, -127}, {"RL", 2, 22, 63, -127}, {"FL", 2, 22, 126, -127},
 };
 
 void expectColumns(Session& s)
@@ -114,10 +118,10 @@ TEST(OciDescribe, ComputedColumnsTakeTheTypeOfTheirValues)
     ASSERT_EQ(s.run("SELECT count(*), label || 'x' AS joined, amount * 2, NULL AS missing FROM kinds", OCI_DEFAULT, 0),
               OCI_SUCCESS) << s.error().toStdString();
     Described count = describe(s, 1), joined = describe(s, 2), twice = describe(s, 3), nothing = describe(s, 4);
-    EXPECT_EQ(count.name, "count(*)");
+    EXPECT_EQ(count.name, "COUNT(*)");
     EXPECT_EQ(count.type, 2);
     EXPECT_EQ(count.scale, -127);
-    EXPECT_EQ(joined.name, "joined");
+    EXPECT_EQ(joined.name, "JOINED");
     EXPECT_EQ(joined.type, 1);
     EXPECT_EQ(joined.size, 4000);
     EXPECT_EQ(twice.type, 2);
@@ -157,7 +161,7 @@ TEST(OciDescribe, SqlErrorsComeFromTheExecute)
 {
     struct Case { const char* sql; const char* error; };
     const Case cases[] = {
-        {"SELECT nope FROM kinds", "ORA-00904: \"nope\": invalid identifier"},
+        {"SELECT nope FROM kinds", "ORA-00904: \"NOPE\": invalid identifier"},
         {"SELECT * FROM nowhere", "ORA-00942: table or view does not exist"},
         {"SELEC 1", "ORA-00900: invalid SQL statement"},
         {"SELECT 1 FROM dual; SELECT 2 FROM dual", "ORA-00933: SQL command not properly ended"},
@@ -197,6 +201,15 @@ TEST(OciDescribe, NamesResolveAsInOracle)
         {"a double-quoted name that is no column is no string", "DELETE FROM kinds WHERE ((\"ghost\"=1))",
          "ORA-00904: \"ghost\": invalid identifier"},
         {"nor in a select list", "SELECT \"ghost\" FROM dual", "ORA-00904: \"ghost\": invalid identifier"},
+        {"an unknown unquoted name is shown upper-cased", "SELECT label, Ghost FROM kinds",
+         "ORA-00904: \"GHOST\": invalid identifier"},
+        {"with its qualifier", "SELECT k.ghost FROM kinds k", "ORA-00904: \"K\".\"GHOST\": invalid identifier"},
+        {"an unknown quoted name among unquoted ones as written", "SELECT label, \"Ghost\" FROM kinds",
+         "ORA-00904: \"Ghost\": invalid identifier"},
+        {"an unknown column of an INSERT", "INSERT INTO kinds (whole, ghost) VALUES (1, 2)",
+         "ORA-00904: \"GHOST\": invalid identifier"},
+        {"an unknown column of an UPDATE", "UPDATE kinds SET ghost = 1",
+         "ORA-00904: \"GHOST\": invalid identifier"},
         {"an alias is named freely", "SELECT label AS \"label\" FROM kinds", ""},
         {"functions are no columns", "SELECT TO_DATE('20240101', 'YYYYMMDD') FROM dual", ""},
     };
@@ -216,4 +229,52 @@ TEST(OciDescribe, NamesResolveAsInOracle)
     }
     // Nothing was deleted by a name taken for a string.
     EXPECT_EQ(s.shell("SELECT count(*) FROM kinds"), "1");
+}
+
+TEST(OciDescribe, ColumnNamesAsOracleDescribesThem)
+{
+    struct Case { const char* guards; const char* sql; QStringList names; };
+    const Case cases[] = {
+        {"unquoted columns in upper case", "SELECT label, Amount FROM kinds", {"LABEL", "AMOUNT"}},
+        {"a quoted name of an unquoted column", "SELECT \"LABEL\" FROM kinds", {"LABEL"}},
+        {"quoted columns keep their case", "SELECT \"id\", \"Name\", plain FROM \"Mixed\"", {"id", "Name", "PLAIN"}},
+        {"a star gives the names the columns were created with", "SELECT * FROM \"Mixed\"", {"id", "Name", "PLAIN"}},
+        {"qualified names", "SELECT k.label, m.\"Name\" FROM kinds k, \"Mixed\" m", {"LABEL", "Name"}},
+        {"unquoted aliases in upper case", "SELECT label AS x, label y, 1 z FROM kinds", {"X", "Y", "Z"}},
+        {"quoted aliases as written", "SELECT label AS \"x\", label \"My Label\", 1 \"Grüße\" FROM kinds",
+         {"x", "My Label", "Grüße"}},
+        {"an alias of a quoted column", "SELECT \"id\" AS ident FROM \"Mixed\"", {"IDENT"}},
+        {"expressions by their text upper-cased without blanks",
+         "SELECT count( * ), amount * 2, 'a b' || label, qty+1 FROM kinds",
+         {"COUNT(*)", "AMOUNT*2", "'AB'||LABEL", "QTY+1"}},
+        {"quoted names in an expression keep theirs", "SELECT max( \"Name\" ) FROM \"Mixed\"", {"MAX(\"Name\")"}},
+        {"a CASE expression", "SELECT CASE WHEN qty > 1 THEN 'big' ELSE 'small' END FROM kinds",
+         {"CASEWHENQTY>1THEN'BIG'ELSE'SMALL'END"}},
+        {"a star among other items", "SELECT 1 AS \"one\", m.*, plain AS p FROM \"Mixed\" m",
+         {"one", "id", "Name", "PLAIN", "P"}},
+        {"a subquery's column", "SELECT v FROM (SELECT label AS v FROM kinds)", {"V"}},
+        {"a view's columns by its aliases", "SELECT * FROM named", {"lbl", "TWICE", "LABEL"}},
+        {"a star over a subquery", "SELECT * FROM (SELECT label AS \"v\", count(*) FROM kinds)", {"v", "COUNT(*)"}},
+        {"a compound query by its first part", "SELECT label FROM kinds UNION ALL SELECT \"Name\" FROM \"Mixed\"",
+         {"LABEL"}},
+        {"after DISTINCT", "SELECT DISTINCT label AS l FROM kinds", {"L"}},
+        {"the query of a WITH clause", "WITH w AS (SELECT label AS \"inner\" FROM kinds) SELECT \"inner\", 2 FROM w",
+         {"inner", "2"}},
+        {"values from dual", "SELECT 1, 'x', NULL FROM dual", {"1", "'X'", "NULL"}},
+    };
+    Session s(QString(kTable) + "CREATE TABLE \"Mixed\" (\"id\" INTEGER, \"Name\" VARCHAR2(10), plain INTEGER);"
+                                "INSERT INTO \"Mixed\" VALUES (1, 'a', 2);"
+                                "CREATE VIEW named AS SELECT label AS \"lbl\", amount * 2 AS twice, label FROM kinds;");
+    ASSERT_TRUE(s.open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guards);
+        for (ub4 mode : {OCI_DEFAULT, OCI_DESCRIBE_ONLY}) {
+            ASSERT_EQ(s.run(QString::fromUtf8(c.sql), mode, 0), OCI_SUCCESS)
+                << c.sql << ": " << s.error().toStdString();
+            QStringList names;
+            for (ub4 i = 1; i <= s.stmtAttr(OCI_ATTR_PARAM_COUNT); ++i)
+                names << describe(s, i).name;
+            EXPECT_EQ(names, c.names) << c.sql;
+        }
+    }
 }

@@ -309,7 +309,7 @@ TEST(OciFetch, Utf8EnvironmentWorksInUtf8Bytes)
     OraText* name = nullptr;
     ub4 nameBytes = 0;
     o.OCIAttrGet(param, OCI_DTYPE_PARAM, &name, &nameBytes, OCI_ATTR_NAME, err);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(name), nameBytes), "label");
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(name), nameBytes), "LABEL");
     char value[40] = {};
     ub2 length = 0, rc = 0;
     OCIDefine* def = nullptr;

@@ -62,6 +62,8 @@ bool runActions(const RunSetup& setup)
                         break;
                 }
             }
+            if (setup.observer)
+                setup.observer->take(*row);
             setup.rowsOut->store(++rows, std::memory_order_relaxed);
         }
     }
@@ -79,6 +81,9 @@ bool runActions(const RunSetup& setup)
         if (runner->failed())
             failed = true;
     }
+
+    if (setup.observer)
+        setup.observer->finish(runners.empty() ? setup.inputShape : setup.actions.last()->getOutputRowForOutputPin(0));
 
     // Without rows the header still tells the columns.
     if (output && !output->headerWritten() && !output->failed()) {

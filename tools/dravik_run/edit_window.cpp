@@ -65,7 +65,7 @@ EditWindow::EditWindow(const QString& documentPath, const Document& document, co
         console::error(factoryError);
 
     auto* layout = new QVBoxLayout(this);
-    auto* split = new QSplitter(Qt::Vertical, this);
+    split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("windowSplit"));
     split->setChildrenCollapsible(false);
     tabWidget = new QTabWidget(split);
@@ -97,11 +97,8 @@ EditWindow::EditWindow(const QString& documentPath, const Document& document, co
 
     refreshKnownColumns();
     QSize size(640, 240);
-    for (int i = 0; i < actions.size(); ++i) {
-        addTab(i, actions[i]);
-        if (editors[i])
-            size = size.expandedTo(editors[i]->size());
-    }
+    for (int i = 0; i < actions.size(); ++i)
+        size = size.expandedTo(addTab(i, actions[i]));
     showPlaceholder(actions.isEmpty());
     tabWidget->setCurrentIndex(0);
     connect(tabWidget, &QTabWidget::currentChanged, this, &EditWindow::refreshKnownColumns);
@@ -229,12 +226,13 @@ QAction* EditWindow::command(const char* name) const
     return findChild<QAction*>(QLatin1String(name));
 }
 
-void EditWindow::addTab(int index, ActionItem* action)
+QSize EditWindow::addTab(int index, ActionItem* action)
 {
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     UpdateClassWidget* editor = action->createEditor(page);
+    const QSize own = editor ? editor->size() : QSize();
     editors.insert(index, editor);
     if (editor) {
         pageLayout->addWidget(editor);
@@ -246,6 +244,20 @@ void EditWindow::addTab(int index, ActionItem* action)
     }
     tabWidget->insertTab(index, page, typeOf(action));
     tabWidget->setTabToolTip(index, action->getDescription());
+    return own;
+}
+
+void EditWindow::growToFit(const QSize& editorSize)
+{
+    if (editorSize.isEmpty())
+        return;
+    const int top = editorSize.height() + tabWidget->tabBar()->sizeHint().height() + 8;
+    const int taller = qMax(0, top - split->sizes().value(0));
+    const int wider = qMax(0, editorSize.width() + kExtraWidth - width());
+    if (taller == 0 && wider == 0)
+        return;
+    // The splitter gives what the window gains to the editors.
+    resize(width() + wider, height() + taller);
 }
 
 void EditWindow::showPlaceholder(bool show)
@@ -288,10 +300,11 @@ bool EditWindow::addAction(const QString& typeName)
     const int index = actions.isEmpty() ? 0 : qBound(0, tabWidget->currentIndex() + 1, actions.size());
     actions.insert(index, action);
     showPlaceholder(false);
-    addTab(index, action);
+    const QSize own = addTab(index, action);
     renumberTabs();
     refreshKnownColumns();
     tabWidget->setCurrentIndex(index);
+    growToFit(own);
     MainUI::countModification();
     updateCommands();
     return true;

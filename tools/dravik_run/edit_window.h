@@ -18,6 +18,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class RunPanel;
 class UpdateClassWidget;
@@ -66,8 +67,11 @@ protected:
 
 private:
     void buildMenus();
-    void addTab(int index, ActionItem* action);
+    // Returns the editor's own size (empty without an editor).
+    QSize addTab(int index, ActionItem* action);
     void showPlaceholder(bool show);
+    // Makes the window large enough for a new editor at its own size.
+    void growToFit(const QSize& editorSize);
     void renumberTabs();
     void onTabMoved(int from, int to);
     void updateCommands();
@@ -98,6 +102,7 @@ private:
     std::shared_ptr<LogFeed> log;
     QTabWidget* tabWidget = nullptr;
     QWidget* placeholder = nullptr;
+    QSplitter* split = nullptr;
     RunPanel* panel = nullptr;
     QPushButton* saveButton = nullptr;
     QPushButton* runButton = nullptr;

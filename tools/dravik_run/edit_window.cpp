@@ -96,7 +96,8 @@ EditWindow::EditWindow(const QString& documentPath, const Document& document, co
     buildMenus();
 
     refreshKnownColumns();
-    QSize size(640, 240);
+    // Wide enough for the rows and the log beside them.
+    QSize size(900, 240);
     for (int i = 0; i < actions.size(); ++i)
         size = size.expandedTo(addTab(i, actions[i]));
     showPlaceholder(actions.isEmpty());
@@ -413,7 +414,11 @@ void EditWindow::onInputChanged(const QString& path)
 {
     QStringList columns;
     QString error;
-    if (!path.isEmpty() && !readInputHeader(path, parameters, &columns, &error))
+    // A pipe's header is read by the run only: reading it here would take
+    // its rows, or wait for a writer.
+    if (!path.isEmpty() && !QFileInfo(path).isFile())
+        showState(QStringLiteral("The input's columns are known once it runs: \"%1\" is not a file").arg(path));
+    else if (!path.isEmpty() && !readInputHeader(path, parameters, &columns, &error))
         showState(QStringLiteral("The input's columns are not known: %1").arg(error));
     inputColumns = columns;
     refreshKnownColumns();

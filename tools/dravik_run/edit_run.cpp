@@ -93,6 +93,8 @@ double EditRun::elapsedSeconds() const
 int EditRun::run()
 {
     GlobalParameters parameters;
+    // The elements hold passwords as typed.
+    parameters.passwordsInClear = true;
     parameters.variables = settings.variables;
     parameters.documentFolder = settings.documentFolder;
     parameters.fileVersion = settings.fileVersion;

@@ -100,6 +100,7 @@ EditWindow::EditWindow(const QString& documentPath, const Document& document, co
     QSize size(900, 240);
     for (int i = 0; i < actions.size(); ++i)
         size = size.expandedTo(addTab(i, actions[i]));
+    renumberTabs();
     showPlaceholder(actions.isEmpty());
     tabWidget->setCurrentIndex(0);
     connect(tabWidget, &QTabWidget::currentChanged, this, &EditWindow::refreshKnownColumns);

@@ -195,11 +195,15 @@ void RunPanel::showLog()
         if (line.level > shown)
             continue;
         const QTextCharFormat& format = line.level <= 1 ? error : line.level == 2 ? warning : plain;
-        const char* prefix = line.level <= 1 ? "ERROR: " : line.level == 2 ? "WARNING: " : "";
+        const QString text = line.text.trimmed();
+        // Some texts carry their level's prefix already.
+        QLatin1String prefix(line.level <= 1 ? "ERROR: " : line.level == 2 ? "WARNING: " : "");
+        if (text.startsWith(prefix))
+            prefix = QLatin1String("");
         cursor.movePosition(QTextCursor::End);
         if (!logView->document()->isEmpty())
             cursor.insertBlock();
-        cursor.insertText(QLatin1String(prefix) + line.text.trimmed(), format);
+        cursor.insertText(prefix + text, format);
     }
     if (dropped > 0) {
         cursor.movePosition(QTextCursor::End);

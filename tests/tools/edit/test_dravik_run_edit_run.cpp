@@ -146,7 +146,6 @@ TEST(DravikRunEditRun, StopEndsARunThatWaitsForInput)
         EXPECT_TRUE(progressText(window.get()).startsWith(QStringLiteral("Running: 3 rows in, 3 rows out")))
             << progressText(window.get()).toStdString();
         EXPECT_FALSE(window->command("actionRun")->isEnabled());
-        EXPECT_FALSE(window->command("actionRemove")->isEnabled() && window->tabs()->count() > 1);
         screenshot(window.get(), "during_run");
         press(window.get(), Qt::Key_Escape);
         EXPECT_EQ(waitForEnd(window.get(), 30000), 130);

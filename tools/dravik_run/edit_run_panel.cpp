@@ -61,7 +61,7 @@ RunPanel::RunPanel(const QString& path, std::shared_ptr<LogFeed> feed, QWidget* 
     inputEdit->setPlaceholderText(QStringLiteral("no input rows"));
     inputEdit->setToolTip(QStringLiteral("The CSV file whose rows go to the first action"));
     settingsRow->addWidget(inputEdit, 1);
-    auto* choose = new QPushButton(QStringLiteral("Choose..."), this);
+    auto* choose = chooseButton = new QPushButton(QStringLiteral("Choose..."), this);
     choose->setObjectName(QStringLiteral("pbChooseInput"));
     choose->setToolTip(QStringLiteral("Choose the input file"));
     settingsRow->addWidget(choose);
@@ -75,31 +75,29 @@ RunPanel::RunPanel(const QString& path, std::shared_ptr<LogFeed> feed, QWidget* 
     settingsRow->addWidget(rowsShown);
     layout->addLayout(settingsRow);
 
+    auto* stateRow = new QHBoxLayout;
     progressLabel = new QLabel(QStringLiteral("Not run yet"), this);
     progressLabel->setObjectName(QStringLiteral("lblProgress"));
     progressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(progressLabel);
+    stateRow->addWidget(progressLabel, 1);
+    rowsLabel = new QLabel(this);
+    rowsLabel->setObjectName(QStringLiteral("lblRows"));
+    stateRow->addWidget(rowsLabel);
+    layout->addLayout(stateRow);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
-    auto* rowsPart = new QWidget(split);
-    auto* rowsLayout = new QVBoxLayout(rowsPart);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    table = new QTableView(rowsPart);
+    table = new QTableView(split);
     table->setObjectName(QStringLiteral("tvRows"));
     model = new RowTableModel(table);
     table->setModel(model);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rowsLayout->addWidget(table);
-    rowsLabel = new QLabel(rowsPart);
-    rowsLabel->setObjectName(QStringLiteral("lblRows"));
-    rowsLayout->addWidget(rowsLabel);
     logView = new QPlainTextEdit(split);
     logView->setObjectName(QStringLiteral("pteLog"));
     logView->setReadOnly(true);
     logView->setMaximumBlockCount(kMaxLogLines);
     logView->setPlaceholderText(QStringLiteral("Log lines of the run"));
-    split->addWidget(rowsPart);
+    split->addWidget(table);
     split->addWidget(logView);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
@@ -149,6 +147,7 @@ bool RunPanel::start(EditRun::Settings settings)
     run = std::make_unique<EditRun>(settings);
     run->start();
     inputEdit->setEnabled(false);
+    chooseButton->setEnabled(false);
     rowsShown->setEnabled(false);
     timer->start();
     showProgress();
@@ -246,6 +245,7 @@ void RunPanel::finishRun()
     else
         rowsLabel->setText(out == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(number(out)));
     inputEdit->setEnabled(true);
+    chooseButton->setEnabled(true);
     rowsShown->setEnabled(true);
     emit runningChanged(false);
 }

@@ -51,6 +51,7 @@ private:
     int exitStatus = -1;
     int rowsShownLimit = 0;
     QLineEdit* inputEdit = nullptr;
+    QPushButton* chooseButton = nullptr;
     QSpinBox* rowsShown = nullptr;
     QLabel* progressLabel = nullptr;
     QLabel* rowsLabel = nullptr;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -62,7 +63,13 @@ void EditRun::start()
 {
     startedAt = nowMs();
     thread = std::thread([this] {
-        status = run();
+        // Nothing may leave the thread: memory that cannot be had fails the run.
+        try {
+            status = run();
+        } catch (const std::bad_alloc&) {
+            MainUI::addLog(1, QStringLiteral("not enough memory: the run stopped"));
+            status = RunFailed;
+        }
         endedAt = nowMs();
         done = true;
     });

@@ -2,7 +2,34 @@
 // table.
 #include "edit_row_table.h"
 
+#include "host/cell_header.h"
 #include "host/one_row.h"
+
+#include <QBrush>
+#include <QFont>
+
+namespace {
+
+bool isNullCell(const OneRow& row, int column)
+{
+    const char* cell = row.cellArray()[column];
+    if (!cell)
+        return true;
+    switch (cells::kindOfMeta(row.getMetaType(column).type)) {
+    case cells::Kind::Number:
+        return cells::isNullNumber(cell);
+    case cells::Kind::Integer:
+        return cells::isNullInteger(cell);
+    case cells::Kind::Text: {
+        const char* units;
+        uint32_t count;
+        return !cells::textOf(cell, &units, &count);
+    }
+    }
+    return false;
+}
+
+} // namespace
 
 void RowCollector::take(const OneRow& row)
 {
@@ -11,8 +38,14 @@ void RowCollector::take(const OneRow& row)
     ++held;
     QStringList cells;
     cells.reserve(row.sz());
+    // NULL stays a null text, told apart from the empty one in the table.
     for (int i = 0; i < row.sz(); ++i)
-        cells.append(row.col(i, scratch));
+        if (isNullCell(row, i)) {
+            cells.append(QString());
+        } else {
+            const QString& text = row.col(i, scratch);
+            cells.append(text.isNull() ? QString(QLatin1String("")) : text);
+        }
     std::lock_guard<std::mutex> lock(mutex);
     if (!namesKnown) {
         names = row.getColNamesDeep();
@@ -77,9 +110,26 @@ int RowTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant RowTableModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
         return QVariant();
-    return rows.value(index.row()).value(index.column());
+    const QString value = rows.value(index.row()).value(index.column());
+    const bool isNull = value.isNull();
+    switch (role) {
+    case Qt::DisplayRole:
+        return isNull ? QStringLiteral("NULL") : value;
+    case Qt::ForegroundRole:
+        return isNull ? QVariant(QBrush(Qt::gray)) : QVariant();
+    case Qt::FontRole:
+        if (isNull) {
+            QFont font;
+            font.setItalic(true);
+            return font;
+        }
+        return QVariant();
+    case Qt::UserRole: // whether the cell is NULL
+        return isNull;
+    }
+    return QVariant();
 }
 
 QVariant RowTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -30,17 +30,25 @@ TEST(DravikRunEditRun, WithoutActionsTheTableShowsTheInputRows)
 {
     Folder folder;
     write(folder.path("doc.xml"), kEmpty);
-    write(folder.path("in.csv"), "id:number,name\n1,a\n2,\n3,\"x,y\"\n");
+    write(folder.path("in.csv"), "id:number,name\n1,a\n2,\n3,\"x,y\"\n,\"\"\n");
     Opened window(folder.path("doc.xml"), folder.path("in.csv"));
     EXPECT_EQ(runWithKeys(window.get()), 0);
     EXPECT_EQ(columns(window.get()), (QStringList{"id", "name"}));
-    ASSERT_EQ(rows(window.get())->rowCount(), 3);
+    ASSERT_EQ(rows(window.get())->rowCount(), 4);
     EXPECT_EQ(row(window.get(), 0), (QStringList{"1", "a"}));
-    EXPECT_EQ(row(window.get(), 1), (QStringList{"2", ""}));
+    EXPECT_EQ(row(window.get(), 1), (QStringList{"2", "NULL"}));
     EXPECT_EQ(row(window.get(), 2), (QStringList{"3", "x,y"}));
-    EXPECT_TRUE(progressText(window.get()).startsWith(QStringLiteral("Done: exit status 0; 3 rows in, 3 rows out")))
+    EXPECT_EQ(row(window.get(), 3), (QStringList{"NULL", ""}));
+    // NULL is told apart from a text that reads NULL, and from the empty text.
+    QAbstractItemModel* model = rows(window.get());
+    EXPECT_TRUE(model->index(1, 1).data(Qt::ForegroundRole).isValid());
+    EXPECT_TRUE(model->index(1, 1).data(Qt::UserRole).toBool());
+    EXPECT_TRUE(model->index(3, 0).data(Qt::UserRole).toBool());
+    EXPECT_FALSE(model->index(3, 1).data(Qt::UserRole).toBool());
+    EXPECT_FALSE(model->index(0, 1).data(Qt::ForegroundRole).isValid());
+    EXPECT_TRUE(progressText(window.get()).startsWith(QStringLiteral("Done: exit status 0; 4 rows in, 4 rows out")))
         << progressText(window.get()).toStdString();
-    EXPECT_TRUE(logText(window.get()).contains(QStringLiteral("3 rows in, 3 rows out"))) << logText(window.get()).toStdString();
+    EXPECT_TRUE(logText(window.get()).contains(QStringLiteral("4 rows in, 4 rows out"))) << logText(window.get()).toStdString();
     EXPECT_EQ(read(folder.path("doc.xml")), kEmpty); // a run saves nothing
 }
 

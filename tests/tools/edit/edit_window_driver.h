@@ -128,8 +128,13 @@ inline void addThroughMenu(EditWindow* window, const QString& type)
     QTest::mouseClick(child<QToolButton>(window, QStringLiteral("tbAddAction")), Qt::LeftButton);
 }
 
+// A key pressed in the window, which the user brings to the front first.
 inline void press(EditWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
+    if (QApplication::activeWindow() != window) {
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    }
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
     QTest::keyClick(target, Qt::Key(key), modifiers);
 }

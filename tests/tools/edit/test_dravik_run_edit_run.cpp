@@ -6,6 +6,7 @@
 #include "host/update_class_widget.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <fcntl.h>
@@ -162,6 +163,47 @@ TEST(DravikRunEditRun, StopEndsARunThatWaitsForInput)
         EXPECT_EQ(rows(window.get())->rowCount(), 3);
         EXPECT_EQ(row(window.get(), 2), (QStringList{"3", "c"}));
         EXPECT_TRUE(window->command("actionRun")->isEnabled());
+    }
+    ::close(writer);
+}
+
+// Closing the window during a run asks first; Yes stops the run and closes.
+TEST(DravikRunEditRun, ClosingDuringARunAsksAndStopsIt)
+{
+    Folder folder;
+    write(folder.path("doc.xml"), kEmpty);
+    const QString fifo = folder.path("rows.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "id\n1\n", 5), 5);
+    {
+        Opened window(folder.path("doc.xml"));
+        window->runPanel()->setInputPath(fifo);
+        press(window.get(), Qt::Key_R, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rows(window.get())->rowCount() == 1; }, 30000));
+        struct Answer {
+            const char* guards;
+            QMessageBox::StandardButton button;
+            bool stillOpen;
+        };
+        const Answer answers[] = {
+            {"Cancel keeps the window and the run", QMessageBox::Cancel, true},
+            {"Yes stops the run and closes", QMessageBox::Yes, false},
+        };
+        for (const Answer& a : answers) {
+            SCOPED_TRACE(a.guards);
+            QString asked;
+            const QMessageBox::StandardButton button = a.button;
+            whenModal<QMessageBox>([&asked, button](QMessageBox* box) {
+                asked = box->text();
+                QTest::mouseClick(box->button(button), Qt::LeftButton);
+            });
+            press(window.get(), Qt::Key_W, Qt::ControlModifier);
+            EXPECT_EQ(asked, QStringLiteral("A run is in progress. Stop it and close?"));
+            EXPECT_EQ(window->isVisible(), a.stillOpen);
+        }
+        EXPECT_EQ(waitForEnd(window.get(), 30000), 130);
     }
     ::close(writer);
 }

@@ -25,6 +25,21 @@ struct Folder {
     QTemporaryDir dir;
 };
 
+// A named pipe holding the bytes; held open for writing, it never ends by
+// itself, so a run reading it waits for more.
+struct Pipe {
+    Pipe(const QString& path, const QByteArray& bytes) : path(path)
+    {
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(writer, 0);
+        EXPECT_EQ(::write(writer, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    }
+    ~Pipe() { ::close(writer); }
+    QString path;
+    int writer = -1;
+};
+
 } // namespace
 
 TEST(DravikRunEditRun, WithoutActionsTheTableShowsTheInputRows)
@@ -139,16 +154,10 @@ TEST(DravikRunEditRun, StopEndsARunThatWaitsForInput)
 {
     Folder folder;
     write(folder.path("doc.xml"), kEmpty);
-    const QString fifo = folder.path("rows.fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // Held open for writing, the pipe never ends by itself.
-    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    const char rowsText[] = "id,name\n1,a\n2,b\n3,c\n";
-    ASSERT_EQ(::write(writer, rowsText, sizeof rowsText - 1), ssize_t(sizeof rowsText - 1));
+    const Pipe pipe(folder.path("rows.fifo"), "id,name\n1,a\n2,b\n3,c\n");
     {
         Opened window(folder.path("doc.xml"));
-        window->runPanel()->setInputPath(fifo);
+        window->runPanel()->setInputPath(pipe.path);
         press(window.get(), Qt::Key_R, Qt::ControlModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return rows(window.get())->rowCount() == 3; }, 30000));
         EXPECT_TRUE(window->runPanel()->running());
@@ -164,7 +173,6 @@ TEST(DravikRunEditRun, StopEndsARunThatWaitsForInput)
         EXPECT_EQ(row(window.get(), 2), (QStringList{"3", "c"}));
         EXPECT_TRUE(window->command("actionRun")->isEnabled());
     }
-    ::close(writer);
 }
 
 // Closing the window during a run asks first; Yes stops the run and closes.
@@ -172,14 +180,10 @@ TEST(DravikRunEditRun, ClosingDuringARunAsksAndStopsIt)
 {
     Folder folder;
     write(folder.path("doc.xml"), kEmpty);
-    const QString fifo = folder.path("rows.fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(::write(writer, "id\n1\n", 5), 5);
+    const Pipe pipe(folder.path("rows.fifo"), "id\n1\n");
     {
         Opened window(folder.path("doc.xml"));
-        window->runPanel()->setInputPath(fifo);
+        window->runPanel()->setInputPath(pipe.path);
         press(window.get(), Qt::Key_R, Qt::ControlModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return rows(window.get())->rowCount() == 1; }, 30000));
         struct Answer {
@@ -205,5 +209,4 @@ TEST(DravikRunEditRun, ClosingDuringARunAsksAndStopsIt)
         }
         EXPECT_EQ(waitForEnd(window.get(), 30000), 130);
     }
-    ::close(writer);
 }

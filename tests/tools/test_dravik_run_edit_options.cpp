@@ -27,7 +27,8 @@ TEST(DravikRunEditOptions, UnusableCombinationsExitWithTwo)
         {{"--edit"}, "ERROR: no DOCUMENT given"},
         {{"--edit", "-i", "-", "doc.xml"}, "ERROR: option --input: standard input cannot give the columns"},
         {{"--edit", "-i", "missing.csv", "doc.xml"}, "ERROR: option --input: cannot open \"missing.csv\""},
-        {{"--edit", "missing.xml"}, "missing.xml"},
+        // A missing file opens a new document; one in a missing folder could never be saved.
+        {{"--edit", "nofolder/missing.xml"}, "ERROR: nofolder/missing.xml: the folder"},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

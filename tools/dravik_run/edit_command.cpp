@@ -8,12 +8,11 @@
 #include "host/global_parameters.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <cstring>
 
-namespace {
-
-// The column names of the CSV file's header line.
-bool readHeader(const QString& path, GlobalParameters* parameters, QStringList* names, QString* error)
+bool readInputHeader(const QString& path, GlobalParameters* parameters, QStringList* names, QString* error)
 {
     if (path == QLatin1String("-")) {
         *error = QStringLiteral("standard input cannot give the columns of the editors; name a file");
@@ -33,7 +32,21 @@ bool readHeader(const QString& path, GlobalParameters* parameters, QStringList* 
     return true;
 }
 
-} // namespace
+bool loadEditedDocument(const QString& path, Document* document, QString* error)
+{
+    const QFileInfo file(path);
+    if (file.exists() || file.isSymLink())
+        return loadDocument(path, document, error);
+    if (!file.absoluteDir().exists()) {
+        *error = QStringLiteral("%1: the folder \"%2\" does not exist").arg(path, file.absolutePath());
+        return false;
+    }
+    document->root = XMLNode::parseString(QStringLiteral("<document/>"));
+    document->actions.clear();
+    document->fileVersion = kCurrentFileVersion;
+    document->folder = file.absolutePath();
+    return true;
+}
 
 int editDocument(const QString& documentPath, const Document& document, const QVector<ActionItem*>& actions,
                  GlobalParameters* parameters, const QString& inputPath)
@@ -41,12 +54,13 @@ int editDocument(const QString& documentPath, const Document& document, const QV
     QStringList columns;
     if (!inputPath.isEmpty()) {
         QString error;
-        if (!readHeader(inputPath, parameters, &columns, &error)) {
+        if (!readInputHeader(inputPath, parameters, &columns, &error)) {
             console::error(QStringLiteral("option --input: %1").arg(error));
             return 2;
         }
     }
     EditWindow window(documentPath, document, actions, parameters, columns);
+    window.setInput(inputPath, columns);
     window.show();
     QApplication::exec();
     return 0;

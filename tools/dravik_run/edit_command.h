@@ -4,10 +4,18 @@
 #include "document.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class ActionItem;
 class GlobalParameters;
+
+// The document to edit: the file's, or a new empty one when the file does
+// not exist yet (in a folder that does); false with a message otherwise.
+bool loadEditedDocument(const QString& path, Document* document, QString* error);
+
+// The column names of a CSV file's header line ("-" cannot be used).
+bool readInputHeader(const QString& path, GlobalParameters* parameters, QStringList* names, QString* error);
 
 // Shows the window until it is closed; returns the exit status (2 when the
 // header of inputPath, the columns of the first action, cannot be read).

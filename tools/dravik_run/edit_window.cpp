@@ -1,91 +1,325 @@
-// dravik-run --edit: the editors of a document's actions in tabs, saving the
-// document back through the actions.
+// dravik-run --edit: the editors of a document's actions in tabs, the
+// actions added, removed and moved, the document saved back through the
+// actions and run as the editors show it.
 #include "edit_window.h"
 
+#include "console.h"
+#include "edit_command.h"
+#include "edit_log_feed.h"
+#include "edit_run_panel.h"
 #include "known_columns.h"
 
 #include "host/action_item.h"
 #include "host/global_parameters.h"
+#include "host/main_ui.h"
 #include "host/update_class_widget.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QVBoxLayout>
 
 namespace {
 
-// Room around the editors' own sizes: tab bar, button row and margins.
+const char kPluginFile[] = "libDravikOracle.so";
+// Room around the editors' own sizes: menu, tab bar, button row and margins.
 const int kExtraWidth = 24;
-const int kExtraHeight = 90;
+const int kExtraHeight = 120;
+const int kRunPanelHeight = 260;
+
+QString typeOf(ActionItem* action)
+{
+    return QString::fromUtf8(action->getName());
+}
 
 } // namespace
 
 EditWindow::EditWindow(const QString& documentPath, const Document& document, const QVector<ActionItem*>& actions,
                        GlobalParameters* parameters, const QStringList& inputColumns, QWidget* parent)
     : QWidget(parent), documentPath(documentPath), document(document), actions(actions), parameters(parameters),
-      inputColumns(inputColumns)
+      inputColumns(inputColumns), log(std::make_shared<LogFeed>())
 {
     setObjectName(QStringLiteral("EditWindow"));
-    setWindowTitle(QStringLiteral("%1 - dravik-run").arg(QFileInfo(documentPath).fileName()));
-    auto* layout = new QVBoxLayout(this);
-    tabWidget = new QTabWidget(this);
-    tabWidget->setObjectName(QStringLiteral("actionTabs"));
-    layout->addWidget(tabWidget);
+    // Lines of runs go to the window and, as before, to standard error.
+    std::shared_ptr<LogFeed> feed = log;
+    MainUI::setLogSink([feed](int level, const QString& text) {
+        feed->add(level, text);
+        console::log(level, text);
+    });
+    const QString pluginPath = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kPluginFile));
+    if (!factory.load(pluginPath, &factoryError))
+        console::error(factoryError);
 
-    refreshKnownColumns();
-    QSize size(480, 240);
-    for (int i = 0; i < actions.size(); ++i) {
-        ActionItem* action = actions[i];
-        auto* page = new QWidget;
-        auto* pageLayout = new QVBoxLayout(page);
-        pageLayout->setContentsMargins(0, 0, 0, 0);
-        UpdateClassWidget* editor = action->createEditor(page);
-        editors.append(editor);
-        if (editor) {
-            pageLayout->addWidget(editor);
-            size = size.expandedTo(editor->size());
-            connect(editor, &UpdateClassWidget::outputShapeChanged, this, &EditWindow::refreshKnownColumns);
-        } else {
-            auto* label = new QLabel(QStringLiteral("The action \"%1\" has no editor.")
-                                         .arg(QString::fromUtf8(action->getName())),
-                                     page);
-            label->setAlignment(Qt::AlignCenter);
-            pageLayout->addWidget(label);
-        }
-        tabWidget->addTab(page, QStringLiteral("%1: %2").arg(i + 1).arg(QString::fromUtf8(action->getName())));
-    }
-    if (actions.isEmpty()) {
-        auto* label = new QLabel(QStringLiteral("The document holds no actions."), tabWidget);
-        label->setAlignment(Qt::AlignCenter);
-        tabWidget->addTab(label, QStringLiteral("Document"));
-    }
-    connect(tabWidget, &QTabWidget::currentChanged, this, &EditWindow::refreshKnownColumns);
+    auto* layout = new QVBoxLayout(this);
+    split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("windowSplit"));
+    split->setChildrenCollapsible(false);
+    tabWidget = new QTabWidget(split);
+    tabWidget->setObjectName(QStringLiteral("actionTabs"));
+    tabWidget->setMovable(true);
+    tabWidget->setTabsClosable(true);
+    panel = new RunPanel(QString(), log, split);
+    panel->setObjectName(QStringLiteral("runPanel"));
+    split->addWidget(tabWidget);
+    split->addWidget(panel);
+    split->setStretchFactor(0, 1);
+    layout->addWidget(split, 1);
 
     auto* buttons = new QHBoxLayout;
     stateLabel = new QLabel(this);
     stateLabel->setObjectName(QStringLiteral("stateLabel"));
     buttons->addWidget(stateLabel, 1);
+    runButton = new QPushButton(QStringLiteral("Run"), this);
+    runButton->setObjectName(QStringLiteral("runButton"));
+    stopButton = new QPushButton(QStringLiteral("Stop"), this);
+    stopButton->setObjectName(QStringLiteral("stopButton"));
     saveButton = new QPushButton(QStringLiteral("Save"), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
+    buttons->addWidget(runButton);
+    buttons->addWidget(stopButton);
     buttons->addWidget(saveButton);
     layout->addLayout(buttons);
-    connect(saveButton, &QPushButton::clicked, this, &EditWindow::onSaveClicked);
+    buildMenus();
+
+    refreshKnownColumns();
+    // Wide enough for the rows and the log beside them.
+    QSize size(900, 240);
+    for (int i = 0; i < actions.size(); ++i)
+        size = size.expandedTo(addTab(i, actions[i]));
+    renumberTabs();
+    showPlaceholder(actions.isEmpty());
+    tabWidget->setCurrentIndex(0);
+    connect(tabWidget, &QTabWidget::currentChanged, this, &EditWindow::refreshKnownColumns);
+    connect(tabWidget, &QTabWidget::currentChanged, this, &EditWindow::updateCommands);
+    connect(tabWidget->tabBar(), &QTabBar::tabMoved, this, &EditWindow::onTabMoved);
+    connect(tabWidget, &QTabWidget::tabCloseRequested, this, &EditWindow::removeAction);
+    connect(panel, &RunPanel::inputChanged, this, &EditWindow::onInputChanged);
+    connect(panel, &RunPanel::runningChanged, this, &EditWindow::onRunningChanged);
 
     lastSaved = savedTexts();
-    resize(size.width() + kExtraWidth, size.height() + kExtraHeight);
+    updateTitle();
+    updateCommands();
+    if (!QFileInfo::exists(documentPath))
+        showState(QStringLiteral("New document: Save creates %1").arg(documentPath));
+    split->setSizes({size.height() + 30, kRunPanelHeight});
+    resize(size.width() + kExtraWidth, size.height() + kExtraHeight + kRunPanelHeight);
 }
 
 EditWindow::~EditWindow()
 {
-    // Tabs and editors go after this part of the window: none may call back.
+    closing = true;
+    panel->stop();
+    // Tabs and editors go before the actions they point at, and none may
+    // call back into this part of the window.
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
+    delete panel; // waits for a run
+    delete tabWidget;
+    qDeleteAll(owned);
+    MainUI::setLogSink([](int level, const QString& text) { console::log(level, text); });
+}
+
+QSize EditWindow::addTab(int index, ActionItem* action)
+{
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    UpdateClassWidget* editor = action->createEditor(page);
+    const QSize own = editor ? editor->size() : QSize();
+    editors.insert(index, editor);
+    if (editor) {
+        pageLayout->addWidget(editor);
+        connect(editor, &UpdateClassWidget::outputShapeChanged, this, &EditWindow::refreshKnownColumns);
+    } else {
+        auto* label = new QLabel(QStringLiteral("The action \"%1\" has no editor.").arg(typeOf(action)), page);
+        label->setAlignment(Qt::AlignCenter);
+        pageLayout->addWidget(label);
+    }
+    tabWidget->insertTab(index, page, typeOf(action));
+    tabWidget->setTabToolTip(index, action->getDescription());
+    return own;
+}
+
+void EditWindow::growToFit(const QSize& editorSize)
+{
+    if (editorSize.isEmpty())
+        return;
+    const int top = editorSize.height() + tabWidget->tabBar()->sizeHint().height() + 8;
+    const int taller = qMax(0, top - split->sizes().value(0));
+    const int wider = qMax(0, editorSize.width() + kExtraWidth - width());
+    if (taller == 0 && wider == 0)
+        return;
+    // The splitter gives what the window gains to the editors.
+    resize(width() + wider, height() + taller);
+}
+
+void EditWindow::showPlaceholder(bool show)
+{
+    if (show == (placeholder != nullptr))
+        return;
+    if (show) {
+        auto* label = new QLabel(QStringLiteral("The document holds no actions."), tabWidget);
+        label->setAlignment(Qt::AlignCenter);
+        label->setToolTip(QStringLiteral("Add an action with the + button or Actions > Add"));
+        placeholder = label;
+        tabWidget->insertTab(0, label, QStringLiteral("Document"));
+        tabWidget->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
+        tabWidget->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
+        tabWidget->setMovable(false);
+    } else {
+        QWidget* old = placeholder;
+        placeholder = nullptr;
+        tabWidget->removeTab(tabWidget->indexOf(old));
+        delete old;
+        tabWidget->setMovable(true);
+    }
+}
+
+void EditWindow::renumberTabs()
+{
+    for (int i = 0; i < actions.size(); ++i)
+        tabWidget->setTabText(i, QStringLiteral("%1: %2").arg(i + 1).arg(typeOf(actions[i])));
+}
+
+bool EditWindow::addAction(const QString& typeName)
+{
+    if (!factory.names().contains(typeName))
+        return false;
+    ActionItem* action = factory.create(XMLNode::parseString(QStringLiteral("<%1/>").arg(typeName)), parameters);
+    if (!action)
+        return false;
+    commitEditors();
+    owned.append(action);
+    const int index = actions.isEmpty() ? 0 : qBound(0, tabWidget->currentIndex() + 1, actions.size());
+    actions.insert(index, action);
+    showPlaceholder(false);
+    const QSize own = addTab(index, action);
+    renumberTabs();
+    refreshKnownColumns();
+    tabWidget->setCurrentIndex(index);
+    growToFit(own);
+    MainUI::countModification();
+    updateCommands();
+    return true;
+}
+
+bool EditWindow::hasSettings(ActionItem* action)
+{
+    ActionItem* fresh = factory.create(XMLNode::parseString(QStringLiteral("<%1/>").arg(typeOf(action))), parameters);
+    if (!fresh)
+        return true;
+    const bool inClear = parameters->passwordsInClear;
+    parameters->passwordsInClear = true;
+    QString mine;
+    QString plain;
+    {
+        QTextStream a(&mine);
+        action->save(a, QString());
+        QTextStream b(&plain);
+        fresh->save(b, QString());
+    }
+    parameters->passwordsInClear = inClear;
+    delete fresh;
+    return mine != plain;
+}
+
+bool EditWindow::removeAction(int index)
+{
+    if (index < 0 || index >= actions.size())
+        return false;
+    commitEditors();
+    ActionItem* action = actions[index];
+    if (hasSettings(action)) {
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("Remove action"),
+            QStringLiteral("Remove the action \"%1: %2\" and its settings?").arg(index + 1).arg(typeOf(action)),
+            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes)
+            return false;
+    }
+    QWidget* page = tabWidget->widget(index);
+    actions.remove(index);
+    editors.remove(index);
+    if (actions.isEmpty())
+        showPlaceholder(true);
+    tabWidget->removeTab(tabWidget->indexOf(page));
+    delete page; // the editor goes before its action
+    if (owned.removeOne(action))
+        delete action;
+    renumberTabs();
+    refreshKnownColumns();
+    MainUI::countModification();
+    updateCommands();
+    return true;
+}
+
+void EditWindow::moveAction(int from, int to)
+{
+    if (from < 0 || to < 0 || from >= actions.size() || to >= actions.size() || from == to)
+        return;
+    tabWidget->tabBar()->moveTab(from, to); // tabMoved does the rest
+    tabWidget->setCurrentIndex(to);
+}
+
+void EditWindow::onTabMoved(int from, int to)
+{
+    if (placeholder || from >= actions.size() || to >= actions.size())
+        return;
+    actions.move(from, to);
+    editors.move(from, to);
+    renumberTabs();
+    refreshKnownColumns();
+    MainUI::countModification();
+    updateCommands();
+}
+
+void EditWindow::updateCommands()
+{
+    // Editing goes on during a run: the run has actions of its own.
+    const bool running = panel->running();
+    const int current = tabWidget->currentIndex();
+    const bool onAction = !placeholder && current >= 0 && current < actions.size();
+    command("actionRun")->setEnabled(!running);
+    command("actionStop")->setEnabled(running);
+    command("actionChooseInput")->setEnabled(!running);
+    command("actionRemove")->setEnabled(onAction);
+    command("actionMoveLeft")->setEnabled(onAction && current > 0);
+    command("actionMoveRight")->setEnabled(onAction && current + 1 < actions.size());
+    runButton->setEnabled(!running);
+    stopButton->setEnabled(running);
+}
+
+void EditWindow::setInput(const QString& path, const QStringList& columns)
+{
+    inputColumns = columns;
+    const QSignalBlocker blocker(panel);
+    panel->setInputPath(path);
+    refreshKnownColumns();
+}
+
+void EditWindow::onInputChanged(const QString& path)
+{
+    QStringList columns;
+    QString error;
+    // A pipe's header is read by the run only: reading it here would take
+    // its rows, or wait for a writer.
+    if (!path.isEmpty() && !QFileInfo(path).isFile())
+        showState(QStringLiteral("The input's columns are known once it runs: \"%1\" is not a file").arg(path));
+    else if (!path.isEmpty() && !readInputHeader(path, parameters, &columns, &error))
+        showState(QStringLiteral("The input's columns are not known: %1").arg(error));
+    inputColumns = columns;
+    refreshKnownColumns();
 }
 
 void EditWindow::commitEditors()
@@ -104,19 +338,26 @@ void EditWindow::refreshKnownColumns()
     }
 }
 
-QString EditWindow::savedTexts()
+QStringList EditWindow::savedElements()
 {
     // Passwords in clear: a protected record differs at every writing.
     const bool inClear = parameters->passwordsInClear;
     parameters->passwordsInClear = true;
-    QString text;
-    {
+    QStringList elements;
+    for (ActionItem* action : actions) {
+        QString text;
         QTextStream out(&text);
-        for (ActionItem* action : actions)
-            action->save(out, QString());
+        action->save(out, QString());
+        out.flush();
+        elements.append(text);
     }
     parameters->passwordsInClear = inClear;
-    return text;
+    return elements;
+}
+
+QString EditWindow::savedTexts()
+{
+    return savedElements().join(QString());
 }
 
 bool EditWindow::hasUnsavedChanges()
@@ -134,9 +375,26 @@ bool EditWindow::save(QString* error)
     return true;
 }
 
+bool EditWindow::saveAs(const QString& path, QString* error)
+{
+    commitEditors();
+    if (!saveDocument(path, document, actions, error))
+        return false;
+    documentPath = path;
+    parameters->documentFolder = document.folder = QFileInfo(path).absolutePath();
+    lastSaved = savedTexts();
+    updateTitle();
+    return true;
+}
+
 void EditWindow::showState(const QString& text)
 {
     stateLabel->setText(text);
+}
+
+void EditWindow::updateTitle()
+{
+    setWindowTitle(QStringLiteral("%1 - dravik-run").arg(QFileInfo(documentPath).fileName()));
 }
 
 void EditWindow::onSaveClicked()
@@ -150,8 +408,58 @@ void EditWindow::onSaveClicked()
     QMessageBox::warning(this, QStringLiteral("Save"), QStringLiteral("The document was not saved:\n%1").arg(error));
 }
 
+void EditWindow::onSaveAsClicked()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as"), documentPath,
+                                                      QStringLiteral("Documents (*.xml);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (saveAs(path, &error)) {
+        showState(QStringLiteral("Saved to %1").arg(documentPath));
+        return;
+    }
+    showState(QStringLiteral("Not saved"));
+    QMessageBox::warning(this, QStringLiteral("Save as"), QStringLiteral("The document was not saved:\n%1").arg(error));
+}
+
+void EditWindow::startRun()
+{
+    if (panel->running())
+        return;
+    commitEditors();
+    EditRun::Settings settings;
+    settings.factory = &factory;
+    settings.elements = savedElements();
+    settings.variables = parameters->variables;
+    settings.documentFolder = document.folder;
+    settings.fileVersion = document.fileVersion;
+    if (!settings.elements.isEmpty() && factory.names().isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Run"), QStringLiteral("The actions cannot run:\n%1").arg(factoryError));
+        return;
+    }
+    panel->start(settings);
+}
+
+void EditWindow::onRunningChanged(bool running)
+{
+    updateCommands();
+    if (!running && !closing)
+        showState(QString());
+}
+
 void EditWindow::closeEvent(QCloseEvent* event)
 {
+    if (panel->running()) {
+        const auto answer = QMessageBox::question(this, QStringLiteral("Run in progress"),
+                                                  QStringLiteral("A run is in progress. Stop it and close?"),
+                                                  QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        panel->stop();
+    }
     if (!hasUnsavedChanges()) {
         event->accept();
         return;

@@ -94,7 +94,9 @@ int runDocument(const Options& options)
 
     Document document;
     QString error;
-    if (!loadDocument(options.document, &document, &error))
+    const bool loaded = options.edit ? loadEditedDocument(options.document, &document, &error)
+                                     : loadDocument(options.document, &document, &error);
+    if (!loaded)
         return unusable(error);
     parameters.fileVersion = document.fileVersion;
     parameters.documentFolder = document.folder;

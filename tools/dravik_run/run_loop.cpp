@@ -64,6 +64,8 @@ bool runActions(const RunSetup& setup)
                         break;
                 }
             }
+            if (setup.observer)
+                setup.observer->take(*row);
             setup.rowsOut->store(++rows, std::memory_order_relaxed);
         }
     } catch (const std::bad_alloc&) {
@@ -85,6 +87,9 @@ bool runActions(const RunSetup& setup)
         if (runner->failed())
             failed = true;
     }
+
+    if (setup.observer)
+        setup.observer->finish(runners.empty() ? setup.inputShape : setup.actions.last()->getOutputRowForOutputPin(0));
 
     // Without rows the header still tells the columns.
     if (output && !output->headerWritten() && !output->failed()) {

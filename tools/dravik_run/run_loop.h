@@ -11,6 +11,16 @@ class GlobalParameters;
 class OneRow;
 class RowSource;
 
+// Sees the rows that go out, on the run's thread.
+class RowObserver {
+public:
+    virtual ~RowObserver() = default;
+    // A row of the last action (or of the input); valid during the call.
+    virtual void take(const OneRow& row) = 0;
+    // The run ended; shape tells the columns (null when none are known).
+    virtual void finish(const OneRow* shape) = 0;
+};
+
 struct RunSetup {
     GlobalParameters* parameters = nullptr;
     QVector<ActionItem*> actions;
@@ -20,6 +30,7 @@ struct RunSetup {
     const std::atomic<bool>* stop = nullptr;
     std::atomic<long long>* rowsOut = nullptr;
     std::atomic<bool>* flushDue = nullptr; // set: flush the output after this row
+    RowObserver* observer = nullptr;      // may be null
 };
 
 // Inits every action, pulls the rows through, closes every action. Returns

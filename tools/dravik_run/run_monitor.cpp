@@ -4,6 +4,7 @@
 
 #include "host/action_item.h"
 #include "host/global_parameters.h"
+#include "host/main_ui.h"
 
 #include <cerrno>
 #include <atomic>
@@ -18,6 +19,8 @@ namespace {
 // thread does the rest.
 int signalPipe[2] = {-1, -1};
 constexpr char kQuit = 0;
+// Written by requestStop: no signal's number.
+constexpr char kAsked = 127;
 // The second signal ends the program from the handler itself: the watcher
 // may be held up in an action's wakeAll.
 std::atomic<int> signalsSeen{0};
@@ -54,6 +57,13 @@ const char* signalName(int signal)
     return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 
+QString stopText(int signal)
+{
+    if (signal == kAsked)
+        return QStringLiteral("Stopping the run as asked.");
+    return QStringLiteral("Stopping the run on %1.").arg(QLatin1String(signalName(signal)));
+}
+
 } // namespace
 
 RunMonitor::RunMonitor(GlobalParameters* parameters, const QVector<ActionItem*>& actions)
@@ -69,16 +79,19 @@ RunMonitor::~RunMonitor()
             ::close(fd);
 }
 
-bool RunMonitor::start(bool showProgressLine, const std::atomic<long long>* rows)
+bool RunMonitor::start(bool showProgressLine, const std::atomic<long long>* rows, bool handleSignals)
 {
     progress = showProgressLine;
     rowsOut = rows;
     startTime = std::chrono::steady_clock::now();
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(stopPipe, O_CLOEXEC) != 0)
         return false;
-    warnOnExit = console::shownLevel() >= 2;
-    setHandler(SIGINT, onSignal);
-    setHandler(SIGTERM, onSignal);
+    signalsHandled = handleSignals;
+    if (signalsHandled) {
+        warnOnExit = console::shownLevel() >= 2;
+        setHandler(SIGINT, onSignal);
+        setHandler(SIGTERM, onSignal);
+    }
     running = true;
     thread = std::thread([this] { watch(); });
     return true;
@@ -89,8 +102,10 @@ void RunMonitor::stop()
     if (!running)
         return;
     running = false;
-    setHandler(SIGINT, SIG_DFL);
-    setHandler(SIGTERM, SIG_DFL);
+    if (signalsHandled) {
+        setHandler(SIGINT, SIG_DFL);
+        setHandler(SIGTERM, SIG_DFL);
+    }
     const char byte = kQuit;
     ssize_t ignored = ::write(signalPipe[1], &byte, 1);
     (void)ignored;
@@ -102,6 +117,13 @@ void RunMonitor::stop()
         console::endProgress();
 }
 
+void RunMonitor::requestStop()
+{
+    const char byte = kAsked;
+    ssize_t ignored = ::write(signalPipe[1], &byte, 1);
+    (void)ignored;
+}
+
 double RunMonitor::elapsedSeconds() const
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
@@ -111,7 +133,7 @@ void RunMonitor::stopRun(int signal)
 {
     if (stopped.exchange(true))
         return;
-    console::log(3, QStringLiteral("Stopping the run on %1.").arg(QLatin1String(signalName(signal))));
+    MainUI::addLog(3, stopText(signal));
     int expected = GlobalParameters::Running;
     parameters->runStatus.compare_exchange_strong(expected, GlobalParameters::Stopped);
     const char byte = 1;

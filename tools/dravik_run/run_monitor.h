@@ -2,7 +2,8 @@
 // the host stops a run (runStatus leaves 2, wakeAll on every action, from
 // another thread); a second one while the run stops ends the program at once,
 // for actions that cannot be woken. Once a second the progress line is drawn
-// and the output is asked to flush.
+// and the output is asked to flush. A window stops a run the same way through
+// requestStop.
 #pragma once
 
 #include <QVector>
@@ -20,11 +21,14 @@ public:
     RunMonitor(const RunMonitor&) = delete;
     RunMonitor& operator=(const RunMonitor&) = delete;
 
-    // Installs the signal handlers and starts the thread; rowsOut is read for
-    // the progress line.
-    bool start(bool showProgress, const std::atomic<long long>* rowsOut);
+    // Installs the signal handlers (unless told not to) and starts the
+    // thread; rowsOut is read for the progress line.
+    bool start(bool showProgress, const std::atomic<long long>* rowsOut, bool handleSignals = true);
     // Ends the thread and restores the signals' default handling.
     void stop();
+    // Stops the run as a signal does, from the watcher thread (the actions'
+    // wakeAll may take a while); safe from any thread once started.
+    void requestStop();
 
     bool stopRequested() const { return stopped.load(); }
     const std::atomic<bool>* stopFlag() const { return &stopped; }
@@ -44,6 +48,7 @@ private:
     const std::atomic<long long>* rowsOut = nullptr;
     bool progress = false;
     bool running = false;
+    bool signalsHandled = false;
     int stopPipe[2] = {-1, -1};
     std::atomic<bool> stopped{false};
     std::atomic<bool> flushDue{false};

@@ -3,6 +3,7 @@
 // closing with unsaved changes, and the document read back.
 #include "edit_command.h"
 #include "edit_window.h"
+#include "edit_window_driver.h"
 
 #include "clickhouse/clickhouse_reader.h"
 #include "cobol/cobol_reader.h"
@@ -34,6 +35,9 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+
+using editdriver::child;
+using editdriver::whenModal;
 
 namespace {
 
@@ -102,28 +106,6 @@ EditWindow* findWindow()
             if (window->isVisible())
                 return window;
     return nullptr;
-}
-
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    T* widget = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
-// Runs then() once the modal widget of type T shows, from the event loop.
-template <typename T>
-void whenModal(std::function<void(T*)> then)
-{
-    QTimer::singleShot(20, [then] {
-        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!modal) {
-            whenModal<T>(then);
-            return;
-        }
-        then(modal);
-    });
 }
 
 void clickMark(QAbstractButton* button)

@@ -1,0 +1,163 @@
+// A run of the editing window on a worker thread, with the command line's
+// run loop, stop and exit status.
+#include "edit_run.h"
+
+#include "action_factory.h"
+#include "csv_reader.h"
+#include "run_monitor.h"
+
+#include "host/action_item.h"
+#include "host/global_parameters.h"
+#include "host/main_ui.h"
+#include "host/xml_node.h"
+
+#include <chrono>
+#include <memory>
+#include <new>
+
+namespace {
+
+enum ExitCode { Done = 0, RunFailed = 1, Unusable = 2, Stopped = 130 };
+
+long long nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The input rows, counted as the first action takes them.
+class CountingSource : public RowSource {
+public:
+    CountingSource(RowSource* inner, std::atomic<long long>* count) : inner(inner), count(count) {}
+    OneRow* nextRow() override
+    {
+        OneRow* row = inner->nextRow();
+        if (row)
+            count->fetch_add(1, std::memory_order_relaxed);
+        return row;
+    }
+
+private:
+    RowSource* inner;
+    std::atomic<long long>* count;
+};
+
+int unusable(const QString& text)
+{
+    MainUI::addLog(1, text);
+    return Unusable;
+}
+
+} // namespace
+
+EditRun::EditRun(const Settings& settings) : settings(settings), collector(settings.rowsShown) {}
+
+EditRun::~EditRun()
+{
+    stop();
+    if (thread.joinable())
+        thread.join();
+}
+
+void EditRun::start()
+{
+    startedAt = nowMs();
+    thread = std::thread([this] {
+        // Nothing may leave the thread: memory that cannot be had fails the run.
+        try {
+            status = run();
+        } catch (const std::bad_alloc&) {
+            MainUI::addLog(1, QStringLiteral("not enough memory: the run stopped"));
+            status = RunFailed;
+        }
+        endedAt = nowMs();
+        done = true;
+    });
+}
+
+void EditRun::stop()
+{
+    std::lock_guard<std::mutex> lock(monitorMutex);
+    stopWanted = true;
+    if (monitor)
+        monitor->requestStop();
+}
+
+void EditRun::setMonitor(RunMonitor* running)
+{
+    std::lock_guard<std::mutex> lock(monitorMutex);
+    monitor = running;
+    if (monitor && stopWanted)
+        monitor->requestStop();
+}
+
+double EditRun::elapsedSeconds() const
+{
+    const long long end = done ? endedAt.load() : nowMs();
+    return double(end - startedAt.load()) / 1000.0;
+}
+
+int EditRun::run()
+{
+    GlobalParameters parameters;
+    // The elements hold passwords as typed.
+    parameters.passwordsInClear = true;
+    parameters.variables = settings.variables;
+    parameters.documentFolder = settings.documentFolder;
+    parameters.fileVersion = settings.fileVersion;
+
+    QVector<ActionItem*> actions;
+    struct Owner {
+        QVector<ActionItem*>& list;
+        ~Owner() { qDeleteAll(list); }
+    } owner{actions};
+    for (const QString& element : settings.elements) {
+        QString error;
+        const XMLNode node = XMLNode::parseString(element, &error);
+        ActionItem* action = node.isEmpty() ? nullptr : settings.factory->create(node, &parameters);
+        if (!action)
+            return unusable(QStringLiteral("the action <%1> could not be made from its settings%2")
+                                .arg(node.getName(), error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+        actions.append(action);
+    }
+
+    std::unique_ptr<CsvReader> input;
+    std::unique_ptr<CountingSource> counted;
+    if (!settings.input.isEmpty()) {
+        input = std::make_unique<CsvReader>(&parameters);
+        QString error;
+        if (!input->open(settings.input, &error))
+            return unusable(QStringLiteral("input: %1").arg(error));
+        counted = std::make_unique<CountingSource>(input.get(), &inCount);
+    }
+
+    RunMonitor runMonitor(&parameters, actions);
+    if (!runMonitor.start(false, &outCount, false))
+        return unusable(QStringLiteral("cannot watch the run"));
+    if (input)
+        input->channel().setStopFd(runMonitor.stopFd());
+    setMonitor(&runMonitor);
+
+    RunSetup setup;
+    setup.parameters = &parameters;
+    setup.actions = actions;
+    setup.input = counted.get();
+    setup.inputShape = input ? &input->shape() : nullptr;
+    setup.stop = runMonitor.stopFlag();
+    setup.rowsOut = &outCount;
+    setup.flushDue = runMonitor.flushFlag();
+    setup.observer = &collector;
+    const bool ok = runActions(setup);
+
+    setMonitor(nullptr);
+    const double seconds = runMonitor.elapsedSeconds();
+    const bool stopped = runMonitor.stopRequested();
+    runMonitor.stop();
+    MainUI::addLog(3, QStringLiteral("%1 rows in, %2 rows out in %3 s")
+                          .arg(inCount.load())
+                          .arg(outCount.load())
+                          .arg(seconds, 0, 'f', 3));
+    if (stopped)
+        return Stopped;
+    return ok ? Done : RunFailed;
+}

@@ -254,7 +254,7 @@ char ClickHouseReader::emitLine(const char* begin, const char* end)
     ++rowNumber;
     if (!reserveCells(end - begin) || !parseLine(begin, end))
         return 1;
-    if (notUtf8.size() > columnCount && notUtf8[columnCount] == 1)
+    if (notUtf8.size() > columnCount && notUtf8.at(columnCount) == 1)
         warnNotUtf8();
     setRowReadyForOutput(0);
     return 0;
@@ -396,7 +396,7 @@ void ClickHouseReader::warnNotUtf8()
     notUtf8[columnCount] = 0;
     OneRow* out = getOutputRowForOutputPin(0);
     for (int i = 0; i < columnCount; ++i) {
-        if (notUtf8[i] != 1)
+        if (notUtf8.at(i) != 1)
             continue;
         notUtf8[i] = 2;
         hasWarning = true;

@@ -1,6 +1,7 @@
 #include "library_loader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <dlfcn.h>
 
 void* openLibrary(const QString& path, QString* error)
@@ -21,4 +22,18 @@ void* findLibrarySymbol(void* library, const char* name)
 void closeLibrary(void* library)
 {
     dlclose(library);
+}
+
+bool libraryHasEntries(const QString& path, std::initializer_list<const char*> names)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    void* library = openLibrary(path, nullptr);
+    if (!library)
+        return false;
+    bool complete = true;
+    for (const char* name : names)
+        complete = complete && findLibrarySymbol(library, name);
+    closeLibrary(library);
+    return complete;
 }

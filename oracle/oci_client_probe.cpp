@@ -1,26 +1,14 @@
-// The Oracle client probe: the library is loaded, each entry point of the
-// loader's table looked up, and the library closed again.
+// The Oracle client probe: the library loads and has every entry point of
+// the loader's table.
 #include "oci_client_probe.h"
 
 #include "oci_library.h"
 
 #include "common/library_loader.h"
 
-#include <QFileInfo>
-
 bool ociClientUsable(const QString& folder)
 {
-    const QString path = folder + QStringLiteral("/libclntsh.so");
-    if (!QFileInfo(path).isFile())
-        return false;
-    QString reason;
-    void* library = openLibrary(path, &reason);
-    if (!library)
-        return false;
-    bool complete = true;
-#define DRAVIK_OCI_PROBE(field, name, type) complete = complete && findLibrarySymbol(library, #name);
-    DRAVIK_OCI_ENTRIES(DRAVIK_OCI_PROBE)
-#undef DRAVIK_OCI_PROBE
-    closeLibrary(library);
-    return complete;
+#define DRAVIK_OCI_NAME(field, name, type) #name,
+    return libraryHasEntries(folder + QStringLiteral("/libclntsh.so"), {DRAVIK_OCI_ENTRIES(DRAVIK_OCI_NAME)});
+#undef DRAVIK_OCI_NAME
 }

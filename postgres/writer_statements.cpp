@@ -4,6 +4,7 @@
 
 #include "common/column_names.h"
 #include "host/main_ui.h"
+#include "common/table_reference.h"
 
 namespace pgwriter {
 
@@ -155,11 +156,6 @@ QList<QByteArray> quotedNames(const QStringList& names)
 
 namespace {
 
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
-}
-
 bool startsPlainName(QChar c)
 {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
@@ -202,22 +198,7 @@ bool readName(const QString& t, int& i)
 
 bool isTableReference(const QString& table)
 {
-    int i = 0;
-    const int n = table.size();
-    for (int part = 0; part < 3; ++part) {
-        while (i < n && isBlank(table[i]))
-            ++i;
-        if (!readName(table, i))
-            return false;
-        while (i < n && isBlank(table[i]))
-            ++i;
-        if (i == n)
-            return true;
-        if (table[i] != QLatin1Char('.'))
-            return false;
-        ++i;
-    }
-    return false;
+    return ::isTableReference(table, 3, readName);
 }
 
 int preparedBlockRows(int blockSize, int columns)

@@ -1,12 +1,8 @@
 // Reading a table setting as one to three Oracle identifiers.
 #include "table_reference.h"
+#include "common/table_reference.h"
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
-}
 
 bool startsPlainName(QChar c)
 {
@@ -45,20 +41,5 @@ bool readName(const QString& t, int& i)
 
 bool isOracleTableReference(const QString& table)
 {
-    int i = 0;
-    const int n = table.size();
-    for (int part = 0; part < 3; ++part) {
-        while (i < n && isBlank(table[i]))
-            ++i;
-        if (!readName(table, i))
-            return false;
-        while (i < n && isBlank(table[i]))
-            ++i;
-        if (i == n)
-            return true;
-        if (table[i] != QLatin1Char('.'))
-            return false;
-        ++i;
-    }
-    return false;
+    return ::isTableReference(table, 3, readName);
 }

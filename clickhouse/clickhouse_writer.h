@@ -13,6 +13,7 @@
 #include "writer_batch_sender.h"
 #include "writer_held_rows.h"
 
+#include "common/row_test.h"
 #include "host/action_item.h"
 
 #include <QByteArray>
@@ -124,5 +125,5 @@ private:
     bool doneAfterEmit = false; // the run ends once the queue is passed on
     bool ending = false;        // the input ended; the last batch is on its way
     std::atomic<bool> stopAsked{false};
-    QString scratch;
+    RowTest rowTest; // resolved when testIndex is
 };

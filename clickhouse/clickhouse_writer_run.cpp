@@ -105,7 +105,7 @@ void ClickHouseWriter::passOn(OneRow* row, int status)
 
 bool ClickHouseWriter::rowSelected(OneRow* row)
 {
-    return row->col(testIndex, scratch) == testValue;
+    return rowTest.passes(row->cellArray());
 }
 
 char ClickHouseWriter::firstRow()
@@ -121,10 +121,10 @@ char ClickHouseWriter::firstRow()
         return 0;
     }
     if (!writeAllRows) {
-        testIndex = row->getIndexOfColumn(testCol);
-        if (testIndex < 0)
+        if (!rowTest.resolve(row, testCol, testValue))
             return failRun(this, QStringLiteral("\nERROR upsertPostGre: cannot find column '") + testCol +
                                      QStringLiteral("' to test\n"));
+        testIndex = rowTest.column();
     }
     OneRow* out = getOutputRowForOutputPin(0);
     out->copyFrom(row);

@@ -6,6 +6,7 @@
 #include "writer/bind_area.h"
 #include "writer/writer_plan.h"
 
+#include "common/row_test.h"
 #include "host/action_item.h"
 #include "host/buffer_writer.h"
 #include "host/row_buffer.h"
@@ -90,5 +91,5 @@ private:
     int testIndex = -1;
     OCIError* rowError = nullptr;
     DateFormats formats;
-    QString scratch;
+    RowTest rowTest; // resolved when testIndex is
 };

@@ -92,7 +92,7 @@ char writerFailed(PostgresWriter& w, const QString& text)
 
 bool rowPassesTest(PostgresWriter& w, PostgresWriterRun& run, const OneRow* row)
 {
-    return run.testColumn < 0 || row->col(run.testColumn, run.scratch) == w.testValue;
+    return run.testColumn < 0 || run.rowTest.passes(row->cellArray());
 }
 
 void passOn(PostgresWriter& w, PostgresWriterRun& run, OneRow* row, int status)
@@ -297,10 +297,10 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
         }
     } else {
         if (!w.writeAllRows) {
-            run.testColumn = row->getIndexOfColumn(w.testCol);
-            if (run.testColumn < 0)
+            if (!run.rowTest.resolve(row, w.testCol, w.testValue))
                 return writerFailed(w, QStringLiteral("\nERROR upsertPostGre: cannot find column '") + w.testCol
                                        + QStringLiteral("' to test\n"));
+            run.testColumn = run.rowTest.column();
         }
         OneRow* out = w.getOutputRowForOutputPin(0);
         out->copyFrom(row);
@@ -319,9 +319,8 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
     }
 
     RunSettings settings(&w);
-    auto expand = [&settings](const QString& text) { return settings.text(text); };
-    const QStringList keys = expandColumnList(w.keyCols, expand);
-    const QStringList updates = expandColumnList(w.updateCols, expand);
+    const QStringList keys = settings.columns(w.keyCols);
+    const QStringList updates = settings.columns(w.updateCols);
     const QString table = settings.text(w.table);
     if (settings.refused())
         return failed(w);

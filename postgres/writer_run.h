@@ -10,6 +10,7 @@
 #include "writer_text_buffer.h"
 #include "writer_values.h"
 
+#include "common/row_test.h"
 #include "host/buffer_writer.h"
 #include "host/row_buffer.h"
 
@@ -78,7 +79,7 @@ struct PostgresWriterRun {
     int processed = 0; // text batches: rows handled, for messages
     int nulReports = 0;
     int refusedReports = 0; // warnings about rows the server refused
-    QString scratch;   // row test
+    RowTest rowTest;   // resolved when testColumn is
     QStringList inputNames;
     int blockRows = 1; // rowSetBufferSize, at least 1
 };

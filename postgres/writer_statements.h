@@ -15,17 +15,6 @@ enum class Family { Insert, Update, Upsert, Delete, None };
 // Family of an operation number (0..9); None outside that range.
 Family familyOf(int operation);
 
-// A column setting as the run uses it: a list of exactly one entry starting
-// with ">" is expanded as a whole (expand) and split at commas, empty parts
-// dropped; any other list is taken as it is.
-template <typename Expand>
-QStringList expandColumnList(const QStringList& list, Expand expand)
-{
-    if (list.size() == 1 && list.first().startsWith(QLatin1Char('>')))
-        return expand(list.first()).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    return list;
-}
-
 struct ColumnChoice {
     QVector<int> indexes; // input column indexes in statement order
     QStringList names;    // their input names

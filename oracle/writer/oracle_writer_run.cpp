@@ -34,11 +34,6 @@ struct AttrValue {
     AttrValue() { u4 = 0; bytes[4] = bytes[5] = bytes[6] = bytes[7] = 0; }
 };
 
-QString expandForList(void* settings, const QString& text)
-{
-    return static_cast<RunSettings*>(settings)->text(text);
-}
-
 } // namespace
 
 OracleWriter::~OracleWriter()
@@ -82,7 +77,7 @@ int OracleWriter::close()
 
 bool OracleWriter::rowSelected(OneRow* in)
 {
-    return in->col(testIndex, scratch) == testValue;
+    return rowTest.passes(in->cellArray());
 }
 
 bool OracleWriter::stopped() const
@@ -112,10 +107,10 @@ char OracleWriter::firstCall()
         }
     } else {
         if (!writeAllRows) {
-            testIndex = in->getIndexOfColumn(testCol);
-            if (testIndex < 0)
+            if (!rowTest.resolve(in, testCol, testValue))
                 return failRun(this, QStringLiteral("\nERROR upsertPostGre: cannot find column '") + testCol
                                          + QStringLiteral("' to test\n"));
+            testIndex = rowTest.column();
         }
         OneRow* out = getOutputRowForOutputPin(0);
         out->copyFrom(in);
@@ -134,8 +129,8 @@ char OracleWriter::firstCall()
     const OciLogin login = connection.expandLogin(settings);
     const QString tableName = settings.text(table).trimmed();
     ColumnChoice choice;
-    choice.keys = expandColumnList(keyCols, &expandForList, &settings);
-    choice.updates = expandColumnList(updateCols, &expandForList, &settings);
+    choice.keys = settings.columns(keyCols);
+    choice.updates = settings.columns(updateCols);
     const QString customSql = autoSQL ? QString() : settings.text(SQL);
     if (settings.refused())
         return 1;

@@ -196,13 +196,6 @@ bool planInsert(PlanBuilder& b)
 
 } // namespace
 
-QStringList expandColumnList(const QStringList& list, QString (*expand)(void*, const QString&), void* context)
-{
-    if (list.size() != 1 || !list.first().startsWith(QLatin1Char('>')))
-        return list;
-    return expand(context, list.first()).split(QLatin1Char(','), Qt::SkipEmptyParts);
-}
-
 bool chooseColumns(const ColumnChoice& choice, const OneRow& input, WriterPlan* plan)
 {
     plan->columns.clear();

@@ -39,10 +39,6 @@ struct ColumnChoice {
     std::function<bool()> stopped;
 };
 
-// A column list of exactly one entry starting with ">" is expanded as a whole
-// (by expand) and split at commas, empty parts dropped.
-QStringList expandColumnList(const QStringList& list, QString (*expand)(void*, const QString&), void* context);
-
 // Chooses and checks the bound columns of the operation from the input row,
 // in time linear in the number of columns; logs the first problem at level 1
 // and returns true. A stop returns true without a message.

@@ -238,6 +238,36 @@ TEST_F(WriterRows, RowSelectionSkipsRowsAndSendsOnlySelectedOnes)
     EXPECT_EQ(res.rows[0][0], integer(1));
 }
 
+// The tested cell compares as its text: numbers in their shortest exact
+// form, NULL as an empty text.
+TEST_F(WriterRows, RowSelectionComparesEveryCellKindAsText)
+{
+    const struct {
+        const char* guards;
+        QString column, value;
+        QStringList statuses;
+    } cases[] = {
+        {"integer value", "id", "2", {"SKIPPED", "OK", "SKIPPED"}},
+        {"integer with a leading zero matches nothing", "id", "02", {"SKIPPED", "SKIPPED", "SKIPPED"}},
+        {"number in shortest form", "amount", "0.1", {"OK", "SKIPPED", "SKIPPED"}},
+        {"number written longer matches nothing", "amount", "0.10", {"SKIPPED", "SKIPPED", "SKIPPED"}},
+        {"NULL number is the empty text", "amount", "", {"SKIPPED", "SKIPPED", "OK"}},
+        {"NULL and empty text both are the empty text", "note", "", {"SKIPPED", "OK", "OK"}},
+        {"text is case-sensitive", "note", "A", {"SKIPPED", "SKIPPED", "SKIPPED"}},
+    };
+    for (const auto& c : cases) {
+        h.setInput({integerColumn("id"), numberColumn("amount"), textColumn("note")},
+                   {{integer(1), number(0.1), text("a")}, {integer(2), number(1e21), text("")},
+                    {integer(3), null(), null()}});
+        auto w = writer();
+        w->writeAllRows = false;
+        w->testCol = c.column;
+        w->testValue = c.value;
+        const RunResult res = h.run(w.get());
+        EXPECT_EQ(statuses(res), c.statuses) << c.guards;
+    }
+}
+
 TEST_F(WriterRows, NoSelectedRowAndNoInputMakeNoRequest)
 {
     h.setInput({textColumn("keep")}, {{text("n")}, {text("n")}});

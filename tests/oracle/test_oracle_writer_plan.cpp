@@ -211,16 +211,6 @@ TEST(WriterStatements, EqualInputNamesBindTheFirst)
     EXPECT_EQ(plan.columns[0].input, 1);
 }
 
-TEST(WriterStatements, AKeyListOfOneExpressionIsExpandedAndSplit)
-{
-    auto expand = [](void*, const QString& text) -> QString {
-        return text == ">keys" ? QString("a,,b") : QString("unexpected");
-    };
-    EXPECT_EQ(expandColumnList({">keys"}, expand, nullptr), QStringList({"a", "b"}));
-    EXPECT_EQ(expandColumnList({">keys", "c"}, expand, nullptr), QStringList({">keys", "c"}));
-    EXPECT_EQ(expandColumnList({"plain"}, expand, nullptr), QStringList({"plain"}));
-}
-
 TEST(WriterBinds, KindSlotAndPlaceholderFromTargetAndInput)
 {
     struct Case {

@@ -128,16 +128,6 @@ TEST(WriterColumns, DeleteUsesOnlyTheKeys)
     EXPECT_EQ(c.nset, 0);
 }
 
-TEST(WriterColumns, ExpandedKeyListDropsEmptyParts)
-{
-    auto expand = [](const QString& text) {
-        EXPECT_EQ(text, ">mykeys");
-        return QStringLiteral("k1,,k2");
-    };
-    EXPECT_EQ(expandColumnList(QStringList{">mykeys"}, expand), (QStringList{"k1", "k2"}));
-    EXPECT_EQ(expandColumnList(QStringList{">a", "b"}, expand), (QStringList{">a", "b"}));
-}
-
 TEST(WriterColumns, ProblemsAreReported)
 {
     struct Case {

@@ -13,7 +13,9 @@
 #include "writer_batch_sender.h"
 #include "writer_held_rows.h"
 
-#include "host/action_item.h"
+#include "clickhouse_login.h"
+
+#include "plugin/action_descriptors.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,29 +24,19 @@
 
 #include <atomic>
 
-class ClickHouseWriter : public ActionItem {
+class ClickHouseWriter : public DescribedAction<ClickHouseWriter, UpsertClickHouseAction>, public ClickHouseLogin {
 public:
     ClickHouseWriter(XMLNode node, GlobalParameters* parameters);
     ~ClickHouseWriter() override;
 
-    const char* getName() override;
     UpdateClassWidget* createEditor(QWidget* parent) override;
-    QPixmap* getIcon(double size) override;
-    QString getDescription() override;
-    void showHelp() override;
-    QStringList getTags() override;
-    QStringList getKeywords() override;
     void save(QTextStream& out, const QString& indent) override;
     int init() override;
     int close() override;
     void wakeAll() override;
     void setComputeFunction() override;
-    ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
 
-    // Settings, named like their XML attributes.
-    QString url;
-    QString login;
-    QString password;
+    // Settings, named like their XML attributes (the connection: ClickHouseLogin).
     QString table;
     bool writeAllColumns = true;
     QStringList updateCols;

@@ -1,10 +1,8 @@
 #include "clickhouse_reader.h"
 #include "clickhouse/editor/interface_action_select_clickhouse.h"
 
-#include "clickhouse_defaults.h"
 #include "transport/curl_engine.h"
 
-#include "common/stored_password.h"
 #include "host/xml_tools.h"
 
 #include <QTextStream>

@@ -4,12 +4,11 @@
 // parses them line by line while the download goes on.
 #pragma once
 
+#include "clickhouse_login.h"
 #include "response_buffers.h"
 #include "transport/curl_query.h"
 
 #include "host/row_buffer.h"
-#include "clickhouse_login.h"
-
 #include "plugin/action_descriptors.h"
 
 #include <QByteArray>

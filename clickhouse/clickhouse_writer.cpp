@@ -1,9 +1,6 @@
 #include "clickhouse_writer.h"
 #include "clickhouse/editor/interface_action_insert_clickhouse.h"
 
-#include "clickhouse_defaults.h"
-
-#include "common/stored_password.h"
 #include "host/xml_tools.h"
 
 #include <QTextStream>

@@ -7,13 +7,12 @@
 // never sent, "SKIPPED" for rows the row selection left out.
 #pragma once
 
+#include "clickhouse_login.h"
 #include "transport/curl_program.h"
 #include "tsv_formatters.h"
 #include "writer_batch_buffer.h"
 #include "writer_batch_sender.h"
 #include "writer_held_rows.h"
-
-#include "clickhouse_login.h"
 
 #include "plugin/action_descriptors.h"
 

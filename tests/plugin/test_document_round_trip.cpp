@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -137,6 +138,8 @@ const RoundTrip cases[] = {
     {"CobolReaderEverySetting", 6, "<readCobol fileName='/data/a&amp;b.dat' trim='0'/>",
         "  <readCobol version='3.22' trim='0' fileName='/data/a&amp;b.dat'/>\n"},
 };
+
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
 
 class DocumentRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 

@@ -1,26 +1,20 @@
 #include "clickhouse_reader.h"
 #include "clickhouse/editor/interface_action_select_clickhouse.h"
 
-#include "clickhouse_defaults.h"
 #include "transport/curl_engine.h"
 
-#include "common/stored_password.h"
-#include "host/editor_support.h"
 #include "host/xml_tools.h"
 
-#include <QPixmap>
 #include <QTextStream>
 
 ClickHouseReader::ClickHouseReader(XMLNode node, GlobalParameters* parameters)
-    : ActionItem(node, parameters), curlEngine(&processCurlEngine())
+    : DescribedAction(node, parameters), curlEngine(&processCurlEngine())
 {
     pinLayoutA = 1;
     inputPinCount = 0;
     pinLayoutB = 0;
 
-    url = xmltoa(node.getAttribute("url"), defaultClickHouseUrl());
-    login = xmltoa(node.getAttribute("login"), QString(QLatin1String("")));
-    password = readStoredPassword(node, "password", parameters);
+    ClickHouseLogin::readXML(node, parameters);
     sql = node.getChildNode("sql").getText();
     if (sql.isNull())
         sql = QString(QLatin1String(""));
@@ -40,49 +34,9 @@ ClickHouseReader::~ClickHouseReader()
     close();
 }
 
-const char* ClickHouseReader::getName()
-{
-    return "ClickHouse";
-}
-
 UpdateClassWidget* ClickHouseReader::createEditor(QWidget* parent)
 {
     return new Interface_ActionSelectClickHouse(parent, this);
-}
-
-QPixmap* ClickHouseReader::getIcon(double size)
-{
-    static QPixmap cache;
-    static void* slot = nullptr;
-    return renderSVG(size, QStringLiteral(":/DravikOracle/clickhouse2.svg"), &cache, &slot);
-}
-
-QString ClickHouseReader::getDescription()
-{
-    return QStringLiteral("Run SQL on a ClickHouse database");
-}
-
-void ClickHouseReader::showHelp()
-{
-    openHelp(QString(), QString());
-}
-
-QStringList ClickHouseReader::getTags()
-{
-    return QStringList(QStringLiteral("Uncommon"));
-}
-
-QStringList ClickHouseReader::getKeywords()
-{
-    static const QStringList keywords{QStringLiteral("in"),     QStringLiteral("database"), QStringLiteral("clickhouse"),
-                                      QStringLiteral("sql"),    QStringLiteral("import"),   QStringLiteral("input"),
-                                      QStringLiteral("select"), QStringLiteral("rows")};
-    return keywords;
-}
-
-ActionItem* ClickHouseReader::createFromXML(XMLNode node, GlobalParameters* parameters)
-{
-    return new ClickHouseReader(node, parameters);
 }
 
 void ClickHouseReader::save(QTextStream& out, const QString& indent)
@@ -97,10 +51,7 @@ void ClickHouseReader::save(QTextStream& out, const QString& indent)
         out << " retry='" << retry << '\'';
     if (authenMode != 0)
         out << " authenMode='1'";
-    if (url != defaultClickHouseUrl())
-        out << " url='" << xml.toXML(url) << '\'';
-    out << " login='" << xml.toXML(login) << '\'';
-    writeStoredPassword(out, "password", password, globalParameters);
+    ClickHouseLogin::writeXML(out, globalParameters);
     if (debug)
         out << " debug='1'";
     if (!trim)

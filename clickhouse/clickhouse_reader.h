@@ -4,11 +4,12 @@
 // parses them line by line while the download goes on.
 #pragma once
 
+#include "clickhouse_login.h"
 #include "response_buffers.h"
 #include "transport/curl_query.h"
 
-#include "host/action_item.h"
 #include "host/row_buffer.h"
+#include "common/action_descriptors.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,29 +18,19 @@
 class ClickHouseThread;
 struct CurlEngine;
 
-class ClickHouseReader : public ActionItem {
+class ClickHouseReader : public DescribedAction<ClickHouseReader, ClickHouseAction>, public ClickHouseLogin {
 public:
     ClickHouseReader(XMLNode node, GlobalParameters* parameters);
     ~ClickHouseReader() override;
 
-    const char* getName() override;
     UpdateClassWidget* createEditor(QWidget* parent) override;
-    QPixmap* getIcon(double size) override;
-    QString getDescription() override;
-    void showHelp() override;
-    QStringList getTags() override;
-    QStringList getKeywords() override;
     void save(QTextStream& out, const QString& indent) override;
     int init() override;
     int close() override;
     void setComputeFunction() override;
     void wakeAll() override;
-    ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
 
-    // Settings, named like their XML attributes.
-    QString url;
-    QString login;
-    QString password;
+    // Settings, named like their XML attributes (the connection: ClickHouseLogin).
     QString sql;
     int bufferSize = 10; // MB per response buffer
     int retry = 5;

@@ -1,13 +1,8 @@
 #include "clickhouse_writer.h"
 #include "clickhouse/editor/interface_action_insert_clickhouse.h"
 
-#include "clickhouse_defaults.h"
-
-#include "common/stored_password.h"
-#include "host/editor_support.h"
 #include "host/xml_tools.h"
 
-#include <QPixmap>
 #include <QTextStream>
 
 namespace {
@@ -24,16 +19,14 @@ QString defaultClosingStatement()
 
 } // namespace
 
-ClickHouseWriter::ClickHouseWriter(XMLNode node, GlobalParameters* parameters) : ActionItem(node, parameters)
+ClickHouseWriter::ClickHouseWriter(XMLNode node, GlobalParameters* parameters) : DescribedAction(node, parameters)
 {
     pinLayoutA = 2;
     inputPinCount = 1;
     pinLayoutB = 2;
 
     const QString empty(QLatin1String(""));
-    url = xmltoa(node.getAttribute("url"), defaultClickHouseUrl());
-    login = xmltoa(node.getAttribute("login"), empty);
-    password = readStoredPassword(node, "password", parameters);
+    ClickHouseLogin::readXML(node, parameters);
     table = xmltoa(node.getAttribute("table"), empty);
     writeAllColumns = xmltob(node.getAttribute("writeAllColumns"), true);
     updateCols = fromXMLSL(node.getChildNode("updateCols"));
@@ -56,49 +49,9 @@ ClickHouseWriter::~ClickHouseWriter()
     close();
 }
 
-const char* ClickHouseWriter::getName()
-{
-    return "upsertClickHouse";
-}
-
 UpdateClassWidget* ClickHouseWriter::createEditor(QWidget* parent)
 {
     return new Interface_ActionInsertClickHouse(parent, this);
-}
-
-QPixmap* ClickHouseWriter::getIcon(double size)
-{
-    static QPixmap cache;
-    static void* slot = nullptr;
-    return renderSVG(size, QStringLiteral(":/DravikOracle/clickhouse.svg"), &cache, &slot);
-}
-
-QString ClickHouseWriter::getDescription()
-{
-    return QStringLiteral("Insert rows into a ClickHouse database");
-}
-
-void ClickHouseWriter::showHelp()
-{
-    openHelp(QStringLiteral("5_27_24_postgres_writer"), QString());
-}
-
-QStringList ClickHouseWriter::getTags()
-{
-    return QStringList(QStringLiteral("Common"));
-}
-
-QStringList ClickHouseWriter::getKeywords()
-{
-    static const QStringList keywords{QStringLiteral("out"),    QStringLiteral("database"), QStringLiteral("clickhouse"),
-                                      QStringLiteral("sql"),    QStringLiteral("export"),   QStringLiteral("output"),
-                                      QStringLiteral("insert"), QStringLiteral("rows")};
-    return keywords;
-}
-
-ActionItem* ClickHouseWriter::createFromXML(XMLNode node, GlobalParameters* parameters)
-{
-    return new ClickHouseWriter(node, parameters);
 }
 
 void ClickHouseWriter::save(QTextStream& out, const QString& indent)
@@ -131,10 +84,7 @@ void ClickHouseWriter::save(QTextStream& out, const QString& indent)
         out << " runSQLClose='1'";
     if (SQLClose != defaultClosingStatement())
         out << " SQLClose='" << xml.toXML(SQLClose) << '\'';
-    if (url != defaultClickHouseUrl())
-        out << " url='" << xml.toXML(url) << '\'';
-    out << " login='" << xml.toXML(login) << '\'';
-    writeStoredPassword(out, "password", password, globalParameters);
+    ClickHouseLogin::writeXML(out, globalParameters);
     out << " table='" << xml.toXML(table) << '\'';
     out << ">\n  <updateCols>" << toXML(updateCols) << "</updateCols>\n</upsertClickHouse>\n";
     xml.freeBuffer();

@@ -7,14 +7,15 @@
 // never sent, "SKIPPED" for rows the row selection left out.
 #pragma once
 
+#include "clickhouse_login.h"
 #include "transport/curl_program.h"
 #include "tsv_formatters.h"
 #include "writer_batch_buffer.h"
 #include "writer_batch_sender.h"
 #include "writer_held_rows.h"
 
+#include "common/action_descriptors.h"
 #include "common/row_test.h"
-#include "host/action_item.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,29 +24,19 @@
 
 #include <atomic>
 
-class ClickHouseWriter : public ActionItem {
+class ClickHouseWriter : public DescribedAction<ClickHouseWriter, UpsertClickHouseAction>, public ClickHouseLogin {
 public:
     ClickHouseWriter(XMLNode node, GlobalParameters* parameters);
     ~ClickHouseWriter() override;
 
-    const char* getName() override;
     UpdateClassWidget* createEditor(QWidget* parent) override;
-    QPixmap* getIcon(double size) override;
-    QString getDescription() override;
-    void showHelp() override;
-    QStringList getTags() override;
-    QStringList getKeywords() override;
     void save(QTextStream& out, const QString& indent) override;
     int init() override;
     int close() override;
     void wakeAll() override;
     void setComputeFunction() override;
-    ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
 
-    // Settings, named like their XML attributes.
-    QString url;
-    QString login;
-    QString password;
+    // Settings, named like their XML attributes (the connection: ClickHouseLogin).
     QString table;
     bool writeAllColumns = true;
     QStringList updateCols;

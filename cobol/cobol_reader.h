@@ -1,28 +1,21 @@
 // readCobol: outputs the records of a COBOL data file described by an FDD
-// file. This file holds the settings and descriptors; the run is apart.
+// file. This file holds the settings; the run is apart.
 #pragma once
 
-#include "host/action_item.h"
 #include "host/row_buffer.h"
+#include "common/action_descriptors.h"
 
 #include <QString>
 
-class CobolReader : public ActionItem {
+class CobolReader : public DescribedAction<CobolReader, ReadCobolAction> {
 public:
     CobolReader(XMLNode node, GlobalParameters* parameters);
 
-    const char* getName() override;
     UpdateClassWidget* createEditor(QWidget* parent) override;
-    QPixmap* getIcon(double size) override;
-    QString getDescription() override;
-    void showHelp() override;
-    QStringList getTags() override;
-    QStringList getKeywords() override;
     void save(QTextStream& out, const QString& indent) override;
     int init() override;
     int close() override;
     void setComputeFunction() override;
-    ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
 
     // Settings, named like their XML attributes.
     QString fileName; // FDD file, in the stored (contracted) form

@@ -2,10 +2,8 @@
 
 #include "editor/interface_action_oci.h"
 
-#include "host/editor_support.h"
 #include "host/xml_tools.h"
 
-#include <QPixmap>
 #include <QTextStream>
 
 namespace {
@@ -15,7 +13,7 @@ const double lastOldMappingVersion = 3.01;
 
 } // namespace
 
-OracleReader::OracleReader(XMLNode node, GlobalParameters* parameters) : ActionItem(node, parameters)
+OracleReader::OracleReader(XMLNode node, GlobalParameters* parameters) : DescribedAction(node, parameters)
 {
     pinLayoutA = 1;
     pinLayoutB = 0;
@@ -36,49 +34,9 @@ OracleReader::OracleReader(XMLNode node, GlobalParameters* parameters) : ActionI
     SQL = xmltoa(node.getChildNode(0).getText(), QStringLiteral(""));
 }
 
-const char* OracleReader::getName()
-{
-    return "OracleOCI";
-}
-
-QPixmap* OracleReader::getIcon(double size)
-{
-    static QPixmap cache;
-    static void* slot = nullptr;
-    return renderSVG(size, QStringLiteral(":/DravikOracle/oracle.svg"), &cache, &slot);
-}
-
-QString OracleReader::getDescription()
-{
-    return QStringLiteral("Download data from Oracle using the OCI protocol");
-}
-
-void OracleReader::showHelp()
-{
-    openHelp(QStringLiteral("5_2_26_oracle_oci_connector"), QString());
-}
-
-QStringList OracleReader::getTags()
-{
-    return QStringList(QStringLiteral("Uncommon"));
-}
-
-QStringList OracleReader::getKeywords()
-{
-    static const QStringList keywords{QStringLiteral("in"),     QStringLiteral("oracle"), QStringLiteral("sql"),
-                                      QStringLiteral("oci"),    QStringLiteral("import"), QStringLiteral("load"),
-                                      QStringLiteral("input"),  QStringLiteral("database")};
-    return keywords;
-}
-
 UpdateClassWidget* OracleReader::createEditor(QWidget* parent)
 {
     return new Interface_ActionOCI(parent, this);
-}
-
-ActionItem* OracleReader::createFromXML(XMLNode node, GlobalParameters* parameters)
-{
-    return new OracleReader(node, parameters);
 }
 
 void OracleReader::save(QTextStream& out, const QString& indent)
@@ -112,4 +70,3 @@ void OracleReader::save(QTextStream& out, const QString& indent)
     out << ">\n<SQL>\n" << xml.toXML(SQL) << "\n</SQL>\n</OracleOCI>\n";
     xml.freeBuffer();
 }
-

@@ -5,24 +5,17 @@
 #include "oci_connection.h"
 #include "reader/fetch_columns.h"
 
-#include "host/action_item.h"
+#include "common/action_descriptors.h"
 
 #include <cstdint>
 #include <vector>
 
-class OracleReader : public ActionItem {
+class OracleReader : public DescribedAction<OracleReader, OracleOCIAction> {
 public:
     OracleReader(XMLNode node, GlobalParameters* parameters);
     ~OracleReader() override;
 
-    const char* getName() override;
-    QPixmap* getIcon(double size) override;
-    QString getDescription() override;
-    void showHelp() override;
-    QStringList getTags() override;
-    QStringList getKeywords() override;
     UpdateClassWidget* createEditor(QWidget* parent) override;
-    ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
     void save(QTextStream& out, const QString& indent) override;
     int init() override;
     int close() override;

@@ -2,10 +2,8 @@
 
 #include "editor/interface_action_upsert_oracle.h"
 
-#include "host/editor_support.h"
 #include "host/xml_tools.h"
 
-#include <QPixmap>
 #include <QTextStream>
 
 namespace {
@@ -53,7 +51,7 @@ QString sqlElementText(const QString& sql)
 
 } // namespace
 
-OracleWriter::OracleWriter(XMLNode node, GlobalParameters* parameters) : ActionItem(node, parameters)
+OracleWriter::OracleWriter(XMLNode node, GlobalParameters* parameters) : DescribedAction(node, parameters)
 {
     pinLayoutA = 2;
     inputPinCount = 1;
@@ -80,45 +78,9 @@ OracleWriter::OracleWriter(XMLNode node, GlobalParameters* parameters) : ActionI
     allowStrangeChars = xmltob(node.getAttribute("allowStrangeChars"), false);
 }
 
-const char* OracleWriter::getName()
-{
-    return "upsertOCI";
-}
-
-QPixmap* OracleWriter::getIcon(double size)
-{
-    static QPixmap cache;
-    static void* slot = nullptr;
-    return renderSVG(size, QStringLiteral(":/DravikOracle/oracle_write.svg"), &cache, &slot);
-}
-
-QString OracleWriter::getDescription()
-{
-    return QStringLiteral("Insert, Update or Delete rows into an Oracle database");
-}
-
-void OracleWriter::showHelp()
-{
-    openHelp(QStringLiteral("5_27_24_oracle_writer"), QString());
-}
-
-QStringList OracleWriter::getKeywords()
-{
-    static const QStringList keywords{
-        QStringLiteral("out"),    QStringLiteral("database"), QStringLiteral("oci"),    QStringLiteral("oracle"),
-        QStringLiteral("sql"),    QStringLiteral("export"),   QStringLiteral("output"), QStringLiteral("insert"),
-        QStringLiteral("update"), QStringLiteral("delete"),   QStringLiteral("rows")};
-    return keywords;
-}
-
 UpdateClassWidget* OracleWriter::createEditor(QWidget* parent)
 {
     return new Interface_ActionUpsertOracle(parent, this);
-}
-
-ActionItem* OracleWriter::createFromXML(XMLNode node, GlobalParameters* parameters)
-{
-    return new OracleWriter(node, parameters);
 }
 
 void OracleWriter::save(QTextStream& out, const QString& indent)
@@ -161,4 +123,3 @@ void OracleWriter::save(QTextStream& out, const QString& indent)
     out << "</upsertOCI>\n";
     xml.freeBuffer();
 }
-

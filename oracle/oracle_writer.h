@@ -7,25 +7,19 @@
 #include "writer/writer_plan.h"
 
 #include "common/row_test.h"
-#include "host/action_item.h"
 #include "host/buffer_writer.h"
 #include "host/row_buffer.h"
+#include "common/action_descriptors.h"
 
 #include <cstdint>
 #include <vector>
 
-class OracleWriter : public ActionItem {
+class OracleWriter : public DescribedAction<OracleWriter, UpsertOCIAction> {
 public:
     OracleWriter(XMLNode node, GlobalParameters* parameters);
     ~OracleWriter() override;
 
-    const char* getName() override;
-    QPixmap* getIcon(double size) override;
-    QString getDescription() override;
-    void showHelp() override;
-    QStringList getKeywords() override;
     UpdateClassWidget* createEditor(QWidget* parent) override;
-    ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
     void save(QTextStream& out, const QString& indent) override;
     int init() override;
     int close() override;

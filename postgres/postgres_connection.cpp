@@ -33,13 +33,16 @@ QByteArray settingBytes(RunSettings& settings, const QString& value, bool trim)
     return trim ? bytes.trimmed() : bytes;
 }
 
-bool connect(ActionItem* action, RunSettings& settings, const PostgresLogin& login, bool reader, PGconn** conn)
+// options: null for the writer, which neither trims nor sends options.
+bool connect(ActionItem* action, RunSettings& settings, const PostgresLogin& login, const QString* options,
+             PGconn** conn)
 {
+    const bool reader = options != nullptr;
     const QByteArray password = reader ? settings.secret(login.password).toUtf8().trimmed()
                                        : settings.secret(login.password).toUtf8();
     const QByteArray user = settingBytes(settings, login.login, reader);
     const QByteArray db = settingBytes(settings, login.db, reader);
-    const QByteArray options = reader ? settingBytes(settings, login.options, true) : QByteArray();
+    const QByteArray optionBytes = reader ? settingBytes(settings, *options, true) : QByteArray();
     const QByteArray port = settingBytes(settings, login.port, reader);
     const QByteArray host = settingBytes(settings, login.host, reader);
     if (settings.refused())
@@ -50,7 +53,7 @@ bool connect(ActionItem* action, RunSettings& settings, const PostgresLogin& log
     // address or option.
     const char* const keywords[] = {"host", "port", "dbname", "user", "password", "options", nullptr};
     const char* const values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
-                                  password.constData(), options.constData(), nullptr};
+                                  password.constData(), optionBytes.constData(), nullptr};
     *conn = pq.PQconnectdbParams(keywords, values, 0);
     if (!*conn)
         return failRun(action, QStringLiteral("Connection to database failed: %1").arg(QStringLiteral("out of memory")));
@@ -66,14 +69,15 @@ bool connect(ActionItem* action, RunSettings& settings, const PostgresLogin& log
 
 } // namespace
 
-bool openReaderConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn)
+bool openReaderConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login,
+                          const QString& options, PGconn** conn)
 {
-    return connect(action, settings, login, true, conn);
+    return connect(action, settings, login, &options, conn);
 }
 
 bool openWriterConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn)
 {
-    return connect(action, settings, login, false, conn);
+    return connect(action, settings, login, nullptr, conn);
 }
 
 void sendCancelRequest(PGcancel* cancel)

@@ -3,21 +3,12 @@
 #pragma once
 
 #include "libpq_api.h"
+#include "postgres_login.h"
 
 #include <QString>
 
 class ActionItem;
 class RunSettings;
-
-// Connection settings as the document holds them (before expansion).
-struct PostgresLogin {
-    QString host;
-    QString port;
-    QString db;
-    QString login;
-    QString password;
-    QString options; // reader only
-};
 
 // libpq's messages as text.
 QString libpqText(const char* text);
@@ -29,7 +20,9 @@ QString resultText(const PGconn* conn, const PGresult* result);
 // client encoding to UTF-8; no login once settings.refused(). The handle is
 // stored in *conn as soon as libpq returns it, so that close() always
 // finishes it. On failure: one message, run marked failed, returns true.
-bool openReaderConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn);
+// options are libpq's command-line options for the server.
+bool openReaderConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login,
+                          const QString& options, PGconn** conn);
 
 // As the reader's, without trimming or options.
 bool openWriterConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn);

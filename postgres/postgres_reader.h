@@ -5,43 +5,33 @@
 #include "connection_stop.h"
 #include "libpq_api.h"
 #include "libpq_result.h"
+#include "postgres_login.h"
 #include "value_decoders.h"
 
-#include "host/action_item.h"
 #include "host/row_buffer.h"
+#include "common/action_descriptors.h"
 
 #include <QString>
 #include <cstdint>
 #include <vector>
 
-class PostgresReader : public ActionItem {
+class PostgresReader : public DescribedAction<PostgresReader, PostgresAction>, public PostgresLogin {
 public:
     PostgresReader(XMLNode node, GlobalParameters* parameters);
     ~PostgresReader() override;
 
-    const char* getName() override;
     UpdateClassWidget* createEditor(QWidget* parent) override;
-    QPixmap* getIcon(double size) override;
-    QString getDescription() override;
-    void showHelp() override;
-    QStringList getTags() override;
-    QStringList getKeywords() override;
     void save(QTextStream& out, const QString& indent) override;
     int init() override;
     int close() override;
     void setComputeFunction() override;
     void wakeAll() override;
-    ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
 
     // Settings, named like their XML attributes.
     QString sql;
     QString sqlCol;
-    QString host;
-    QString port;
+    // (host, port, db, login and password: PostgresLogin)
     QString pqoption;
-    QString db;
-    QString login;
-    QString password;
     int operation = 0;
     bool debug = false;
     bool stopUR = true;

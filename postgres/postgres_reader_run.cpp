@@ -89,8 +89,7 @@ char PostgresReader::stoppedRun()
 char PostgresReader::startQuery()
 {
     RunSettings settings(this);
-    const PostgresLogin logon{host, port, db, login, password, pqoption};
-    if (openReaderConnection(this, settings, logon, &conn))
+    if (openReaderConnection(this, settings, *this, pqoption, &conn))
         return 1;
     // A stop that came while connecting ends the run before the query is sent.
     if (!stop.arm(conn) || stopped())

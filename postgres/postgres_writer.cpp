@@ -1,27 +1,18 @@
 #include "postgres_writer.h"
 #include "postgres/editor/interface_action_upsert_postgre.h"
 
-#include "default_host.h"
-
-#include "common/stored_password.h"
-#include "host/editor_support.h"
 #include "host/xml_tools.h"
 
-#include <QPixmap>
 #include <QTextStream>
 
-PostgresWriter::PostgresWriter(XMLNode node, GlobalParameters* parameters) : ActionItem(node, parameters)
+PostgresWriter::PostgresWriter(XMLNode node, GlobalParameters* parameters) : DescribedAction(node, parameters)
 {
     pinLayoutA = 2;
     inputPinCount = 1;
     pinLayoutB = 2;
 
     const QString empty(QLatin1String(""));
-    host = xmltoa(node.getAttribute("host"), defaultPostgresHost());
-    port = xmltoa(node.getAttribute("port"), QStringLiteral("5432"));
-    db = xmltoa(node.getAttribute("db"), QStringLiteral("postgres"));
-    login = xmltoa(node.getAttribute("login"), empty);
-    password = readStoredPassword(node, "password", parameters);
+    PostgresLogin::readXML(node, parameters);
     table = xmltoa(node.getAttribute("table"), empty);
     operation = xmltoi(node.getAttribute("operation"), 0);
     rowSetBufferSize = xmltoi(node.getAttribute("rowSetBufferSize"), 1);
@@ -40,49 +31,9 @@ PostgresWriter::PostgresWriter(XMLNode node, GlobalParameters* parameters) : Act
     updateCols = fromXMLSL(node.getChildNode("updateCols"));
 }
 
-const char* PostgresWriter::getName()
-{
-    return "upsertPostgre";
-}
-
 UpdateClassWidget* PostgresWriter::createEditor(QWidget* parent)
 {
     return new Interface_actionUpsertPostgre(parent, this);
-}
-
-QPixmap* PostgresWriter::getIcon(double size)
-{
-    static QPixmap cache;
-    static void* slot = nullptr;
-    return renderSVG(size, QStringLiteral(":/DravikOracle/postgre_write.svg"), &cache, &slot);
-}
-
-QString PostgresWriter::getDescription()
-{
-    return QStringLiteral("Insert, Update or Delete rows into a PostgreSQL database");
-}
-
-void PostgresWriter::showHelp()
-{
-    openHelp(QStringLiteral("5_27_24_postgres_writer"), QString());
-}
-
-QStringList PostgresWriter::getTags()
-{
-    return QStringList(QStringLiteral("Common"));
-}
-
-QStringList PostgresWriter::getKeywords()
-{
-    static const QStringList keywords{QStringLiteral("out"),    QStringLiteral("database"), QStringLiteral("postgre"),
-                                      QStringLiteral("sql"),    QStringLiteral("export"),   QStringLiteral("output"),
-                                      QStringLiteral("insert"), QStringLiteral("update"),   QStringLiteral("rows")};
-    return keywords;
-}
-
-ActionItem* PostgresWriter::createFromXML(XMLNode node, GlobalParameters* parameters)
-{
-    return new PostgresWriter(node, parameters);
 }
 
 namespace {
@@ -118,14 +69,8 @@ void PostgresWriter::save(QTextStream& out, const QString& indent)
     if (errorMode != 1)
         attribute(out, "errorMode", QString::number(errorMode));
     attribute(out, "operation", QString::number(operation));
-    if (host != defaultPostgresHost())
-        attribute(out, "host", host);
-    if (port != QLatin1String("5432"))
-        attribute(out, "port", port);
-    if (db != QLatin1String("postgres"))
-        attribute(out, "db", db);
-    attribute(out, "login", login);
-    writeStoredPassword(out, "password", password, globalParameters);
+    writeServerXML(out);
+    writeUserXML(out, globalParameters);
     attribute(out, "table", table);
     out << ">\n  <keyCols>" << toXML(keyCols) << "</keyCols>\n  <updateCols>" << toXML(updateCols)
         << "</updateCols>\n</upsertPostgre>\n";

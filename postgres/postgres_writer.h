@@ -3,39 +3,28 @@
 #pragma once
 
 #include "connection_stop.h"
+#include "postgres_login.h"
 
-#include "host/action_item.h"
+#include "common/action_descriptors.h"
 
 #include <QString>
 #include <QStringList>
 
 struct PostgresWriterRun;
 
-class PostgresWriter : public ActionItem {
+class PostgresWriter : public DescribedAction<PostgresWriter, UpsertPostgreAction>, public PostgresLogin {
 public:
     PostgresWriter(XMLNode node, GlobalParameters* parameters);
     ~PostgresWriter() override;
 
-    const char* getName() override;
     UpdateClassWidget* createEditor(QWidget* parent) override;
-    QPixmap* getIcon(double size) override;
-    QString getDescription() override;
-    void showHelp() override;
-    QStringList getTags() override;
-    QStringList getKeywords() override;
     void save(QTextStream& out, const QString& indent) override;
     int init() override;
     int close() override;
     void setComputeFunction() override;
     void wakeAll() override;
-    ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) override;
 
-    // Settings, named like their XML attributes.
-    QString host;
-    QString port;
-    QString db;
-    QString login;
-    QString password;
+    // Settings, named like their XML attributes (the connection: PostgresLogin).
     QString table;
     int operation = 0;
     int rowSetBufferSize = 1;

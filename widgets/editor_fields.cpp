@@ -7,6 +7,7 @@
 #include "host/main_ui.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 
 bool chooseColumn(QWidget* editor, ActionItem* action, QString* field, QAbstractButton* button)
 {
@@ -46,4 +47,15 @@ void keepRoomWhenHidden(std::initializer_list<QWidget*> widgets)
         policy.setRetainSizeWhenHidden(true);
         w->setSizePolicy(policy);
     }
+}
+
+void applyPasswordEcho(QLineEdit* edit)
+{
+    edit->setEchoMode(edit->text().startsWith(QLatin1Char('>')) ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void disconnectChildren(QObject* editor)
+{
+    for (QObject* child : editor->findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, editor, nullptr);
 }

@@ -1,5 +1,5 @@
-// What the action editors share when the user changes a field: storing a
-// value only when it really changed, and choosing input columns for a button.
+// What the action editors share: storing a value only when it really changed,
+// choosing input columns for a button, the password echo and taking down.
 #pragma once
 
 #include <QString>
@@ -9,6 +9,8 @@
 
 class ActionItem;
 class QAbstractButton;
+class QLineEdit;
+class QObject;
 class QSpinBox;
 class QWidget;
 
@@ -37,3 +39,10 @@ void keepRoomWhenHidden(std::initializer_list<QWidget*> widgets);
 bool chooseColumn(QWidget* editor, ActionItem* action, QString* field, QAbstractButton* button);
 // The same for a list of columns, shown cut to 50 characters.
 bool chooseColumns(QWidget* editor, ActionItem* action, QStringList* field, QAbstractButton* button);
+
+// A password shows in clear only when it is an expression (starts with ">").
+void applyPasswordEcho(QLineEdit* edit);
+
+// For an editor's destructor: its widgets go after it, and one losing the
+// focus on its way must not call back into the editor.
+void disconnectChildren(QObject* editor);

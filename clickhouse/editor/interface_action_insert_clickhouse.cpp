@@ -12,15 +12,6 @@
 #include "host/main_ui.h"
 #include "widgets/k_plain_text_edit.h"
 
-namespace {
-
-// A password shows in clear only when it is an expression (starts with ">").
-void applyPasswordEcho(QLineEdit* edit)
-{
-    edit->setEchoMode(edit->text().startsWith(QLatin1Char('>')) ? QLineEdit::Normal : QLineEdit::Password);
-}
-
-} // namespace
 
 Interface_ActionInsertClickHouse::Interface_ActionInsertClickHouse(QWidget* parent, ClickHouseWriter* action)
     : UpdateClassWidget(parent), ui(new Ui::Interface_ActionInsertClickHouse), action(action)
@@ -58,10 +49,7 @@ Interface_ActionInsertClickHouse::Interface_ActionInsertClickHouse(QWidget* pare
 
 Interface_ActionInsertClickHouse::~Interface_ActionInsertClickHouse()
 {
-    // The widgets go after this part of the editor: one losing the focus on
-    // its way must not call back into it.
-    for (QObject* child : findChildren<QObject*>())
-        disconnect(child, nullptr, this, nullptr);
+    disconnectChildren(this);
     delete ui;
 }
 

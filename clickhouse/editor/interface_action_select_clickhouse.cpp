@@ -10,15 +10,6 @@
 
 #include "host/main_ui.h"
 
-namespace {
-
-// A password shows in clear only when it is an expression (starts with ">").
-void applyPasswordEcho(QLineEdit* edit)
-{
-    edit->setEchoMode(edit->text().startsWith(QLatin1Char('>')) ? QLineEdit::Normal : QLineEdit::Password);
-}
-
-} // namespace
 
 Interface_ActionSelectClickHouse::Interface_ActionSelectClickHouse(QWidget* parent, ClickHouseReader* action)
     : UpdateClassWidget(parent), ui(new Ui::Interface_ActionSelectClickHouse), action(action)
@@ -42,10 +33,7 @@ Interface_ActionSelectClickHouse::Interface_ActionSelectClickHouse(QWidget* pare
 
 Interface_ActionSelectClickHouse::~Interface_ActionSelectClickHouse()
 {
-    // The widgets go after this part of the editor: one losing the focus on
-    // its way must not call back into it.
-    for (QObject* child : findChildren<QObject*>())
-        disconnect(child, nullptr, this, nullptr);
+    disconnectChildren(this);
     delete ui;
 }
 

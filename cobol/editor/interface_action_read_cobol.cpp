@@ -7,6 +7,7 @@
 #include "ui_interface_actionreadcobol.h"
 
 #include "cobol/cobol_reader.h"
+#include "widgets/editor_fields.h"
 
 #include "host/global_parameters.h"
 
@@ -22,10 +23,7 @@ interface_actionReadCobol::interface_actionReadCobol(QWidget* parent, CobolReade
 
 interface_actionReadCobol::~interface_actionReadCobol()
 {
-    // The widgets go after this part of the object: one losing the focus on
-    // its way must not call back into it.
-    for (QObject* child : findChildren<QObject*>())
-        disconnect(child, nullptr, this, nullptr);
+    disconnectChildren(this);
     delete ui;
 }
 

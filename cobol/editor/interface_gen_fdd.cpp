@@ -6,6 +6,8 @@
 #include "fdd_generation.h"
 #include "ui_interface_genfdd.h"
 
+#include "widgets/editor_fields.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -31,10 +33,7 @@ Interface_GenFDD::Interface_GenFDD(QWidget* parent, const QString& startFolder)
 
 Interface_GenFDD::~Interface_GenFDD()
 {
-    // The widgets go after this part of the object: one losing the focus on
-    // its way must not call back into it.
-    for (QObject* child : findChildren<QObject*>())
-        disconnect(child, nullptr, this, nullptr);
+    disconnectChildren(this);
     delete ui;
 }
 

@@ -4,7 +4,6 @@
 
 #include "widgets/editor_fields.h"
 
-#include "password_echo.h"
 #include "ui_interface_actionoci.h"
 
 #include "oracle/oracle_reader.h"
@@ -43,10 +42,7 @@ Interface_ActionOCI::Interface_ActionOCI(QWidget* parent, OracleReader* action)
 
 Interface_ActionOCI::~Interface_ActionOCI()
 {
-    // The widgets go after this part of the object: one losing the focus on
-    // its way must not call back into it.
-    for (QObject* child : findChildren<QObject*>())
-        disconnect(child, nullptr, this, nullptr);
+    disconnectChildren(this);
     delete highlighter;
     delete ui;
 }

@@ -4,7 +4,6 @@
 
 #include "widgets/editor_fields.h"
 
-#include "password_echo.h"
 #include "ui_interface_actionupsertoracle.h"
 
 #include "oracle/oracle_writer.h"
@@ -97,10 +96,7 @@ Interface_ActionUpsertOracle::Interface_ActionUpsertOracle(QWidget* parent, Orac
 
 Interface_ActionUpsertOracle::~Interface_ActionUpsertOracle()
 {
-    // The widgets go after this part of the object: one losing the focus on
-    // its way must not call back into it.
-    for (QObject* child : findChildren<QObject*>())
-        disconnect(child, nullptr, this, nullptr);
+    disconnectChildren(this);
     delete highlighter;
     delete ui;
 }

@@ -16,15 +16,6 @@
 #include "postgres/libpq_client_probe.h"
 
 
-namespace {
-
-// A password shows in clear only when it is an expression (starts with ">").
-void applyPasswordEcho(QLineEdit* edit)
-{
-    edit->setEchoMode(edit->text().startsWith(QLatin1Char('>')) ? QLineEdit::Normal : QLineEdit::Password);
-}
-
-} // namespace
 
 Interface_ActionPostgre::Interface_ActionPostgre(QWidget* parent, PostgresReader* action)
     : UpdateClassWidget(parent), ui(new Ui::Interface_ActionPostgre), action(action)
@@ -57,10 +48,7 @@ Interface_ActionPostgre::Interface_ActionPostgre(QWidget* parent, PostgresReader
 
 Interface_ActionPostgre::~Interface_ActionPostgre()
 {
-    // The widgets go after this part of the editor: one losing the focus on
-    // its way must not call back into it.
-    for (QObject* child : findChildren<QObject*>())
-        disconnect(child, nullptr, this, nullptr);
+    disconnectChildren(this);
     delete highlighter;
     delete ui;
 }

@@ -19,11 +19,6 @@
 
 namespace {
 
-void applyPasswordEcho(QLineEdit* edit)
-{
-    edit->setEchoMode(edit->text().startsWith(QLatin1Char('>')) ? QLineEdit::Normal : QLineEdit::Password);
-}
-
 bool isTextOperation(int m)
 {
     return m == 3 || m == 5 || m == 7 || m == 9;
@@ -102,10 +97,7 @@ Interface_actionUpsertPostgre::Interface_actionUpsertPostgre(QWidget* parent, Po
 
 Interface_actionUpsertPostgre::~Interface_actionUpsertPostgre()
 {
-    // The widgets go after this part of the editor: one losing the focus on
-    // its way must not call back into it.
-    for (QObject* child : findChildren<QObject*>())
-        disconnect(child, nullptr, this, nullptr);
+    disconnectChildren(this);
     delete ui;
 }
 

@@ -19,3 +19,7 @@ if(TARGET plugin_test_unknown_variables)
     endif()
   endforeach()
 endif()
+# The round trips make the actions as the module does.
+if(TARGET plugin_test_document_round_trip)
+  target_sources(plugin_test_document_round_trip PRIVATE ${CMAKE_SOURCE_DIR}/plugin/action_registry.cpp)
+endif()

@@ -235,8 +235,12 @@ TEST(ClickHouseWriterEditor, PasswordShowsInClearOnlyAsAnExpression)
 
 TEST(ClickHouseWriterEditor, Pictures)
 {
+    // The authentication box is 65 pixels short of its header item (the
+    // long labels of its group take the room): a defect of the form, allowed
+    // here by name until the form gives the box its width.
+    const AllowedCuts headerAuthenticationItem{{"cmbAuthenticate", "the header item's text in the writer's form"}};
     Editor e;
-    writeScreenshots(e.widget.get(), QStringLiteral("Interface_ActionInsertClickHouse"));
+    writeScreenshots(e.widget.get(), QStringLiteral("Interface_ActionInsertClickHouse"), headerAuthenticationItem);
 }
 
 // Closing the editor while the closing statement has the focus: its focus

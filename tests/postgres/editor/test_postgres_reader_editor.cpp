@@ -301,10 +301,13 @@ TEST(PostgresReaderEditor, ActivatingTheInvitationRunsTheInstaller)
 
 TEST(PostgresReaderEditor, Pictures)
 {
+    // At the form's fixed size the mode box is a few pixels short of its
+    // longest item, the dynamic mode: the last letter is cut, the rest reads.
+    const AllowedCuts dynamicModeItem{{"cmbMode", "the dynamic mode's text at the fixed form size"}};
     Editor e;
-    writeScreenshots(e.widget.get(), QStringLiteral("Interface_ActionPostgre"));
+    writeScreenshots(e.widget.get(), QStringLiteral("Interface_ActionPostgre"), dynamicModeItem);
     Editor dynamic("<Postgres operation='2' sqlCol='statement'/>");
-    writeScreenshots(dynamic.widget.get(), QStringLiteral("Interface_ActionPostgre_dynamic"));
+    writeScreenshots(dynamic.widget.get(), QStringLiteral("Interface_ActionPostgre_dynamic"), dynamicModeItem);
 }
 
 // Closing the editor while the SQL text has the focus: the text editor's

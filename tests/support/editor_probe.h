@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,6 +228,37 @@ struct EditorUnderTest {
     Action action;
     std::unique_ptr<Widget> widget;
 };
+
+// What one user change tells the host: nothing, that the document was
+// modified, or that the action's properties changed.
+enum class Notified { Nothing, Modified, Properties };
+
+// One change a user makes on a freshly opened editor, what the action then
+// holds and the one notification it sends; before runs first, uncounted.
+template <typename Editor, typename Action>
+struct ChangeCase {
+    const char* name;
+    std::function<void(Editor&)> change;
+    std::function<bool(const Action&)> stored;
+    Notified notified;
+    std::function<void(Editor&)> before = nullptr;
+};
+
+template <typename Editor, typename Action, size_t N>
+void expectEachChangeStoresAndNotifies(const ChangeCase<Editor, Action> (&cases)[N])
+{
+    for (const ChangeCase<Editor, Action>& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        if (c.before)
+            c.before(e);
+        Notifications sent;
+        c.change(e);
+        EXPECT_TRUE(c.stored(e.action));
+        EXPECT_EQ(sent.modified(), c.notified == Notified::Modified ? 1 : 0);
+        EXPECT_EQ(sent.properties(), c.notified == Notified::Properties ? 1 : 0);
+    }
+}
 
 // What a user sees of every named widget: whether it is hidden, enabled,
 // checked, and its text, value and range; one line a widget.

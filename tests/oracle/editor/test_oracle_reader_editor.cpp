@@ -118,52 +118,37 @@ TEST(OracleReaderEditor, ItemsRangesAndTextsOfTheForm)
 // Each handler stores its field and sends the one notification it names.
 TEST(OracleReaderEditor, EachChangeStoresItsFieldAndNotifies)
 {
-    enum Kind { None, Properties };
-    struct Case {
-        const char* name;
-        std::function<void(Editor&)> change;
-        std::function<bool(const OracleReader&)> stored;
-        Kind kind;
-    };
-    const Case cases[] = {
+    const ChangeCase<Editor, OracleReader> cases[] = {
         {"connString", [](Editor& e) { type(e.get<QLineEdit>("leConnString"), "1"); },
-         [](const OracleReader& a) { return a.connection.connString == QLatin1String("db:1521/orcl1"); }, Properties},
+         [](const OracleReader& a) { return a.connection.connString == QLatin1String("db:1521/orcl1"); }, Notified::Properties},
         {"user", [](Editor& e) { type(e.get<QLineEdit>("leUser"), "2"); },
-         [](const OracleReader& a) { return a.connection.user == QLatin1String("scott2"); }, Properties},
+         [](const OracleReader& a) { return a.connection.user == QLatin1String("scott2"); }, Notified::Properties},
         {"password", [](Editor& e) { type(e.get<QLineEdit>("lePassword"), "!"); },
-         [](const OracleReader& a) { return a.connection.password == QLatin1String("tiger!"); }, Properties},
+         [](const OracleReader& a) { return a.connection.password == QLatin1String("tiger!"); }, Notified::Properties},
         {"SQL at the keystroke", [](Editor& e) { type(e.get<QPlainTextEdit>("pteSQLCode"), "x"); },
-         [](const OracleReader& a) { return a.SQL == QLatin1String("DELETE FROM tx"); }, Properties},
+         [](const OracleReader& a) { return a.SQL == QLatin1String("DELETE FROM tx"); }, Notified::Properties},
         {"rowBuffer", [](Editor& e) { type(e.get<QSpinBox>("sbRowbuffer"), "0"); },
-         [](const OracleReader& a) { return a.connection.rowBuffer == 2500; }, Properties},
+         [](const OracleReader& a) { return a.connection.rowBuffer == 2500; }, Notified::Properties},
         {"trim", [](Editor& e) { click(e.get<QCheckBox>("cbTrim")); },
-         [](const OracleReader& a) { return a.trim; }, Properties},
+         [](const OracleReader& a) { return a.trim; }, Notified::Properties},
         {"newMode", [](Editor& e) { click(e.get<QCheckBox>("cbNewMode")); },
-         [](const OracleReader& a) { return !a.newMode; }, None},
+         [](const OracleReader& a) { return !a.newMode; }, Notified::Nothing},
         {"numIsFloat", [](Editor& e) { click(e.get<QCheckBox>("cbNumIsFloat")); },
-         [](const OracleReader& a) { return !a.numIsFloat; }, None},
+         [](const OracleReader& a) { return !a.numIsFloat; }, Notified::Nothing},
         {"debug", [](Editor& e) { click(e.get<QCheckBox>("cbDebug")); },
-         [](const OracleReader& a) { return !a.debug; }, None},
+         [](const OracleReader& a) { return !a.debug; }, Notified::Nothing},
         {"dateFormat", [](Editor& e) { e.get<QComboBox>("cmbExtractDates")->setCurrentIndex(0); },
-         [](const OracleReader& a) { return a.dateFormat == 0; }, Properties},
+         [](const OracleReader& a) { return a.dateFormat == 0; }, Notified::Properties},
         {"mode", [](Editor& e) { e.get<QComboBox>("cmbMode")->setCurrentIndex(0); },
-         [](const OracleReader& a) { return a.mode == 0; }, None},
+         [](const OracleReader& a) { return a.mode == 0; }, Notified::Nothing},
         {"SQLCol", [](Editor& e) {
              e.get<QComboBox>("cmbMode")->setCurrentIndex(2);
              MainUI::presetColumnSelection(QStringList{QStringLiteral("code")});
              click(e.get<QPushButton>("pbSQL"));
          },
-         [](const OracleReader& a) { return a.SQLCol == QLatin1String("code"); }, None},
+         [](const OracleReader& a) { return a.SQLCol == QLatin1String("code"); }, Notified::Nothing},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Editor e;
-        Notifications sent;
-        c.change(e);
-        EXPECT_TRUE(c.stored(e.action));
-        EXPECT_EQ(sent.modified(), 0);
-        EXPECT_EQ(sent.properties(), c.kind == Properties ? 1 : 0);
-    }
+    expectEachChangeStoresAndNotifies(cases);
 }
 
 TEST(OracleReaderEditor, ColumnChoiceAsksForOneInputColumnAndKeepsACancelledOne)

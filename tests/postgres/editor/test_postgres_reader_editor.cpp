@@ -96,55 +96,40 @@ TEST(PostgresReaderEditor, ItemsAndTextsOfTheForm)
 // Each handler stores its field and sends the one notification it names.
 TEST(PostgresReaderEditor, EachChangeStoresItsFieldAndNotifies)
 {
-    enum Kind { Modified, Properties };
-    struct Case {
-        const char* name;
-        std::function<void(Editor&)> change;
-        std::function<bool(const PostgresReader&)> stored;
-        Kind kind;
-    };
-    const Case cases[] = {
+    const ChangeCase<Editor, PostgresReader> cases[] = {
         {"host", [](Editor& e) { type(e.get<QLineEdit>("leHost"), "2"); },
-         [](const PostgresReader& a) { return a.host == QLatin1String("db.example2"); }, Modified},
+         [](const PostgresReader& a) { return a.host == QLatin1String("db.example2"); }, Notified::Modified},
         {"port", [](Editor& e) { type(e.get<QLineEdit>("lePort"), "1"); },
-         [](const PostgresReader& a) { return a.port == QLatin1String("65431"); }, Modified},
+         [](const PostgresReader& a) { return a.port == QLatin1String("65431"); }, Notified::Modified},
         {"db", [](Editor& e) { type(e.get<QLineEdit>("leDBName"), "x"); },
-         [](const PostgresReader& a) { return a.db == QLatin1String("salesx"); }, Modified},
+         [](const PostgresReader& a) { return a.db == QLatin1String("salesx"); }, Notified::Modified},
         {"login", [](Editor& e) { type(e.get<QLineEdit>("leLogin"), "e"); },
-         [](const PostgresReader& a) { return a.login == QLatin1String("anne"); }, Modified},
+         [](const PostgresReader& a) { return a.login == QLatin1String("anne"); }, Notified::Modified},
         {"password", [](Editor& e) { type(e.get<QLineEdit>("lePassword"), "!"); },
-         [](const PostgresReader& a) { return a.password == QLatin1String("secret!"); }, Modified},
+         [](const PostgresReader& a) { return a.password == QLatin1String("secret!"); }, Notified::Modified},
         {"mode", [](Editor& e) { e.get<QComboBox>("cmbMode")->setCurrentIndex(2); },
-         [](const PostgresReader& a) { return a.operation == 2; }, Properties},
+         [](const PostgresReader& a) { return a.operation == 2; }, Notified::Properties},
         {"binary", [](Editor& e) { click(e.get<QCheckBox>("cbBinary")); },
-         [](const PostgresReader& a) { return !a.binary; }, Properties},
+         [](const PostgresReader& a) { return !a.binary; }, Notified::Properties},
         {"stopUR", [](Editor& e) { click(e.get<QCheckBox>("cbUR")); },
-         [](const PostgresReader& a) { return a.stopUR; }, Properties},
+         [](const PostgresReader& a) { return a.stopUR; }, Notified::Properties},
         {"trim", [](Editor& e) { click(e.get<QCheckBox>("cbTrim")); },
-         [](const PostgresReader& a) { return a.trim; }, Properties},
+         [](const PostgresReader& a) { return a.trim; }, Notified::Properties},
         {"numIsFloat", [](Editor& e) { click(e.get<QCheckBox>("cbNumIsFloat")); },
-         [](const PostgresReader& a) { return !a.numIsFloat; }, Properties},
+         [](const PostgresReader& a) { return !a.numIsFloat; }, Notified::Properties},
         {"moneyIsFloat", [](Editor& e) { click(e.get<QCheckBox>("cbMoneyIsFloat")); },
-         [](const PostgresReader& a) { return !a.moneyIsFloat; }, Properties},
+         [](const PostgresReader& a) { return !a.moneyIsFloat; }, Notified::Properties},
         {"returnNullRow", [](Editor& e) { click(e.get<QCheckBox>("cbNullRow")); },
-         [](const PostgresReader& a) { return !a.returnNullRow; }, Properties},
+         [](const PostgresReader& a) { return !a.returnNullRow; }, Notified::Properties},
+        // In the dynamic mode, where the column button shows.
         {"sqlCol", [](Editor& e) {
              MainUI::presetColumnSelection(QStringList{QStringLiteral("code")});
-             e.get<QComboBox>("cmbMode")->setCurrentIndex(2);
              click(e.get<QPushButton>("pbSQL"));
          },
-         [](const PostgresReader& a) { return a.sqlCol == QLatin1String("code"); }, Properties},
+         [](const PostgresReader& a) { return a.sqlCol == QLatin1String("code"); }, Notified::Properties,
+         [](Editor& e) { e.get<QComboBox>("cmbMode")->setCurrentIndex(2); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Editor e;
-        const bool modeFirst = std::string(c.name) == "sqlCol";
-        Notifications sent;
-        c.change(e);
-        EXPECT_TRUE(c.stored(e.action));
-        EXPECT_EQ(sent.modified(), c.kind == Modified ? 1 : 0);
-        EXPECT_EQ(sent.properties(), (c.kind == Properties ? 1 : 0) + (modeFirst ? 1 : 0));
-    }
+    expectEachChangeStoresAndNotifies(cases);
 }
 
 TEST(PostgresReaderEditor, ColumnChoiceAsksForTheInputColumnAndKeepsACancelledOne)

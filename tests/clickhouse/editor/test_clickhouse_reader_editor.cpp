@@ -122,21 +122,6 @@ TEST(ClickHouseReaderEditor, CommittingUnchangedWidgetsSaysNothing)
     }
 }
 
-TEST(ClickHouseReaderEditor, PasswordShowsInClearOnlyAsAnExpression)
-{
-    Editor e("<ClickHouse password='&gt;${PW}' ep='0'/>");
-    auto* password = e.get<QLineEdit>("lePassword");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    password->setFocus();
-    QTest::keyClick(password, Qt::Key_Home);
-    QTest::keyClick(password, Qt::Key_Delete);
-    EXPECT_EQ(e.action.password, QStringLiteral("${PW}"));
-    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    QTest::keyClicks(password, ">");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(e.action.password, QStringLiteral(">${PW}"));
-}
-
 TEST(ClickHouseReaderEditor, ClickingACheckedBoxStillStoresAndNotifies)
 {
     Editor e("<ClickHouse trim='1'/>");

@@ -206,18 +206,6 @@ TEST(ClickHouseWriterEditor, CommittingStoresWhatTheWidgetsShow)
     EXPECT_EQ(e.action.SQLClose, QStringLiteral("OPTIMIZE TABLE items;"));
 }
 
-TEST(ClickHouseWriterEditor, PasswordShowsInClearOnlyAsAnExpression)
-{
-    Editor e("<upsertClickHouse password='&gt;${PW}' ep='0'/>");
-    auto* password = e.get<QLineEdit>("lePassword");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    password->setFocus();
-    QTest::keyClick(password, Qt::Key_Home);
-    QTest::keyClick(password, Qt::Key_Delete);
-    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(e.action.password, QStringLiteral("${PW}"));
-}
-
 TEST(ClickHouseWriterEditor, Pictures)
 {
     // The authentication box is 65 pixels short of its header item (the

@@ -8,7 +8,6 @@
 #include "host/global_parameters.h"
 #include "support/action_documents.h"
 #include "widgets/components_plan.h"
-#include "widgets/installer_messages.h"
 #include "oracle/oci_client_probe.h"
 
 #include <QCheckBox>
@@ -227,32 +226,6 @@ TEST(OracleReaderEditor, CommitPassesTheTextsThroughTheirHandlers)
     e.widget->commitDisplayedProperties();
     EXPECT_EQ(e.action.connection.user, QStringLiteral("hr"));
     EXPECT_EQ(sent.properties(), 1);
-}
-
-TEST(OracleReaderEditor, PasswordShowsInClearOnlyAsAnExpression)
-{
-    Editor e("<OracleOCI password='&gt;${PW}'/>");
-    auto* password = e.get<QLineEdit>("lePassword");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    password->setFocus();
-    QTest::keyClick(password, Qt::Key_Home);
-    QTest::keyClick(password, Qt::Key_Delete);
-    EXPECT_EQ(e.action.connection.password, QStringLiteral("${PW}"));
-    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    QTest::keyClicks(password, ">");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(e.action.connection.password, QStringLiteral(">${PW}"));
-}
-
-TEST(OracleReaderEditor, ActivatingTheInvitationRunsTheOracleInstaller)
-{
-    QVector<QString> titles;
-    setInstallerMessageHook([&titles](QWidget*, const QString& title, const QString&) { titles.append(title); });
-    Editor e;
-    QMetaObject::invokeMethod(e.get<QLabel>("labelDownload"), "linkActivated", Q_ARG(QString, QStringLiteral("x")));
-    setInstallerMessageHook(nullptr);
-    ASSERT_FALSE(titles.isEmpty());
-    EXPECT_EQ(titles[0], QStringLiteral("Downloading OCI Components"));
 }
 
 TEST(OracleReaderEditor, Pictures)

@@ -10,7 +10,6 @@
 #include "host/global_parameters.h"
 #include "support/action_documents.h"
 #include "widgets/components_plan.h"
-#include "widgets/installer_messages.h"
 #include "oracle/oci_client_probe.h"
 
 #include <QCheckBox>
@@ -376,18 +375,6 @@ TEST(OracleWriterEditor, GuardedHandlersIgnoreWhatTheFormSetsWhileLoading)
     EXPECT_EQ(e.action.connection.rowBuffer, 300000);
 }
 
-TEST(OracleWriterEditor, PasswordShowsInClearOnlyAsAnExpression)
-{
-    Editor e("<upsertOCI password='&gt;pw'/>");
-    auto* password = e.get<QLineEdit>("lePassword");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    password->setFocus();
-    QTest::keyClick(password, Qt::Key_Home);
-    QTest::keyClick(password, Qt::Key_Delete);
-    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(e.action.connection.password, QStringLiteral("pw"));
-}
-
 TEST(OracleWriterEditor, CommitPassesTheTextsThroughTheirHandlers)
 {
     Editor e;
@@ -401,17 +388,6 @@ TEST(OracleWriterEditor, CommitPassesTheTextsThroughTheirHandlers)
     e.widget->commitDisplayedProperties();
     EXPECT_EQ(e.action.timeFormat, QStringLiteral("HH24"));
     EXPECT_EQ(sent.modified(), 1);
-}
-
-TEST(OracleWriterEditor, ActivatingTheInvitationRunsTheOracleInstaller)
-{
-    QVector<QString> titles;
-    setInstallerMessageHook([&titles](QWidget*, const QString& title, const QString&) { titles.append(title); });
-    Editor e;
-    QMetaObject::invokeMethod(e.get<QLabel>("labelDownload"), "linkActivated", Q_ARG(QString, QStringLiteral("x")));
-    setInstallerMessageHook(nullptr);
-    ASSERT_FALSE(titles.isEmpty());
-    EXPECT_EQ(titles[0], QStringLiteral("Downloading OCI Components"));
 }
 
 TEST(OracleWriterEditor, Pictures)

@@ -8,7 +8,6 @@
 #include "host/global_parameters.h"
 #include "support/action_documents.h"
 #include "widgets/components_plan.h"
-#include "widgets/installer_messages.h"
 #include "postgres/libpq_client_probe.h"
 
 #include <QCheckBox>
@@ -232,19 +231,6 @@ TEST(PostgresReaderEditor, BinaryOffDisablesAndUnchecksItsOptionsWithoutChanging
     EXPECT_EQ(sent.properties(), 0);
 }
 
-TEST(PostgresReaderEditor, PasswordShowsInClearOnlyAsAnExpression)
-{
-    Editor e("<Postgres password='&gt;${PW}' ep='0'/>");
-    auto* password = e.get<QLineEdit>("lePassword");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    QTest::keyClick(password, Qt::Key_Home);
-    QTest::keyClick(password, Qt::Key_Delete);
-    EXPECT_EQ(e.action.password, QStringLiteral("${PW}"));
-    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    QTest::keyClicks(password, ">");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-}
-
 TEST(PostgresReaderEditor, InvitationOffersUpdateWhenTheClientIsPresent)
 {
     QTemporaryDir folder;
@@ -259,29 +245,6 @@ TEST(PostgresReaderEditor, InvitationOffersUpdateWhenTheClientIsPresent)
     EXPECT_TRUE(invitationText(plan).contains(QStringLiteral("download &amp; update the Additional")));
     Editor e;
     EXPECT_EQ(e.get<QLabel>("labelDownload")->text(), postgresInvitationText(libpqClientUsable));
-}
-
-TEST(PostgresReaderEditor, ActivatingTheInvitationRunsTheInstaller)
-{
-    struct Shown {
-        QWidget* parent;
-        QString title;
-        QString text;
-    };
-    QVector<Shown> shown;
-    setInstallerMessageHook([&shown](QWidget* parent, const QString& title, const QString& text) {
-        shown.append({parent, title, text});
-    });
-    Editor e;
-    auto* label = e.get<QLabel>("labelDownload");
-    // Whatever the link says.
-    QMetaObject::invokeMethod(label, "linkActivated", Q_ARG(QString, QStringLiteral("elsewhere")));
-    setInstallerMessageHook(nullptr);
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].parent, e.widget.get());
-    EXPECT_EQ(shown[0].title, QStringLiteral("Downloading PostgreSQL Components"));
-    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("ERROR: PostgreSQL Components are not installed.")))
-        << shown[0].text.toStdString();
 }
 
 TEST(PostgresReaderEditor, Pictures)

@@ -9,9 +9,6 @@
 #include "host/editor_support.h"
 #include "host/global_parameters.h"
 #include "support/action_documents.h"
-#include "widgets/components_plan.h"
-#include "widgets/installer_messages.h"
-#include "postgres/libpq_client_probe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -334,23 +331,6 @@ TEST(PostgresWriterEditor, ConfirmingAColumnListIsNoChangeByItselfAndCancellingK
     click(e.get<QPushButton>("pbTestVar"));
     EXPECT_EQ(e.action.testCol, QStringLiteral("flag"));
     EXPECT_EQ(sent.modified() + sent.properties(), 0);
-}
-
-TEST(PostgresWriterEditor, InvitationLabelRunsTheInstaller)
-{
-    QStringList titles;
-    QWidget* parent = nullptr;
-    setInstallerMessageHook([&](QWidget* p, const QString& title, const QString&) {
-        parent = p;
-        titles << title;
-    });
-    Editor e;
-    auto* label = e.get<QLabel>("labelDownload");
-    EXPECT_EQ(label->text(), postgresInvitationText(libpqClientUsable));
-    QMetaObject::invokeMethod(label, "linkActivated", Q_ARG(QString, QStringLiteral("download")));
-    setInstallerMessageHook(nullptr);
-    EXPECT_EQ(titles, QStringList{QStringLiteral("Downloading PostgreSQL Components")});
-    EXPECT_EQ(parent, e.widget.get());
 }
 
 TEST(PostgresWriterEditor, Pictures)

@@ -22,6 +22,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <string>
 #include <vector>
 
 using namespace editorprobe;
@@ -53,6 +54,7 @@ const EchoStep kExpressionSteps[] = {
 };
 
 struct ClickHouseReaderEditor {
+    static constexpr const char* name = "ClickHouseReaderEditor";
     using Action = ClickHouseReader;
     using Widget = Interface_ActionSelectClickHouse;
     static constexpr const char* document = "<ClickHouse password='&gt;${PW}' ep='0'/>";
@@ -62,6 +64,7 @@ struct ClickHouseReaderEditor {
 };
 
 struct ClickHouseWriterEditor {
+    static constexpr const char* name = "ClickHouseWriterEditor";
     using Action = ClickHouseWriter;
     using Widget = Interface_ActionInsertClickHouse;
     static constexpr const char* document = "<upsertClickHouse password='&gt;${PW}' ep='0'/>";
@@ -71,6 +74,7 @@ struct ClickHouseWriterEditor {
 };
 
 struct OracleReaderEditor {
+    static constexpr const char* name = "OracleReaderEditor";
     using Action = OracleReader;
     using Widget = Interface_ActionOCI;
     static constexpr const char* document = "<OracleOCI password='&gt;${PW}'/>";
@@ -80,6 +84,7 @@ struct OracleReaderEditor {
 };
 
 struct OracleWriterEditor {
+    static constexpr const char* name = "OracleWriterEditor";
     using Action = OracleWriter;
     using Widget = Interface_ActionUpsertOracle;
     static constexpr const char* document = "<upsertOCI password='&gt;pw'/>";
@@ -92,6 +97,7 @@ struct OracleWriterEditor {
 };
 
 struct PostgresReaderEditor {
+    static constexpr const char* name = "PostgresReaderEditor";
     using Action = PostgresReader;
     using Widget = Interface_ActionPostgre;
     static constexpr const char* document = "<Postgres password='&gt;${PW}' ep='0'/>";
@@ -108,6 +114,7 @@ struct PostgresReaderEditor {
 };
 
 struct PostgresWriterEditor {
+    static constexpr const char* name = "PostgresWriterEditor";
     using Action = PostgresWriter;
     using Widget = Interface_actionUpsertPostgre;
     static constexpr const char* document = "<upsertPostgre/>";
@@ -127,7 +134,11 @@ protected:
 
 using Editors = ::testing::Types<ClickHouseReaderEditor, ClickHouseWriterEditor, OracleReaderEditor,
                                  OracleWriterEditor, PostgresReaderEditor, PostgresWriterEditor>;
-TYPED_TEST_SUITE(EditorFields, Editors);
+struct EditorName {
+    template <typename Kind>
+    static std::string GetName(int) { return Kind::name; }
+};
+TYPED_TEST_SUITE(EditorFields, Editors, EditorName);
 
 } // namespace
 

@@ -314,9 +314,11 @@ void expectNothingMoves(QWidget* editor, Change change)
     const QMap<QString, QRect> before = placesOfShownWidgets(editor);
     change();
     const QMap<QString, QRect> after = placesOfShownWidgets(editor);
-    for (auto it = before.begin(); it != before.end(); ++it)
-        if (after.contains(it.key()))
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (after.contains(it.key())) {
             EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString() << " moved";
+        }
+    }
 }
 
 // The states of two editors, each shown at its first tab, line by line.

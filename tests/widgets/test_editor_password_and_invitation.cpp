@@ -44,7 +44,7 @@ struct EchoStep {
 struct Invitation {
     const char* title;
     const char* messageStart; // nullptr: not looked at
-    QString labelText;        // empty: not looked at
+    QString (*labelText)();   // nullptr: not looked at
 };
 
 const EchoStep kExpressionSteps[] = {
@@ -53,90 +53,85 @@ const EchoStep kExpressionSteps[] = {
     {"an expression again it reads in clear", 0, ">", QLineEdit::Normal, ">${PW}"},
 };
 
-struct ClickHouseReaderEditor {
-    static constexpr const char* name = "ClickHouseReaderEditor";
-    using Action = ClickHouseReader;
-    using Widget = Interface_ActionSelectClickHouse;
-    static constexpr const char* document = "<ClickHouse password='&gt;${PW}' ep='0'/>";
-    static QString password(const Action& a) { return a.password; }
-    static std::vector<EchoStep> echo() { return {std::begin(kExpressionSteps), std::end(kExpressionSteps)}; }
-    static std::vector<Invitation> invitation() { return {}; }
+// One editor's table: its document with a password, the steps in the
+// password field and what its invitation shows.
+struct Table {
+    const char* document;
+    std::vector<EchoStep> echo;
+    std::vector<Invitation> invitation;
 };
 
-struct ClickHouseWriterEditor {
-    static constexpr const char* name = "ClickHouseWriterEditor";
-    using Action = ClickHouseWriter;
-    using Widget = Interface_ActionInsertClickHouse;
-    static constexpr const char* document = "<upsertClickHouse password='&gt;${PW}' ep='0'/>";
-    static QString password(const Action& a) { return a.password; }
-    static std::vector<EchoStep> echo() { return {kExpressionSteps[0], kExpressionSteps[1]}; }
-    static std::vector<Invitation> invitation() { return {}; }
+template <typename A, typename W>
+struct Kind {
+    using Action = A;
+    using Widget = W;
+    static const char* const name;
+    static const Table table;
 };
 
-struct OracleReaderEditor {
-    static constexpr const char* name = "OracleReaderEditor";
-    using Action = OracleReader;
-    using Widget = Interface_ActionOCI;
-    static constexpr const char* document = "<OracleOCI password='&gt;${PW}'/>";
-    static QString password(const Action& a) { return a.connection.password; }
-    static std::vector<EchoStep> echo() { return {std::begin(kExpressionSteps), std::end(kExpressionSteps)}; }
-    static std::vector<Invitation> invitation() { return {{"Downloading OCI Components", nullptr, QString()}}; }
-};
+using ClickHouseReaderEditor = Kind<ClickHouseReader, Interface_ActionSelectClickHouse>;
+using ClickHouseWriterEditor = Kind<ClickHouseWriter, Interface_ActionInsertClickHouse>;
+using OracleReaderEditor = Kind<OracleReader, Interface_ActionOCI>;
+using OracleWriterEditor = Kind<OracleWriter, Interface_ActionUpsertOracle>;
+using PostgresReaderEditor = Kind<PostgresReader, Interface_ActionPostgre>;
+using PostgresWriterEditor = Kind<PostgresWriter, Interface_actionUpsertPostgre>;
 
-struct OracleWriterEditor {
-    static constexpr const char* name = "OracleWriterEditor";
-    using Action = OracleWriter;
-    using Widget = Interface_ActionUpsertOracle;
-    static constexpr const char* document = "<upsertOCI password='&gt;pw'/>";
-    static QString password(const Action& a) { return a.connection.password; }
-    static std::vector<EchoStep> echo()
-    {
-        return {kExpressionSteps[0], {"no longer an expression it is hidden", Qt::Key_Delete, "", QLineEdit::Password, "pw"}};
-    }
-    static std::vector<Invitation> invitation() { return {{"Downloading OCI Components", nullptr, QString()}}; }
-};
+const std::vector<EchoStep> kAllExpressionSteps(std::begin(kExpressionSteps), std::end(kExpressionSteps));
+const Invitation kOciInvitation{"Downloading OCI Components", nullptr, nullptr};
 
-struct PostgresReaderEditor {
-    static constexpr const char* name = "PostgresReaderEditor";
-    using Action = PostgresReader;
-    using Widget = Interface_ActionPostgre;
-    static constexpr const char* document = "<Postgres password='&gt;${PW}' ep='0'/>";
-    static QString password(const Action& a) { return a.password; }
-    static std::vector<EchoStep> echo()
-    {
-        return {kExpressionSteps[0], kExpressionSteps[1],
-                {"an expression again it reads in clear", 0, ">", QLineEdit::Normal, nullptr}};
-    }
-    static std::vector<Invitation> invitation()
-    {
-        return {{"Downloading PostgreSQL Components", "ERROR: PostgreSQL Components are not installed.", QString()}};
-    }
-};
+template <>
+const char* const ClickHouseReaderEditor::name = "ClickHouseReaderEditor";
+template <>
+const Table ClickHouseReaderEditor::table{"<ClickHouse password='&gt;${PW}' ep='0'/>", kAllExpressionSteps, {}};
+template <>
+const char* const ClickHouseWriterEditor::name = "ClickHouseWriterEditor";
+template <>
+const Table ClickHouseWriterEditor::table{
+    "<upsertClickHouse password='&gt;${PW}' ep='0'/>", {kExpressionSteps[0], kExpressionSteps[1]}, {}};
+template <>
+const char* const OracleReaderEditor::name = "OracleReaderEditor";
+template <>
+const Table OracleReaderEditor::table{"<OracleOCI password='&gt;${PW}'/>", kAllExpressionSteps, {kOciInvitation}};
+template <>
+const char* const OracleWriterEditor::name = "OracleWriterEditor";
+template <>
+const Table OracleWriterEditor::table{
+    "<upsertOCI password='&gt;pw'/>",
+    {kExpressionSteps[0], {"no longer an expression it is hidden", Qt::Key_Delete, "", QLineEdit::Password, "pw"}},
+    {kOciInvitation}};
+template <>
+const char* const PostgresReaderEditor::name = "PostgresReaderEditor";
+template <>
+const Table PostgresReaderEditor::table{
+    "<Postgres password='&gt;${PW}' ep='0'/>",
+    {kExpressionSteps[0], kExpressionSteps[1], {"an expression again it reads in clear", 0, ">", QLineEdit::Normal, nullptr}},
+    {{"Downloading PostgreSQL Components", "ERROR: PostgreSQL Components are not installed.", nullptr}}};
+template <>
+const char* const PostgresWriterEditor::name = "PostgresWriterEditor";
+template <>
+const Table PostgresWriterEditor::table{
+    "<upsertPostgre/>", {}, {{"Downloading PostgreSQL Components", nullptr, [] { return postgresInvitationText(libpqClientUsable); }}}};
 
-struct PostgresWriterEditor {
-    static constexpr const char* name = "PostgresWriterEditor";
-    using Action = PostgresWriter;
-    using Widget = Interface_actionUpsertPostgre;
-    static constexpr const char* document = "<upsertPostgre/>";
-    static QString password(const Action& a) { return a.password; }
-    static std::vector<EchoStep> echo() { return {}; }
-    static std::vector<Invitation> invitation()
-    {
-        return {{"Downloading PostgreSQL Components", nullptr, postgresInvitationText(libpqClientUsable)}};
-    }
-};
+// The password as the action holds it.
+template <typename Action>
+QString passwordOf(const Action& a)
+{
+    return a.password;
+}
+QString passwordOf(const OracleReader& a) { return a.connection.password; }
+QString passwordOf(const OracleWriter& a) { return a.connection.password; }
 
-template <typename Kind>
+template <typename K>
 class EditorFields : public ::testing::Test {
 protected:
-    using Editor = EditorUnderTest<typename Kind::Action, typename Kind::Widget>;
+    using Editor = EditorUnderTest<typename K::Action, typename K::Widget>;
 };
 
 using Editors = ::testing::Types<ClickHouseReaderEditor, ClickHouseWriterEditor, OracleReaderEditor,
                                  OracleWriterEditor, PostgresReaderEditor, PostgresWriterEditor>;
 struct EditorName {
-    template <typename Kind>
-    static std::string GetName(int) { return Kind::name; }
+    template <typename K>
+    static std::string GetName(int) { return K::name; }
 };
 TYPED_TEST_SUITE(EditorFields, Editors, EditorName);
 
@@ -144,26 +139,27 @@ TYPED_TEST_SUITE(EditorFields, Editors, EditorName);
 
 TYPED_TEST(EditorFields, PasswordShowsInClearOnlyAsAnExpression)
 {
-    typename TestFixture::Editor e(TypeParam::document);
+    typename TestFixture::Editor e(TypeParam::table.document);
     auto* password = e.template get<QLineEdit>("lePassword");
     ASSERT_NE(password, nullptr);
     password->setFocus();
     QTest::keyClick(password, Qt::Key_Home);
-    for (const EchoStep& step : TypeParam::echo()) {
+    for (const EchoStep& step : TypeParam::table.echo) {
         SCOPED_TRACE(step.guards);
         if (step.key)
             QTest::keyClick(password, Qt::Key(step.key));
         QTest::keyClicks(password, QString::fromUtf8(step.text));
         EXPECT_EQ(password->echoMode(), step.echo);
-        if (step.stored)
-            EXPECT_EQ(TypeParam::password(e.action), QString::fromUtf8(step.stored));
+        if (step.stored) {
+            EXPECT_EQ(passwordOf(e.action), QString::fromUtf8(step.stored));
+        }
     }
 }
 
 // Whatever the link says, the installer runs over the editor.
 TYPED_TEST(EditorFields, ActivatingTheInvitationRunsTheInstaller)
 {
-    for (const Invitation& expected : TypeParam::invitation()) {
+    for (const Invitation& expected : TypeParam::table.invitation) {
         SCOPED_TRACE(expected.title);
         struct Shown {
             QWidget* parent;
@@ -174,17 +170,19 @@ TYPED_TEST(EditorFields, ActivatingTheInvitationRunsTheInstaller)
         setInstallerMessageHook([&shown](QWidget* parent, const QString& title, const QString& text) {
             shown.append({parent, title, text});
         });
-        typename TestFixture::Editor e(TypeParam::document);
+        typename TestFixture::Editor e(TypeParam::table.document);
         auto* label = e.template get<QLabel>("labelDownload");
         ASSERT_NE(label, nullptr);
-        if (!expected.labelText.isEmpty())
-            EXPECT_EQ(label->text(), expected.labelText);
+        if (expected.labelText) {
+            EXPECT_EQ(label->text(), expected.labelText());
+        }
         QMetaObject::invokeMethod(label, "linkActivated", Q_ARG(QString, QStringLiteral("elsewhere")));
         setInstallerMessageHook(nullptr);
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0].parent, e.widget.get());
         EXPECT_EQ(shown[0].title, QString::fromUtf8(expected.title));
-        if (expected.messageStart)
+        if (expected.messageStart) {
             EXPECT_TRUE(shown[0].text.startsWith(QString::fromUtf8(expected.messageStart))) << shown[0].text.toStdString();
+        }
     }
 }

@@ -7,7 +7,6 @@
 
 #include "host/global_parameters.h"
 #include "host/xml_node.h"
-#include "host/update_class_widget.h"
 
 #include "support/action_documents.h"
 
@@ -56,23 +55,6 @@ TEST(ClickHouseReaderSettings, EmptyNodeGivesTheDefaults)
     EXPECT_FALSE(r.noWarning);
     EXPECT_EQ(r.operation, 0);
     EXPECT_TRUE(r.col.isEmpty());
-    EXPECT_EQ(r.pinLayoutA, 1);
-    EXPECT_EQ(r.inputPinCount, 0);
-    EXPECT_EQ(r.pinLayoutB, 0);
-}
-
-TEST(ClickHouseReaderSettings, Descriptor)
-{
-    ClickHouseReader r(XMLNode::emptyNode(), nullptr);
-    EXPECT_STREQ(r.getName(), "ClickHouse");
-    EXPECT_EQ(r.getDescription(), QStringLiteral("Run SQL on a ClickHouse database"));
-    EXPECT_EQ(r.getTags(), QStringList{QStringLiteral("Uncommon")});
-    EXPECT_EQ(r.getKeywords(), (QStringList{"in", "database", "clickhouse", "sql", "import", "input", "select", "rows"}));
-    EXPECT_TRUE(std::unique_ptr<UpdateClassWidget>(r.createEditor(nullptr)));
-    std::unique_ptr<ActionItem> copy(
-        r.createFromXML(parseDocument("<ClickHouse version='3.68' retry='2' login='u'/>"), nullptr));
-    ASSERT_TRUE(dynamic_cast<ClickHouseReader*>(copy.get()));
-    EXPECT_EQ(static_cast<ClickHouseReader*>(copy.get())->retry, 2);
 }
 
 struct ReaderCase {
@@ -221,22 +203,6 @@ TEST(ClickHouseWriterSettings, EmptyNodeGivesTheDefaults)
     EXPECT_FALSE(w.runSQLClose);
     EXPECT_EQ(w.SQLClose, QStringLiteral("OPTIMIZE TABLE <table> ;"));
     EXPECT_EQ(w.statusMode, 0);
-    EXPECT_EQ(w.pinLayoutA, 2);
-    EXPECT_EQ(w.inputPinCount, 1);
-    EXPECT_EQ(w.pinLayoutB, 2);
-}
-
-TEST(ClickHouseWriterSettings, Descriptor)
-{
-    ClickHouseWriter w(XMLNode::emptyNode(), nullptr);
-    EXPECT_STREQ(w.getName(), "upsertClickHouse");
-    EXPECT_EQ(w.getDescription(), QStringLiteral("Insert rows into a ClickHouse database"));
-    EXPECT_EQ(w.getTags(), QStringList{QStringLiteral("Common")});
-    EXPECT_EQ(w.getKeywords(), (QStringList{"out", "database", "clickhouse", "sql", "export", "output", "insert", "rows"}));
-    EXPECT_TRUE(std::unique_ptr<UpdateClassWidget>(w.createEditor(nullptr)));
-    std::unique_ptr<ActionItem> copy(w.createFromXML(parseDocument("<upsertClickHouse table='t'/>"), nullptr));
-    ASSERT_TRUE(dynamic_cast<ClickHouseWriter*>(copy.get()));
-    EXPECT_EQ(static_cast<ClickHouseWriter*>(copy.get())->table, QStringLiteral("t"));
 }
 
 struct WriterCase {

@@ -10,10 +10,8 @@
 #include "host/xml_tools.h"
 
 #include "support/action_documents.h"
-#include "support/log_capture.h"
 #include "support/qt_printers.h"
 
-#include <QPixmap>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -201,8 +199,6 @@ std::unique_ptr<OracleReader> reader(const QString& text, GlobalParameters* para
 TEST(OracleReaderSettings, EmptyNodeGivesDefaults)
 {
     OracleReader action(XMLNode::emptyNode(), nullptr);
-    EXPECT_EQ(action.pinLayoutA, 1);
-    EXPECT_EQ(action.pinLayoutB, 0);
     EXPECT_EQ(action.connection.connString, QString(""));
     EXPECT_EQ(action.connection.user, QString(""));
     EXPECT_EQ(action.connection.password, QString(""));
@@ -348,9 +344,6 @@ const char* const writerDefaultChildren = ">\n  <keyCols></keyCols>\n  <updateCo
 TEST(OracleWriterSettings, EmptyNodeGivesDefaults)
 {
     OracleWriter action(XMLNode::emptyNode(), nullptr);
-    EXPECT_EQ(action.pinLayoutA, 2);
-    EXPECT_EQ(action.inputPinCount, 1);
-    EXPECT_EQ(action.pinLayoutB, 2);
     EXPECT_EQ(action.connection.connString, QString(""));
     EXPECT_EQ(action.connection.user, QString(""));
     EXPECT_EQ(action.connection.password, QString(""));
@@ -540,63 +533,6 @@ TEST(OracleWriterSettings, SavedWithPasswordLoadsBackTheSameSettings)
     const QString first = savedText(*action);
     const QString second = savedText(*loaded);
     EXPECT_EQ(withAttributeValue(second, "passwordc", "#"), withAttributeValue(first, "passwordc", "#"));
-}
-
-// Descriptors and the refused run ---------------------------------------------
-
-TEST(OracleActions, Descriptors)
-{
-    OracleReader reader(XMLNode::emptyNode(), nullptr);
-    EXPECT_STREQ(reader.getName(), "OracleOCI");
-    EXPECT_EQ(reader.getDescription(), QString("Download data from Oracle using the OCI protocol"));
-    EXPECT_EQ(reader.getTags(), QStringList({"Uncommon"}));
-    const QStringList readerKeywords{"in", "oracle", "sql", "oci", "import", "load", "input", "database"};
-    EXPECT_EQ(reader.getKeywords(), readerKeywords);
-    EXPECT_EQ(reader.getKeywords(), readerKeywords);
-
-    OracleWriter writer(XMLNode::emptyNode(), nullptr);
-    EXPECT_STREQ(writer.getName(), "upsertOCI");
-    EXPECT_EQ(writer.getDescription(), QString("Insert, Update or Delete rows into an Oracle database"));
-    EXPECT_EQ(writer.getTags(), QStringList({"Other"})); // the host's
-    const QStringList writerKeywords{"out",    "database", "oci",    "oracle", "sql", "export",
-                                     "output", "insert",   "update", "delete", "rows"};
-    EXPECT_EQ(writer.getKeywords(), writerKeywords);
-
-    QPixmap* icon = reader.getIcon(32);
-    ASSERT_TRUE(icon);
-    EXPECT_EQ(icon->width(), 32);
-    EXPECT_EQ(reader.getIcon(32), icon);
-    ASSERT_TRUE(writer.getIcon(24));
-    EXPECT_EQ(writer.getIcon(24)->width(), 24);
-}
-
-TEST(OracleActions, HelpPages)
-{
-    LogCapture log;
-    OracleReader(XMLNode::emptyNode(), nullptr).showHelp();
-    OracleWriter(XMLNode::emptyNode(), nullptr).showHelp();
-    ASSERT_EQ(log.lines.size(), 2);
-    EXPECT_TRUE(log.lines[0].text.contains("'5_2_26_oracle_oci_connector'")) << log.lines[0].text.toStdString();
-    EXPECT_TRUE(log.lines[1].text.contains("'5_27_24_oracle_writer'")) << log.lines[1].text.toStdString();
-}
-
-TEST(OracleActions, CreateFromXMLMakesTheSameTypeWithItsSettings)
-{
-    GlobalParameters parameters;
-    OracleReader reader(XMLNode::emptyNode(), nullptr);
-    std::unique_ptr<ActionItem> made(reader.createFromXML(parseDocument("<OracleOCI mode='2' SQLCol='q'/>"), &parameters));
-    auto* madeReader = dynamic_cast<OracleReader*>(made.get());
-    ASSERT_TRUE(madeReader);
-    EXPECT_EQ(madeReader->globalParameters, &parameters);
-    EXPECT_EQ(madeReader->mode, 2);
-    EXPECT_EQ(madeReader->SQLCol, QString("q"));
-
-    OracleWriter writer(XMLNode::emptyNode(), nullptr);
-    made.reset(writer.createFromXML(parseDocument("<upsertOCI operation='2' table='T'/>"), &parameters));
-    auto* madeWriter = dynamic_cast<OracleWriter*>(made.get());
-    ASSERT_TRUE(madeWriter);
-    EXPECT_EQ(madeWriter->operation, 2);
-    EXPECT_EQ(madeWriter->table, QString("T"));
 }
 
 } // namespace

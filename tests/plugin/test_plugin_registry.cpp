@@ -4,6 +4,7 @@
 #include "host/action_item.h"
 #include "host/dravik_plugin_interface.h"
 #include "host/editor_support.h"
+#include "host/update_class_widget.h"
 
 #include "support/action_documents.h"
 #include "support/log_capture.h"
@@ -42,26 +43,34 @@ struct Expected {
     int pinLayoutA;
     int inputPinCount;
     int pinLayoutB;
+    const char* changed;   // a document with settings other than the defaults
+    QStringList keeps;     // what its copy saves of them
 };
 
 // OracleOCI leaves inputPinCount at the host's value (0 in this host).
 const Expected registry[] = {
     {0, "OracleOCI", "Download data from Oracle using the OCI protocol", {"Uncommon"}, "5_2_26_oracle_oci_connector",
-     "oracle.svg", {"in", "oracle", "sql", "oci", "import", "load", "input", "database"}, 1, 0, 0},
+     "oracle.svg", {"in", "oracle", "sql", "oci", "import", "load", "input", "database"}, 1, 0, 0,
+     "<OracleOCI mode='2' SQLCol='q'/>", {"mode='2'", "SQLCol='q'"}},
     {1, "upsertOCI", "Insert, Update or Delete rows into an Oracle database", {"Other"}, "5_27_24_oracle_writer",
      "oracle_write.svg",
-     {"out", "database", "oci", "oracle", "sql", "export", "output", "insert", "update", "delete", "rows"}, 2, 1, 2},
+     {"out", "database", "oci", "oracle", "sql", "export", "output", "insert", "update", "delete", "rows"}, 2, 1, 2,
+     "<upsertOCI operation='2' table='T'/>", {"operation='2'", "table='T'"}},
     {2, "Postgres", "Run free-form SQL on a PostgreSQL database", {"Uncommon"}, "5_27_24_postgres_writer",
-     "postgre_read.svg", {"in", "database", "postgre", "sql", "import", "input", "select", "rows"}, 1, 1, 0},
+     "postgre_read.svg", {"in", "database", "postgre", "sql", "import", "input", "select", "rows"}, 1, 1, 0,
+     "<Postgres operation='1'/>", {"operation='1'"}},
     {3, "upsertPostgre", "Insert, Update or Delete rows into a PostgreSQL database", {"Common"},
      "5_27_24_postgres_writer", "postgre_write.svg",
-     {"out", "database", "postgre", "sql", "export", "output", "insert", "update", "rows"}, 2, 1, 2},
+     {"out", "database", "postgre", "sql", "export", "output", "insert", "update", "rows"}, 2, 1, 2,
+     "<upsertPostgre table='t'/>", {"table='t'"}},
     {4, "ClickHouse", "Run SQL on a ClickHouse database", {"Uncommon"}, "", "clickhouse2.svg",
-     {"in", "database", "clickhouse", "sql", "import", "input", "select", "rows"}, 1, 0, 0},
+     {"in", "database", "clickhouse", "sql", "import", "input", "select", "rows"}, 1, 0, 0,
+     "<ClickHouse version='3.68' retry='2' login='u'/>", {"retry='2'", "login='u'"}},
     {5, "upsertClickHouse", "Insert rows into a ClickHouse database", {"Common"}, "5_27_24_postgres_writer",
-     "clickhouse.svg", {"out", "database", "clickhouse", "sql", "export", "output", "insert", "rows"}, 2, 1, 2},
+     "clickhouse.svg", {"out", "database", "clickhouse", "sql", "export", "output", "insert", "rows"}, 2, 1, 2,
+     "<upsertClickHouse table='t'/>", {"table='t'"}},
     {6, "readCobol", "Read a Cobol-generated file", {"Uncommon"}, "", "cobol.svg", {"in", "read", "cobol", "file"}, 1,
-     0, 0},
+     0, 0, "<readCobol fileName='in/x.fdd'/>", {"fileName='in/x.fdd'"}},
 };
 
 bool hasVisiblePixel(const QImage& image)
@@ -172,6 +181,7 @@ TEST_F(PluginRegistry, EveryIndexGivesItsActionWithTheRegistryValues)
         EXPECT_EQ(action->inputPinCount, e.inputPinCount);
         EXPECT_EQ(action->pinLayoutB, e.pinLayoutB);
         EXPECT_EQ(action->globalParameters, nullptr);
+        EXPECT_TRUE(std::unique_ptr<UpdateClassWidget>(action->createEditor(nullptr))) << "no editor";
 
         const QStringList first = action->getKeywords();
         EXPECT_EQ(first, e.keywords);
@@ -236,6 +246,10 @@ TEST_F(PluginRegistry, IconsAreTheActionsResources)
         std::unique_ptr<ActionItem> other = create(e.index);
         EXPECT_EQ(other->getIcon(32), icon);
 
+        QPixmap* small = action->getIcon(24);
+        ASSERT_NE(small, nullptr);
+        EXPECT_EQ(small->size(), QSize(24, 24));
+
         QPixmap* large = action->getIcon(64);
         ASSERT_NE(large, nullptr);
         EXPECT_EQ(large->size(), QSize(64, 64));
@@ -280,6 +294,13 @@ TEST_F(PluginRegistry, CreateFromXMLAndCloneMakeTheSameType)
         ASSERT_NE(fromEmpty, nullptr);
         EXPECT_EQ(typeid(*fromEmpty), typeid(*action));
         EXPECT_EQ(savedText(*fromEmpty), text);
+
+        // A copy made from a changed document keeps its settings.
+        std::unique_ptr<ActionItem> changed(action->createFromXML(parseDocument(e.changed), &params));
+        ASSERT_NE(changed, nullptr);
+        EXPECT_EQ(typeid(*changed), typeid(*action));
+        for (const QString& kept : e.keeps)
+            EXPECT_TRUE(savedText(*changed).contains(kept)) << kept.toStdString() << " in " << savedText(*changed).toStdString();
 
         std::unique_ptr<ActionItem> copy(loaded->clone());
         ASSERT_NE(copy, nullptr);

@@ -195,6 +195,17 @@ bool namesTheLostServer(const QString& message)
            || message.contains("connection to server");
 }
 
+// The run failed without a crash, with one message a user can act on: the
+// server went away.
+void expectOneFailureNamingTheLostServer(const RunResult& result)
+{
+    EXPECT_TRUE(result.trap.isEmpty()) << result.trap.toStdString();
+    EXPECT_TRUE(result.hasError);
+    EXPECT_EQ(result.runStatus, GlobalParameters::Failed);
+    ASSERT_EQ(result.logTexts(1).size(), 1) << levelTexts(result).toStdString();
+    EXPECT_TRUE(namesTheLostServer(result.logTexts(1)[0])) << levelTexts(result).toStdString();
+}
+
 // The writer families: COPY, prepared single rows, prepared blocks, text batches.
 struct Family {
     const char* name;
@@ -224,37 +235,36 @@ protected:
 TEST_F(PostgresFaultRuns, EveryActionFailsClearlyWhileTheServerIsDown)
 {
     ASSERT_TRUE(server->stop());
-    for (int operation : {0, 1, 2}) {
-        SCOPED_TRACE(QString("reader operation %1").arg(operation).toStdString());
+    const struct {
+        const char* guards;
+        int readerOperation; // -1: the writer of the family
+        const Family* family;
+    } cases[] = {
+        {"whole-result reader", 0, nullptr},
+        {"row-by-row reader", 1, nullptr},
+        {"dynamic reader", 2, nullptr},
+        {"COPY writer", -1, &kFamilies[0]},
+        {"prepared rows writer", -1, &kFamilies[1]},
+        {"prepared blocks writer", -1, &kFamilies[2]},
+        {"text batches writer", -1, &kFamilies[3]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.guards);
         ActionHarness h;
-        h.setInput({textColumn("sql")}, {{text("SELECT 1")}});
-        auto r = reader(&h.params, "SELECT 1 AS one", operation);
+        std::unique_ptr<ActionItem> action;
+        if (c.family) {
+            h.setInput({integerColumn("id"), textColumn("name")}, numberedRows(10));
+            action = writer(&h.params, c.family->operation, c.family->block);
+        } else {
+            h.setInput({textColumn("sql")}, {{text("SELECT 1")}});
+            action = reader(&h.params, "SELECT 1 AS one", c.readerOperation);
+        }
         QElapsedTimer t;
         t.start();
-        const RunResult result = h.run(r.get());
+        const RunResult result = h.run(action.get());
         EXPECT_LT(t.elapsed(), 15000);
-        EXPECT_TRUE(result.trap.isEmpty()) << result.trap.toStdString();
-        EXPECT_TRUE(result.hasError);
-        EXPECT_EQ(result.runStatus, GlobalParameters::Failed);
+        expectOneFailureNamingTheLostServer(result);
         EXPECT_EQ(result.rows.size(), 0);
-        ASSERT_EQ(result.logTexts(1).size(), 1) << levelTexts(result).toStdString();
-        EXPECT_TRUE(namesTheLostServer(result.logTexts(1)[0])) << levelTexts(result).toStdString();
-    }
-    for (const Family& f : kFamilies) {
-        SCOPED_TRACE(f.name);
-        ActionHarness h;
-        h.setInput({integerColumn("id"), textColumn("name")}, numberedRows(10));
-        auto w = writer(&h.params, f.operation, f.block);
-        QElapsedTimer t;
-        t.start();
-        const RunResult result = h.run(w.get());
-        EXPECT_LT(t.elapsed(), 15000);
-        EXPECT_TRUE(result.trap.isEmpty()) << result.trap.toStdString();
-        EXPECT_TRUE(result.hasError);
-        EXPECT_EQ(result.runStatus, GlobalParameters::Failed);
-        EXPECT_EQ(result.rows.size(), 0);
-        ASSERT_EQ(result.logTexts(1).size(), 1) << levelTexts(result).toStdString();
-        EXPECT_TRUE(namesTheLostServer(result.logTexts(1)[0])) << levelTexts(result).toStdString();
     }
 }
 
@@ -277,11 +287,7 @@ TEST_F(PostgresFaultRuns, WriterInEveryFamilyWhenTheServerGoesAway)
             const RunResult result = h.run(w.get(), options);
             EXPECT_LT(t.elapsed(), 60000);
             EXPECT_TRUE(done);
-            EXPECT_TRUE(result.trap.isEmpty()) << result.trap.toStdString();
-            EXPECT_TRUE(result.hasError);
-            EXPECT_EQ(result.runStatus, GlobalParameters::Failed);
-            ASSERT_EQ(result.logTexts(1).size(), 1) << levelTexts(result).toStdString();
-            EXPECT_TRUE(namesTheLostServer(result.logTexts(1)[0])) << levelTexts(result).toStdString();
+            expectOneFailureNamingTheLostServer(result);
             EXPECT_LT(result.rows.size(), 3000);
             QStringList ok;
             const int status = result.columnNames.size() - 1;
@@ -314,11 +320,7 @@ TEST_F(PostgresFaultRuns, RowByRowReaderWhenTheServerGoesAway)
         const RunResult result = h.run(r.get(), options);
         EXPECT_LT(t.elapsed(), 120000);
         EXPECT_TRUE(done);
-        EXPECT_TRUE(result.trap.isEmpty()) << result.trap.toStdString();
-        EXPECT_TRUE(result.hasError);
-        EXPECT_EQ(result.runStatus, GlobalParameters::Failed);
-        ASSERT_EQ(result.logTexts(1).size(), 1) << levelTexts(result).toStdString();
-        EXPECT_TRUE(namesTheLostServer(result.logTexts(1)[0])) << levelTexts(result).toStdString();
+        expectOneFailureNamingTheLostServer(result);
         EXPECT_LT(result.rows.size(), 3000000);
         for (int i = 0; i < result.rows.size(); i += 997)
             ASSERT_EQ(result.rows[i][0].text, QString::number(i + 1));
@@ -343,12 +345,8 @@ TEST_F(PostgresFaultRuns, WholeResultReaderWhenTheServerGoesAwayDuringTheQuery)
         const RunResult result = h.run(r.get());
         fault_thread.join();
         EXPECT_LT(t.elapsed(), 60000);
-        EXPECT_TRUE(result.trap.isEmpty()) << result.trap.toStdString();
-        EXPECT_TRUE(result.hasError);
-        EXPECT_EQ(result.runStatus, GlobalParameters::Failed);
+        expectOneFailureNamingTheLostServer(result);
         EXPECT_EQ(result.rows.size(), 0);
-        ASSERT_EQ(result.logTexts(1).size(), 1) << levelTexts(result).toStdString();
-        EXPECT_TRUE(namesTheLostServer(result.logTexts(1)[0])) << levelTexts(result).toStdString();
     }
 }
 

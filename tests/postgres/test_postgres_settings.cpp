@@ -7,7 +7,6 @@
 #include "common/stored_password.h"
 #include "host/global_parameters.h"
 #include "host/xml_node.h"
-#include "host/update_class_widget.h"
 
 #include "support/action_documents.h"
 
@@ -163,9 +162,6 @@ TEST_F(Documents, ReaderFields)
     EXPECT_TRUE(defaults.trim);
     EXPECT_FALSE(defaults.binary || defaults.debug || defaults.returnNullRow || defaults.moneyIsFloat
                  || defaults.numIsFloat);
-    EXPECT_EQ(defaults.pinLayoutA, 1);
-    EXPECT_EQ(defaults.inputPinCount, 1);
-    EXPECT_EQ(defaults.pinLayoutB, 0);
 
     PostgresReader r(parse("<Postgres operation='2' sqlCol='cmd' binary='1' numIsFloat='1' trim='0' "
                            "pqoption='-c a=b'><sql>SELECT 2</sql></Postgres>"),
@@ -243,9 +239,6 @@ TEST_F(Documents, WriterFields)
     EXPECT_EQ(defaults.errorMode, 1);
     EXPECT_EQ(defaults.statusName, "Postgre_Status_1");
     EXPECT_TRUE(defaults.writeAllRows && defaults.writeAllColumns);
-    EXPECT_EQ(defaults.pinLayoutA, 2);
-    EXPECT_EQ(defaults.inputPinCount, 1);
-    EXPECT_EQ(defaults.pinLayoutB, 2);
 
     PostgresWriter w(parse("<upsertPostgre operation='9' rowSetBufferSize='50'><keyCols><s>a&lt;b</s><s>x,y</s>"
                            "<s> sp </s></keyCols><updateCols><s></s></updateCols></upsertPostgre>"),
@@ -254,28 +247,4 @@ TEST_F(Documents, WriterFields)
     EXPECT_EQ(w.rowSetBufferSize, 50);
     EXPECT_EQ(w.keyCols, QStringList({"a<b", "x,y", " sp "}));
     EXPECT_EQ(w.updateCols, QStringList({""}));
-}
-
-TEST(PostgresDescriptors, NamesTagsKeywords)
-{
-    PostgresReader r(XMLNode::emptyNode(), nullptr);
-    PostgresWriter w(XMLNode::emptyNode(), nullptr);
-    EXPECT_STREQ(r.getName(), "Postgres");
-    EXPECT_STREQ(w.getName(), "upsertPostgre");
-    EXPECT_EQ(r.getDescription(), "Run free-form SQL on a PostgreSQL database");
-    EXPECT_EQ(w.getDescription(), "Insert, Update or Delete rows into a PostgreSQL database");
-    EXPECT_EQ(r.getTags(), QStringList("Uncommon"));
-    EXPECT_EQ(w.getTags(), QStringList("Common"));
-    EXPECT_EQ(r.getKeywords(),
-              QStringList({"in", "database", "postgre", "sql", "import", "input", "select", "rows"}));
-    EXPECT_EQ(w.getKeywords(),
-              QStringList({"out", "database", "postgre", "sql", "export", "output", "insert", "update", "rows"}));
-    EXPECT_TRUE(std::unique_ptr<UpdateClassWidget>(r.createEditor(nullptr)));
-
-    std::unique_ptr<ActionItem> copy(r.createFromXML(parse("<Postgres operation='1'/>"), nullptr));
-    ASSERT_TRUE(copy);
-    EXPECT_STREQ(copy->getName(), "Postgres");
-    EXPECT_EQ(static_cast<PostgresReader*>(copy.get())->operation, 1);
-    std::unique_ptr<ActionItem> wcopy(w.createFromXML(parse("<upsertPostgre table='t'/>"), nullptr));
-    EXPECT_EQ(static_cast<PostgresWriter*>(wcopy.get())->table, "t");
 }

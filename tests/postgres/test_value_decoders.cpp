@@ -168,22 +168,48 @@ TEST(ValueDecoders, LongTextsGetLongHeaders)
     EXPECT_EQ(decode(pgdecode::hex, bytes), text(QString("01").repeated(100)));
 }
 
+// What a result column of each type becomes: its output type and the value
+// its bytes decode to, in binary and in text results.
 TEST(ColumnPlan, Table)
 {
     DecodeFlags binary;
     binary.binary = true;
-    EXPECT_EQ(planColumn(23, binary).metaType, 70);
-    EXPECT_EQ(planColumn(16, binary).metaType, 75);
-    EXPECT_EQ(planColumn(16, binary).nullCell, cells::nullInteger());
-    EXPECT_EQ(planColumn(20, binary).metaType, -1);
-    EXPECT_EQ(planColumn(2950, binary).decoder, pgdecode::hex);
-    EXPECT_FALSE(planColumn(650, binary).recognised);
     DecodeFlags floats = binary;
     floats.numIsFloat = true;
-    EXPECT_EQ(planColumn(1700, floats).metaType, 70);
+    const DecodeFlags textResult;
+    QByteArray uuid;
+    for (int i = 0; i < 16; ++i)
+        uuid.append(char(i));
+    const struct {
+        const char* guards;
+        Oid type;
+        DecodeFlags flags;
+        int metaType;
+        QByteArray bytes;
+        Value value;
+    } cases[] = {
+        {"binary int4 is a number", 23, binary, 70, be(-42, 4), number(-42)},
+        {"binary bool is an integer", 16, binary, 75, QByteArray("\x01", 1), integer(1)},
+        {"binary int8 stays text, whole", 20, binary, -1, be(INT64_MAX, 8), text("9223372036854775807")},
+        {"binary uuid is its bytes in hex", 2950, binary, -1, uuid, text("000102030405060708090A0B0C0D0E0F")},
+        {"binary numeric as float is a number", 1700, floats, 70, numeric(1, 0x4000, 3, {1, 2345, 6780}),
+         number(-12345.678)},
+        {"text int4 stays text", 23, textResult, -1, "42", text("42")},
+        {"text bool is an integer", 16, textResult, 75, "f", integer(0)},
+        {"text cidr is read as sent", 650, textResult, -1, "10.1.0.0/16", text("10.1.0.0/16")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.guards);
+        const ColumnPlan plan = planColumn(c.type, c.flags);
+        EXPECT_TRUE(plan.recognised);
+        EXPECT_EQ(plan.metaType, c.metaType);
+        ASSERT_NE(plan.decoder, nullptr);
+        EXPECT_EQ(decode(plan.decoder, c.bytes, plan.metaType), c.value);
+    }
+    // A NULL bool reads as a NULL of its integer column.
+    EXPECT_EQ(planColumn(16, binary).nullCell, cells::nullInteger());
+    // Money stays text even where numerics are read as numbers.
     EXPECT_EQ(planColumn(790, floats).metaType, -1);
-    DecodeFlags text;
-    EXPECT_EQ(planColumn(23, text).metaType, -1);
-    EXPECT_EQ(planColumn(16, text).metaType, 75);
-    EXPECT_TRUE(planColumn(650, text).recognised);
+    // A binary type the reader cannot decode is refused, not misread.
+    EXPECT_FALSE(planColumn(650, binary).recognised);
 }

@@ -22,7 +22,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace editorprobe {
 
@@ -97,10 +100,89 @@ inline QString screenshotFolder()
     return folder;
 }
 
+// A widget whose text may be cut at the form's fixed size, and why.
+struct AllowedCut {
+    const char* widget;
+    const char* why;
+};
+using AllowedCuts = std::vector<AllowedCut>;
+
+inline bool isAllowedCut(const QWidget* w, const AllowedCuts& allowed)
+{
+    return std::any_of(allowed.begin(), allowed.end(),
+                       [&](const AllowedCut& a) { return w->objectName() == QLatin1String(a.widget); });
+}
+
+inline std::string describe(const QWidget* w)
+{
+    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    const QRect g = w->geometry();
+    return QStringLiteral("%1 at %2,%3 %4x%5").arg(name).arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).toStdString();
+}
+
+// Whether the widget shows text that needs its size hint to be read whole:
+// labels, buttons, check boxes and combo boxes with something to show.
+inline bool showsText(const QWidget* w)
+{
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        return !l->text().isEmpty();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        return !b->text().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"));
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        return c->count() > 0;
+    return false;
+}
+
+// The text of the widget is cut: its size hint (a wrapped label's height
+// for its width) does not fit where the layout put it.
+inline bool textIsCut(const QWidget* w)
+{
+    auto* label = qobject_cast<const QLabel*>(w);
+    if (label && label->wordWrap())
+        return label->heightForWidth(w->width()) > w->height();
+    const QSize hint = w->sizeHint();
+    return hint.width() > w->width() || hint.height() > w->height();
+}
+
+// What a person sees of the window as shown now: no label, button or combo
+// box text cut, no two visible sibling widgets over each other, no widget
+// outside its parent (so none outside the window); a scroll area's content
+// may be larger than its view, which scrolls over it.
+inline void expectEverythingReadable(QWidget* window, const AllowedCuts& allowed = {})
+{
+    QApplication::processEvents();
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : widgets) {
+        if (!w->isVisible())
+            continue;
+        if (w != window && showsText(w) && !isAllowedCut(w, allowed)) {
+            EXPECT_FALSE(textIsCut(w)) << describe(w) << " cuts its text; it needs " << w->sizeHint().width() << "x"
+                                       << w->sizeHint().height();
+        }
+        QWidget* parent = w->parentWidget();
+        const bool scrolledContent = parent && qobject_cast<QScrollArea*>(parent->parentWidget())
+                                     && qobject_cast<QScrollArea*>(parent->parentWidget())->widget() == w;
+        if (w != window && parent && !w->isWindow() && !scrolledContent) {
+            EXPECT_TRUE(parent->rect().contains(w->geometry())) << describe(w) << " lies outside " << describe(parent);
+        }
+        QList<QWidget*> shown;
+        for (QObject* o : w->children()) {
+            auto* c = qobject_cast<QWidget*>(o);
+            if (c && c->isVisible() && !c->isWindow())
+                shown << c;
+        }
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << describe(shown[i]) << " overlaps " << describe(shown[j]);
+    }
+}
+
 // Writes <name>_<tab>.png for every tab of the editor's tabWidget, at the
 // editor's own size, and <name>_<tab>_whole.png of a tab's scrolled content
-// that does not fit.
-inline void writeScreenshots(QWidget* editor, const QString& name)
+// that does not fit; on every tab everything shown is readable.
+inline void writeScreenshots(QWidget* editor, const QString& name, const AllowedCuts& allowed = {})
 {
     const QSize size = editor->size();
     editor->show();
@@ -110,6 +192,8 @@ inline void writeScreenshots(QWidget* editor, const QString& name)
         tabs->setCurrentIndex(i);
         QApplication::processEvents();
         EXPECT_EQ(editor->size(), size);
+        SCOPED_TRACE(tabs->widget(i)->objectName().toStdString());
+        expectEverythingReadable(editor, allowed);
         const QString file = QStringLiteral("%1/%2_%3.png").arg(screenshotFolder(), name, tabs->widget(i)->objectName());
         EXPECT_TRUE(editor->grab().save(file)) << file.toStdString();
         for (QScrollArea* area : tabs->widget(i)->findChildren<QScrollArea*>()) {
@@ -144,6 +228,37 @@ struct EditorUnderTest {
     Action action;
     std::unique_ptr<Widget> widget;
 };
+
+// What one user change tells the host: nothing, that the document was
+// modified, or that the action's properties changed.
+enum class Notified { Nothing, Modified, Properties };
+
+// One change a user makes on a freshly opened editor, what the action then
+// holds and the one notification it sends; before runs first, uncounted.
+template <typename Editor, typename Action>
+struct ChangeCase {
+    const char* name;
+    std::function<void(Editor&)> change;
+    std::function<bool(const Action&)> stored;
+    Notified notified;
+    std::function<void(Editor&)> before = nullptr;
+};
+
+template <typename Editor, typename Action, size_t N>
+void expectEachChangeStoresAndNotifies(const ChangeCase<Editor, Action> (&cases)[N])
+{
+    for (const ChangeCase<Editor, Action>& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        if (c.before)
+            c.before(e);
+        Notifications sent;
+        c.change(e);
+        EXPECT_TRUE(c.stored(e.action));
+        EXPECT_EQ(sent.modified(), c.notified == Notified::Modified ? 1 : 0);
+        EXPECT_EQ(sent.properties(), c.notified == Notified::Properties ? 1 : 0);
+    }
+}
 
 // What a user sees of every named widget: whether it is hidden, enabled,
 // checked, and its text, value and range; one line a widget.
@@ -199,9 +314,11 @@ void expectNothingMoves(QWidget* editor, Change change)
     const QMap<QString, QRect> before = placesOfShownWidgets(editor);
     change();
     const QMap<QString, QRect> after = placesOfShownWidgets(editor);
-    for (auto it = before.begin(); it != before.end(); ++it)
-        if (after.contains(it.key()))
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (after.contains(it.key())) {
             EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString() << " moved";
+        }
+    }
 }
 
 // The states of two editors, each shown at its first tab, line by line.

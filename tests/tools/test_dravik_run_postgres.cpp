@@ -161,42 +161,55 @@ TEST(DravikRunPostgres, RejectedQueryFailsTheRun)
     EXPECT_TRUE(r.out.isEmpty());
 }
 
-// SIGINT reaches a query that is running: the action is woken, the query is
-// cancelled and the program ends at once with 130.
+// SIGINT reaches a query that is running, row by row or whole: the action is
+// woken, the first signal cancels the query on the server and the program
+// ends at once with 130.
 TEST(DravikRunPostgres, SignalCancelsARunningQuery)
 {
     REQUIRE_PG_SERVER();
-    Workspace ws;
-    const QString marker = tableName("sleeper");
-    ws.write(QStringLiteral("sleep.xml"),
-             readerDocument("select '" + marker + "' as tag, pg_sleep(120)", " operation='1'"));
-    QProcess process;
-    process.setWorkingDirectory(ws.path(QString()));
-    process.start(dravikrun::programPath(), {QStringLiteral("sleep.xml")});
-    ASSERT_TRUE(process.waitForStarted());
-    // Wait until the server runs the query.
-    QElapsedTimer timer;
-    timer.start();
-    const QString running = "select count(*) from pg_stat_activity where state = 'active' and query like '%" + marker
-                            + "%' and query not like '%pg_stat_activity%'";
-    while (pgtest::server().psql(running) != "1") {
-        ASSERT_LT(timer.elapsed(), 30000) << "the query never started";
-        ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
-        process.waitForFinished(100);
+    const struct {
+        const char* guards;
+        const char* marker;
+        const char* operation;
+        int withinMs;
+    } cases[] = {
+        {"a row-by-row query is woken and cancelled", "sleeper", " operation='1'", 20000},
+        {"a whole-result query is cancelled by the first signal", "stubborn", "", 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.guards);
+        Workspace ws;
+        const QString marker = tableName(c.marker);
+        ws.write(QStringLiteral("sleep.xml"), readerDocument("select '" + marker + "' as tag, pg_sleep(120)", c.operation));
+        QProcess process;
+        process.setWorkingDirectory(ws.path(QString()));
+        process.start(dravikrun::programPath(), {QStringLiteral("sleep.xml")});
+        ASSERT_TRUE(process.waitForStarted());
+        // Wait until the server runs the query.
+        QElapsedTimer timer;
+        timer.start();
+        const QString running = "select count(*) from pg_stat_activity where state = 'active' and query like '%"
+                                + marker + "%' and query not like '%pg_stat_activity%'";
+        while (pgtest::server().psql(running) != "1") {
+            ASSERT_LT(timer.elapsed(), 30000) << "the query never started";
+            ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+            process.waitForFinished(100);
+        }
+        timer.restart();
+        ::kill(pid_t(process.processId()), SIGINT);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_LT(timer.elapsed(), c.withinMs);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 130);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("INFO: Stopping the run on SIGINT."))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("INFO: 0 rows in, 0 rows out in "))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("Signal again"))) << err.toStdString();
+        // The server is no longer running it.
+        timer.restart();
+        while (pgtest::server().psql(running) != "0")
+            ASSERT_LT(timer.elapsed(), 20000) << "the query still runs";
     }
-    timer.restart();
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_LT(timer.elapsed(), 20000);
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 130);
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_TRUE(err.contains(QStringLiteral("INFO: Stopping the run on SIGINT."))) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("INFO: 0 rows in, 0 rows out in "))) << err.toStdString();
-    // The server is no longer running it.
-    timer.restart();
-    while (pgtest::server().psql(running) != "0")
-        ASSERT_LT(timer.elapsed(), 20000) << "the query still runs";
 }
 
 // The README's PostgreSQL examples, with the connection in the environment.
@@ -233,42 +246,6 @@ TEST(DravikRunPostgres, ExamplesRun)
                                    "1,Anvil,129.90,12.5,1987-03-14,2024-05-01 08:30:00,1\n"
                                    "4,Gr\xc3\xbc\xc3\x9f" "e,,,,,\n"));
     s.psql("drop table " + table + ", demo_items");
-}
-
-// A stop also reaches a whole-result query (operation 0): the first signal
-// cancels it on the server and ends the run.
-TEST(DravikRunPostgres, FirstSignalCancelsAWholeResultQuery)
-{
-    REQUIRE_PG_SERVER();
-    Workspace ws;
-    const QString marker = tableName("stubborn");
-    ws.write(QStringLiteral("sleep.xml"), readerDocument("select '" + marker + "' as tag, pg_sleep(120)"));
-    QProcess process;
-    process.setWorkingDirectory(ws.path(QString()));
-    process.start(dravikrun::programPath(), {QStringLiteral("sleep.xml")});
-    ASSERT_TRUE(process.waitForStarted());
-    QElapsedTimer timer;
-    timer.start();
-    const QString running = "select count(*) from pg_stat_activity where state = 'active' and query like '%" + marker
-                            + "%' and query not like '%pg_stat_activity%'";
-    while (pgtest::server().psql(running) != "1") {
-        ASSERT_LT(timer.elapsed(), 30000) << "the query never started";
-        ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
-        process.waitForFinished(100);
-    }
-    timer.restart();
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 130);
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_TRUE(err.contains(QStringLiteral("INFO: Stopping the run on SIGINT."))) << err.toStdString();
-    EXPECT_FALSE(err.contains(QStringLiteral("Signal again"))) << err.toStdString();
-    // The server is no longer running it.
-    timer.restart();
-    while (pgtest::server().psql(running) != "0")
-        ASSERT_LT(timer.elapsed(), 20000) << "the query still runs";
 }
 
 // A password may hold "${" when written with the ${$} escape; an unknown

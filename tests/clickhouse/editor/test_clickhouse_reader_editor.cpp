@@ -80,46 +80,31 @@ TEST(ClickHouseReaderEditor, ItemsAndRangesOfTheForm)
 
 TEST(ClickHouseReaderEditor, EachChangeStoresItsFieldAndNotifies)
 {
-    enum Kind { Modified, Properties };
-    struct Case {
-        const char* name;
-        std::function<void(Editor&)> change;
-        std::function<bool(const ClickHouseReader&)> stored;
-        Kind kind;
-    };
-    const Case cases[] = {
+    const ChangeCase<Editor, ClickHouseReader> cases[] = {
         {"url", [](Editor& e) { type(e.get<QLineEdit>("leConnString"), "x"); },
-         [](const ClickHouseReader& a) { return a.url == QLatin1String("http://ch.example:8123/x"); }, Modified},
+         [](const ClickHouseReader& a) { return a.url == QLatin1String("http://ch.example:8123/x"); }, Notified::Modified},
         {"login", [](Editor& e) { type(e.get<QLineEdit>("leUser"), "e"); },
-         [](const ClickHouseReader& a) { return a.login == QLatin1String("anne"); }, Modified},
+         [](const ClickHouseReader& a) { return a.login == QLatin1String("anne"); }, Notified::Modified},
         {"password", [](Editor& e) { type(e.get<QLineEdit>("lePassword"), "!"); },
-         [](const ClickHouseReader& a) { return a.password == QLatin1String("secret!"); }, Modified},
+         [](const ClickHouseReader& a) { return a.password == QLatin1String("secret!"); }, Notified::Modified},
         {"sql", [](Editor& e) { type(e.get<QPlainTextEdit>("pteSQLCode"), "0"); },
-         [](const ClickHouseReader& a) { return a.sql == QLatin1String("SELECT 20"); }, Properties},
+         [](const ClickHouseReader& a) { return a.sql == QLatin1String("SELECT 20"); }, Notified::Properties},
         {"bufferSize", [](Editor& e) { e.get<QSpinBox>("sbRowbuffer")->setValue(65); },
-         [](const ClickHouseReader& a) { return a.bufferSize == 65; }, Modified},
+         [](const ClickHouseReader& a) { return a.bufferSize == 65; }, Notified::Modified},
         {"retry", [](Editor& e) { e.get<QSpinBox>("sbNRetry")->setValue(2); },
-         [](const ClickHouseReader& a) { return a.retry == 2; }, Properties},
+         [](const ClickHouseReader& a) { return a.retry == 2; }, Notified::Properties},
         {"authenMode", [](Editor& e) { e.get<QComboBox>("cmbAuthenticate")->setCurrentIndex(0); },
-         [](const ClickHouseReader& a) { return a.authenMode == 0; }, Modified},
+         [](const ClickHouseReader& a) { return a.authenMode == 0; }, Notified::Modified},
         {"debug", [](Editor& e) { click(e.get<QCheckBox>("cbDebug")); },
-         [](const ClickHouseReader& a) { return !a.debug; }, Modified},
+         [](const ClickHouseReader& a) { return !a.debug; }, Notified::Modified},
         {"trim", [](Editor& e) { click(e.get<QCheckBox>("cbTrim")); },
-         [](const ClickHouseReader& a) { return a.trim; }, Properties},
+         [](const ClickHouseReader& a) { return a.trim; }, Notified::Properties},
         {"readOnly", [](Editor& e) { click(e.get<QCheckBox>("cbRO")); },
-         [](const ClickHouseReader& a) { return a.readOnly; }, Properties},
+         [](const ClickHouseReader& a) { return a.readOnly; }, Notified::Properties},
         {"noWarning", [](Editor& e) { click(e.get<QCheckBox>("cbNoWarning")); },
-         [](const ClickHouseReader& a) { return !a.noWarning; }, Modified},
+         [](const ClickHouseReader& a) { return !a.noWarning; }, Notified::Modified},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Editor e;
-        Notifications sent;
-        c.change(e);
-        EXPECT_TRUE(c.stored(e.action));
-        EXPECT_EQ(sent.modified(), c.kind == Modified ? 1 : 0);
-        EXPECT_EQ(sent.properties(), c.kind == Properties ? 1 : 0);
-    }
+    expectEachChangeStoresAndNotifies(cases);
 }
 
 TEST(ClickHouseReaderEditor, CommittingUnchangedWidgetsSaysNothing)
@@ -135,21 +120,6 @@ TEST(ClickHouseReaderEditor, CommittingUnchangedWidgetsSaysNothing)
         odd.widget->commitDisplayedProperties();
         EXPECT_EQ(odd.action.bufferSize, stored);
     }
-}
-
-TEST(ClickHouseReaderEditor, PasswordShowsInClearOnlyAsAnExpression)
-{
-    Editor e("<ClickHouse password='&gt;${PW}' ep='0'/>");
-    auto* password = e.get<QLineEdit>("lePassword");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    password->setFocus();
-    QTest::keyClick(password, Qt::Key_Home);
-    QTest::keyClick(password, Qt::Key_Delete);
-    EXPECT_EQ(e.action.password, QStringLiteral("${PW}"));
-    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    QTest::keyClicks(password, ">");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(e.action.password, QStringLiteral(">${PW}"));
 }
 
 TEST(ClickHouseReaderEditor, ClickingACheckedBoxStillStoresAndNotifies)

@@ -214,11 +214,13 @@ TEST(CobolEditor, Pictures)
 {
     Editor e;
     const QString folder = screenshotFolder();
+    expectEverythingReadable(e.widget.get());
     EXPECT_TRUE(e.widget->grab().save(folder + QStringLiteral("/interface_actionReadCobol.png")));
     Interface_GenFDD dialog(e.widget.get());
     dialog.show();
     QApplication::processEvents();
     EXPECT_EQ(dialog.size(), QSize(937, 533));
+    expectEverythingReadable(&dialog);
     EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/Interface_GenFDD.png")));
 }
 

@@ -8,7 +8,6 @@
 #include "host/global_parameters.h"
 #include "support/action_documents.h"
 #include "widgets/components_plan.h"
-#include "widgets/installer_messages.h"
 #include "oracle/oci_client_probe.h"
 
 #include <QCheckBox>
@@ -118,52 +117,37 @@ TEST(OracleReaderEditor, ItemsRangesAndTextsOfTheForm)
 // Each handler stores its field and sends the one notification it names.
 TEST(OracleReaderEditor, EachChangeStoresItsFieldAndNotifies)
 {
-    enum Kind { None, Properties };
-    struct Case {
-        const char* name;
-        std::function<void(Editor&)> change;
-        std::function<bool(const OracleReader&)> stored;
-        Kind kind;
-    };
-    const Case cases[] = {
+    const ChangeCase<Editor, OracleReader> cases[] = {
         {"connString", [](Editor& e) { type(e.get<QLineEdit>("leConnString"), "1"); },
-         [](const OracleReader& a) { return a.connection.connString == QLatin1String("db:1521/orcl1"); }, Properties},
+         [](const OracleReader& a) { return a.connection.connString == QLatin1String("db:1521/orcl1"); }, Notified::Properties},
         {"user", [](Editor& e) { type(e.get<QLineEdit>("leUser"), "2"); },
-         [](const OracleReader& a) { return a.connection.user == QLatin1String("scott2"); }, Properties},
+         [](const OracleReader& a) { return a.connection.user == QLatin1String("scott2"); }, Notified::Properties},
         {"password", [](Editor& e) { type(e.get<QLineEdit>("lePassword"), "!"); },
-         [](const OracleReader& a) { return a.connection.password == QLatin1String("tiger!"); }, Properties},
+         [](const OracleReader& a) { return a.connection.password == QLatin1String("tiger!"); }, Notified::Properties},
         {"SQL at the keystroke", [](Editor& e) { type(e.get<QPlainTextEdit>("pteSQLCode"), "x"); },
-         [](const OracleReader& a) { return a.SQL == QLatin1String("DELETE FROM tx"); }, Properties},
+         [](const OracleReader& a) { return a.SQL == QLatin1String("DELETE FROM tx"); }, Notified::Properties},
         {"rowBuffer", [](Editor& e) { type(e.get<QSpinBox>("sbRowbuffer"), "0"); },
-         [](const OracleReader& a) { return a.connection.rowBuffer == 2500; }, Properties},
+         [](const OracleReader& a) { return a.connection.rowBuffer == 2500; }, Notified::Properties},
         {"trim", [](Editor& e) { click(e.get<QCheckBox>("cbTrim")); },
-         [](const OracleReader& a) { return a.trim; }, Properties},
+         [](const OracleReader& a) { return a.trim; }, Notified::Properties},
         {"newMode", [](Editor& e) { click(e.get<QCheckBox>("cbNewMode")); },
-         [](const OracleReader& a) { return !a.newMode; }, None},
+         [](const OracleReader& a) { return !a.newMode; }, Notified::Nothing},
         {"numIsFloat", [](Editor& e) { click(e.get<QCheckBox>("cbNumIsFloat")); },
-         [](const OracleReader& a) { return !a.numIsFloat; }, None},
+         [](const OracleReader& a) { return !a.numIsFloat; }, Notified::Nothing},
         {"debug", [](Editor& e) { click(e.get<QCheckBox>("cbDebug")); },
-         [](const OracleReader& a) { return !a.debug; }, None},
+         [](const OracleReader& a) { return !a.debug; }, Notified::Nothing},
         {"dateFormat", [](Editor& e) { e.get<QComboBox>("cmbExtractDates")->setCurrentIndex(0); },
-         [](const OracleReader& a) { return a.dateFormat == 0; }, Properties},
+         [](const OracleReader& a) { return a.dateFormat == 0; }, Notified::Properties},
         {"mode", [](Editor& e) { e.get<QComboBox>("cmbMode")->setCurrentIndex(0); },
-         [](const OracleReader& a) { return a.mode == 0; }, None},
+         [](const OracleReader& a) { return a.mode == 0; }, Notified::Nothing},
         {"SQLCol", [](Editor& e) {
              e.get<QComboBox>("cmbMode")->setCurrentIndex(2);
              MainUI::presetColumnSelection(QStringList{QStringLiteral("code")});
              click(e.get<QPushButton>("pbSQL"));
          },
-         [](const OracleReader& a) { return a.SQLCol == QLatin1String("code"); }, None},
+         [](const OracleReader& a) { return a.SQLCol == QLatin1String("code"); }, Notified::Nothing},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Editor e;
-        Notifications sent;
-        c.change(e);
-        EXPECT_TRUE(c.stored(e.action));
-        EXPECT_EQ(sent.modified(), 0);
-        EXPECT_EQ(sent.properties(), c.kind == Properties ? 1 : 0);
-    }
+    expectEachChangeStoresAndNotifies(cases);
 }
 
 TEST(OracleReaderEditor, ColumnChoiceAsksForOneInputColumnAndKeepsACancelledOne)
@@ -242,32 +226,6 @@ TEST(OracleReaderEditor, CommitPassesTheTextsThroughTheirHandlers)
     e.widget->commitDisplayedProperties();
     EXPECT_EQ(e.action.connection.user, QStringLiteral("hr"));
     EXPECT_EQ(sent.properties(), 1);
-}
-
-TEST(OracleReaderEditor, PasswordShowsInClearOnlyAsAnExpression)
-{
-    Editor e("<OracleOCI password='&gt;${PW}'/>");
-    auto* password = e.get<QLineEdit>("lePassword");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    password->setFocus();
-    QTest::keyClick(password, Qt::Key_Home);
-    QTest::keyClick(password, Qt::Key_Delete);
-    EXPECT_EQ(e.action.connection.password, QStringLiteral("${PW}"));
-    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    QTest::keyClicks(password, ">");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(e.action.connection.password, QStringLiteral(">${PW}"));
-}
-
-TEST(OracleReaderEditor, ActivatingTheInvitationRunsTheOracleInstaller)
-{
-    QVector<QString> titles;
-    setInstallerMessageHook([&titles](QWidget*, const QString& title, const QString&) { titles.append(title); });
-    Editor e;
-    QMetaObject::invokeMethod(e.get<QLabel>("labelDownload"), "linkActivated", Q_ARG(QString, QStringLiteral("x")));
-    setInstallerMessageHook(nullptr);
-    ASSERT_FALSE(titles.isEmpty());
-    EXPECT_EQ(titles[0], QStringLiteral("Downloading OCI Components"));
 }
 
 TEST(OracleReaderEditor, Pictures)

@@ -10,7 +10,6 @@
 #include "host/global_parameters.h"
 #include "support/action_documents.h"
 #include "widgets/components_plan.h"
-#include "widgets/installer_messages.h"
 #include "oracle/oci_client_probe.h"
 
 #include <QCheckBox>
@@ -159,86 +158,70 @@ TEST(OracleWriterEditor, ItemsRangesAndTextsOfTheForm)
 // Each handler stores its field and sends the one notification it names.
 TEST(OracleWriterEditor, EachChangeStoresItsFieldAndNotifies)
 {
-    enum Kind { None, Modified, Properties };
-    struct Case {
-        const char* name;
-        std::function<void(Editor&)> change;
-        std::function<bool(const OracleWriter&)> stored;
-        Kind kind;
+    const auto automaticSqlOfAllColumns = [](Editor& e) {
+        e.get<QComboBox>("cmbSQLMode")->setCurrentIndex(0);
+        click(e.get<QRadioButton>("rbInsertAll"));
     };
-    const Case cases[] = {
+    const ChangeCase<Editor, OracleWriter> cases[] = {
         {"connString", [](Editor& e) { type(e.get<QLineEdit>("leConnString"), "1"); },
-         [](const OracleWriter& a) { return a.connection.connString == QLatin1String("db:1521/orcl1"); }, Properties},
+         [](const OracleWriter& a) { return a.connection.connString == QLatin1String("db:1521/orcl1"); }, Notified::Properties},
         {"user", [](Editor& e) { type(e.get<QLineEdit>("leUser"), "2"); },
-         [](const OracleWriter& a) { return a.connection.user == QLatin1String("scott2"); }, Properties},
+         [](const OracleWriter& a) { return a.connection.user == QLatin1String("scott2"); }, Notified::Properties},
         {"password", [](Editor& e) { type(e.get<QLineEdit>("lePassword"), "!"); },
-         [](const OracleWriter& a) { return a.connection.password == QLatin1String("tiger!"); }, Properties},
+         [](const OracleWriter& a) { return a.connection.password == QLatin1String("tiger!"); }, Notified::Properties},
         {"table", [](Editor& e) { type(e.get<QLineEdit>("leTable"), "2"); },
-         [](const OracleWriter& a) { return a.table == QLatin1String("ITEMS2"); }, Modified},
+         [](const OracleWriter& a) { return a.table == QLatin1String("ITEMS2"); }, Notified::Modified},
         {"testValue", [](Editor& e) { type(e.get<QLineEdit>("leEqualValue"), "s"); },
-         [](const OracleWriter& a) { return a.testValue == QLatin1String("Ys"); }, Modified},
+         [](const OracleWriter& a) { return a.testValue == QLatin1String("Ys"); }, Notified::Modified},
         {"dateFormat", [](Editor& e) { type(e.get<QLineEdit>("leDateFormat"), "Y"); },
-         [](const OracleWriter& a) { return a.dateFormat == QLatin1String("DD.MM.YYYYY"); }, Modified},
+         [](const OracleWriter& a) { return a.dateFormat == QLatin1String("DD.MM.YYYYY"); }, Notified::Modified},
         {"timeFormat", [](Editor& e) { type(e.get<QLineEdit>("leTimeFormat"), "S"); },
-         [](const OracleWriter& a) { return a.timeFormat == QLatin1String("HH24:MIS"); }, Modified},
+         [](const OracleWriter& a) { return a.timeFormat == QLatin1String("HH24:MIS"); }, Notified::Modified},
         {"dateTimeFormat", [](Editor& e) { type(e.get<QLineEdit>("leTimeStampFormat"), "S"); },
-         [](const OracleWriter& a) { return a.dateTimeFormat == QLatin1String("DD.MM.YYYY HH24:MIS"); }, Modified},
+         [](const OracleWriter& a) { return a.dateTimeFormat == QLatin1String("DD.MM.YYYY HH24:MIS"); }, Notified::Modified},
         {"statusName", [](Editor& e) { type(e.get<QLineEdit>("leStatusColName"), "2"); },
-         [](const OracleWriter& a) { return a.statusName == QLatin1String("st2"); }, Properties},
+         [](const OracleWriter& a) { return a.statusName == QLatin1String("st2"); }, Notified::Properties},
         {"delete", [](Editor& e) { click(e.get<QRadioButton>("rbDelete")); },
-         [](const OracleWriter& a) { return a.operation == OracleWriter::Delete; }, None},
+         [](const OracleWriter& a) { return a.operation == OracleWriter::Delete; }, Notified::Nothing},
         {"update", [](Editor& e) { click(e.get<QRadioButton>("rbDelete")); click(e.get<QRadioButton>("rbUpdate")); },
-         [](const OracleWriter& a) { return a.operation == OracleWriter::Update; }, None},
+         [](const OracleWriter& a) { return a.operation == OracleWriter::Update; }, Notified::Nothing},
         {"keyCols", [](Editor& e) {
              MainUI::presetColumnSelection(QStringList{QStringLiteral("a"), QStringLiteral("b")});
              click(e.get<QPushButton>("pbPrimaryKeys"));
          },
-         [](const OracleWriter& a) { return a.keyCols == QStringList{QStringLiteral("a"), QStringLiteral("b")}; }, None},
+         [](const OracleWriter& a) { return a.keyCols == QStringList{QStringLiteral("a"), QStringLiteral("b")}; }, Notified::Nothing},
         {"updateCols", [](Editor& e) {
              MainUI::presetColumnSelection(QStringList{QStringLiteral("c")});
              click(e.get<QPushButton>("pbColumnsToUpdate"));
          },
-         [](const OracleWriter& a) { return a.updateCols == QStringList{QStringLiteral("c")}; }, None},
+         [](const OracleWriter& a) { return a.updateCols == QStringList{QStringLiteral("c")}; }, Notified::Nothing},
         {"timeCols", [](Editor& e) {
              MainUI::presetColumnSelection(QStringList{QStringLiteral("t1"), QStringLiteral("t2")});
              click(e.get<QPushButton>("pbTimeColumns"));
          },
-         [](const OracleWriter& a) { return a.timeCols == QStringList{QStringLiteral("t1"), QStringLiteral("t2")}; }, None},
-        {"writeAllColumns", [](Editor& e) {
-             e.get<QComboBox>("cmbSQLMode")->setCurrentIndex(0);
-             Notifications().reset();
-             click(e.get<QRadioButton>("rbInsertAll"));
-         },
-         [](const OracleWriter& a) { return a.writeAllColumns; }, Modified},
+         [](const OracleWriter& a) { return a.timeCols == QStringList{QStringLiteral("t1"), QStringLiteral("t2")}; }, Notified::Nothing},
+        // Chosen again once the automatic statement holds all columns.
+        {"writeAllColumns", automaticSqlOfAllColumns, [](const OracleWriter& a) { return a.writeAllColumns; },
+         Notified::Modified, automaticSqlOfAllColumns},
         {"writeAllRows", [](Editor& e) { click(e.get<QRadioButton>("rbWriteAllRows")); },
-         [](const OracleWriter& a) { return a.writeAllRows; }, Modified},
+         [](const OracleWriter& a) { return a.writeAllRows; }, Notified::Modified},
         {"testCol", [](Editor& e) {
              MainUI::presetColumnSelection(QStringList{QStringLiteral("kind")});
              click(e.get<QPushButton>("pbTestVar"));
          },
-         [](const OracleWriter& a) { return a.testCol == QLatin1String("kind"); }, Modified},
+         [](const OracleWriter& a) { return a.testCol == QLatin1String("kind"); }, Notified::Modified},
         {"errorMode", [](Editor& e) { e.get<QComboBox>("cmbError")->setCurrentIndex(0); },
-         [](const OracleWriter& a) { return a.errorMode == OracleWriter::AlwaysAbort; }, Modified},
+         [](const OracleWriter& a) { return a.errorMode == OracleWriter::AlwaysAbort; }, Notified::Modified},
         {"minimumBind", [](Editor& e) { type(e.get<QSpinBox>("sbMinimumBind"), "0"); },
-         [](const OracleWriter& a) { return a.minimumBind == 640; }, Modified},
+         [](const OracleWriter& a) { return a.minimumBind == 640; }, Notified::Modified},
         {"rowBuffer", [](Editor& e) { type(e.get<QSpinBox>("spBufferRowSize"), "0"); },
-         [](const OracleWriter& a) { return a.connection.rowBuffer == 500; }, Modified},
+         [](const OracleWriter& a) { return a.connection.rowBuffer == 500; }, Notified::Modified},
         {"allowStrangeChars", [](Editor& e) { click(e.get<QCheckBox>("cbAllowStrangeChars")); },
-         [](const OracleWriter& a) { return !a.allowStrangeChars; }, Modified},
+         [](const OracleWriter& a) { return !a.allowStrangeChars; }, Notified::Modified},
         {"autoSQL", [](Editor& e) { e.get<QComboBox>("cmbSQLMode")->setCurrentIndex(0); },
-         [](const OracleWriter& a) { return a.autoSQL; }, Properties},
+         [](const OracleWriter& a) { return a.autoSQL; }, Notified::Properties},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Editor e;
-        Notifications sent;
-        c.change(e);
-        if (std::string(c.name) == "writeAllColumns")
-            sent.reset(), c.change(e);
-        EXPECT_TRUE(c.stored(e.action));
-        EXPECT_EQ(sent.modified(), c.kind == Modified ? 1 : 0);
-        EXPECT_EQ(sent.properties(), c.kind == Properties ? 1 : 0);
-    }
+    expectEachChangeStoresAndNotifies(cases);
 }
 
 TEST(OracleWriterEditor, ListChoiceAsksWithTheCurrentListAndKeepsACancelledOne)
@@ -392,18 +375,6 @@ TEST(OracleWriterEditor, GuardedHandlersIgnoreWhatTheFormSetsWhileLoading)
     EXPECT_EQ(e.action.connection.rowBuffer, 300000);
 }
 
-TEST(OracleWriterEditor, PasswordShowsInClearOnlyAsAnExpression)
-{
-    Editor e("<upsertOCI password='&gt;pw'/>");
-    auto* password = e.get<QLineEdit>("lePassword");
-    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    password->setFocus();
-    QTest::keyClick(password, Qt::Key_Home);
-    QTest::keyClick(password, Qt::Key_Delete);
-    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(e.action.connection.password, QStringLiteral("pw"));
-}
-
 TEST(OracleWriterEditor, CommitPassesTheTextsThroughTheirHandlers)
 {
     Editor e;
@@ -417,17 +388,6 @@ TEST(OracleWriterEditor, CommitPassesTheTextsThroughTheirHandlers)
     e.widget->commitDisplayedProperties();
     EXPECT_EQ(e.action.timeFormat, QStringLiteral("HH24"));
     EXPECT_EQ(sent.modified(), 1);
-}
-
-TEST(OracleWriterEditor, ActivatingTheInvitationRunsTheOracleInstaller)
-{
-    QVector<QString> titles;
-    setInstallerMessageHook([&titles](QWidget*, const QString& title, const QString&) { titles.append(title); });
-    Editor e;
-    QMetaObject::invokeMethod(e.get<QLabel>("labelDownload"), "linkActivated", Q_ARG(QString, QStringLiteral("x")));
-    setInstallerMessageHook(nullptr);
-    ASSERT_FALSE(titles.isEmpty());
-    EXPECT_EQ(titles[0], QStringLiteral("Downloading OCI Components"));
 }
 
 TEST(OracleWriterEditor, Pictures)

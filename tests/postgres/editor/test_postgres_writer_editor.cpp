@@ -9,9 +9,6 @@
 #include "host/editor_support.h"
 #include "host/global_parameters.h"
 #include "support/action_documents.h"
-#include "widgets/components_plan.h"
-#include "widgets/installer_messages.h"
-#include "postgres/libpq_client_probe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,69 +121,54 @@ TEST(PostgresWriterEditor, ItemsOfTheForm)
 
 TEST(PostgresWriterEditor, EachChangeStoresItsFieldAndNotifies)
 {
-    enum Kind { Modified, Properties, None };
-    struct Case {
-        const char* name;
-        std::function<void(Editor&)> change;
-        std::function<bool(const PostgresWriter&)> stored;
-        Kind kind;
-    };
-    const Case cases[] = {
+    const ChangeCase<Editor, PostgresWriter> cases[] = {
         {"host", [](Editor& e) { type(e.get<QLineEdit>("leHost"), "2"); },
-         [](const PostgresWriter& a) { return a.host == QLatin1String("db.example2"); }, Modified},
+         [](const PostgresWriter& a) { return a.host == QLatin1String("db.example2"); }, Notified::Modified},
         {"port", [](Editor& e) { type(e.get<QLineEdit>("lePort"), "1"); },
-         [](const PostgresWriter& a) { return a.port == QLatin1String("65431"); }, Modified},
+         [](const PostgresWriter& a) { return a.port == QLatin1String("65431"); }, Notified::Modified},
         {"db", [](Editor& e) { type(e.get<QLineEdit>("leDBName"), "x"); },
-         [](const PostgresWriter& a) { return a.db == QLatin1String("salesx"); }, Modified},
+         [](const PostgresWriter& a) { return a.db == QLatin1String("salesx"); }, Notified::Modified},
         {"login", [](Editor& e) { type(e.get<QLineEdit>("leLogin"), "e"); },
-         [](const PostgresWriter& a) { return a.login == QLatin1String("anne"); }, Modified},
+         [](const PostgresWriter& a) { return a.login == QLatin1String("anne"); }, Notified::Modified},
         {"password", [](Editor& e) { type(e.get<QLineEdit>("lePassword"), "!"); },
-         [](const PostgresWriter& a) { return a.password == QLatin1String("secret!"); }, Modified},
+         [](const PostgresWriter& a) { return a.password == QLatin1String("secret!"); }, Notified::Modified},
         {"table", [](Editor& e) { type(e.get<QLineEdit>("leTable"), "2"); },
-         [](const PostgresWriter& a) { return a.table == QLatin1String("items2"); }, Modified},
+         [](const PostgresWriter& a) { return a.table == QLatin1String("items2"); }, Notified::Modified},
         {"operation", [](Editor& e) { e.get<QComboBox>("cmbMode")->setCurrentIndex(8); },
-         [](const PostgresWriter& a) { return a.operation == 8; }, Modified},
+         [](const PostgresWriter& a) { return a.operation == 8; }, Notified::Modified},
         {"keyCols", [](Editor& e) {
              MainUI::presetColumnSelection(QStringList{QStringLiteral("a"), QStringLiteral("b")});
              click(e.get<QPushButton>("pbPrimaryKeys"));
          },
-         [](const PostgresWriter& a) { return a.keyCols == QStringList{QStringLiteral("a"), QStringLiteral("b")}; }, None},
+         [](const PostgresWriter& a) { return a.keyCols == QStringList{QStringLiteral("a"), QStringLiteral("b")}; }, Notified::Nothing},
         {"insertAll", [](Editor& e) { click(e.get<QRadioButton>("rbInsertAll")); },
-         [](const PostgresWriter& a) { return a.writeAllColumns; }, Modified},
+         [](const PostgresWriter& a) { return a.writeAllColumns; }, Notified::Modified},
         {"updateCols", [](Editor& e) {
              MainUI::presetColumnSelection(QStringList{QStringLiteral("c")});
              click(e.get<QPushButton>("pbColumnsToUpdate"));
          },
-         [](const PostgresWriter& a) { return a.updateCols == QStringList{QStringLiteral("c")}; }, None},
+         [](const PostgresWriter& a) { return a.updateCols == QStringList{QStringLiteral("c")}; }, Notified::Nothing},
         {"errorMode", [](Editor& e) { e.get<QComboBox>("cmbError")->setCurrentIndex(1); },
-         [](const PostgresWriter& a) { return a.errorMode == 1; }, Modified},
+         [](const PostgresWriter& a) { return a.errorMode == 1; }, Notified::Modified},
         {"writeAllRows", [](Editor& e) { click(e.get<QRadioButton>("rbWriteAllRows")); },
-         [](const PostgresWriter& a) { return a.writeAllRows; }, Modified},
+         [](const PostgresWriter& a) { return a.writeAllRows; }, Notified::Modified},
         {"testCol", [](Editor& e) {
              MainUI::presetColumnSelection(QStringList{QStringLiteral("kind")});
              click(e.get<QPushButton>("pbTestVar"));
          },
-         [](const PostgresWriter& a) { return a.testCol == QLatin1String("kind"); }, Modified},
+         [](const PostgresWriter& a) { return a.testCol == QLatin1String("kind"); }, Notified::Modified},
         {"testValue", [](Editor& e) { type(e.get<QLineEdit>("leEqualValue"), "N"); },
-         [](const PostgresWriter& a) { return a.testValue == QLatin1String("YN"); }, Modified},
+         [](const PostgresWriter& a) { return a.testValue == QLatin1String("YN"); }, Notified::Modified},
         {"bufferSize", [](Editor& e) { e.get<QSpinBox>("spBufferRowSize")->setValue(60); },
-         [](const PostgresWriter& a) { return a.rowSetBufferSize == 60; }, Modified},
+         [](const PostgresWriter& a) { return a.rowSetBufferSize == 60; }, Notified::Modified},
         {"autoCommit", [](Editor& e) { click(e.get<QRadioButton>("rbAutoCommit")); },
-         [](const PostgresWriter& a) { return a.commitInterval == 0; }, Modified},
+         [](const PostgresWriter& a) { return a.commitInterval == 0; }, Notified::Modified},
         {"commitSize", [](Editor& e) { e.get<QSpinBox>("spCommitSize")->setValue(800); },
-         [](const PostgresWriter& a) { return a.commitInterval == 800; }, Modified},
+         [](const PostgresWriter& a) { return a.commitInterval == 800; }, Notified::Modified},
         {"strangeChars", [](Editor& e) { click(e.get<QCheckBox>("cbAllowStrangeChars")); },
-         [](const PostgresWriter& a) { return !a.allowStrangeChars; }, Modified},
+         [](const PostgresWriter& a) { return !a.allowStrangeChars; }, Notified::Modified},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Editor e;
-        Notifications sent;
-        c.change(e);
-        EXPECT_TRUE(c.stored(e.action));
-        EXPECT_EQ(sent.modified(), c.kind == Modified ? 1 : 0);
-        EXPECT_EQ(sent.properties(), c.kind == Properties ? 1 : 0);
-    }
+    expectEachChangeStoresAndNotifies(cases);
 }
 
 TEST(PostgresWriterEditor, StatusNameAndSelectedRowsAndGroupingFromAutoCommit)
@@ -349,23 +331,6 @@ TEST(PostgresWriterEditor, ConfirmingAColumnListIsNoChangeByItselfAndCancellingK
     click(e.get<QPushButton>("pbTestVar"));
     EXPECT_EQ(e.action.testCol, QStringLiteral("flag"));
     EXPECT_EQ(sent.modified() + sent.properties(), 0);
-}
-
-TEST(PostgresWriterEditor, InvitationLabelRunsTheInstaller)
-{
-    QStringList titles;
-    QWidget* parent = nullptr;
-    setInstallerMessageHook([&](QWidget* p, const QString& title, const QString&) {
-        parent = p;
-        titles << title;
-    });
-    Editor e;
-    auto* label = e.get<QLabel>("labelDownload");
-    EXPECT_EQ(label->text(), postgresInvitationText(libpqClientUsable));
-    QMetaObject::invokeMethod(label, "linkActivated", Q_ARG(QString, QStringLiteral("download")));
-    setInstallerMessageHook(nullptr);
-    EXPECT_EQ(titles, QStringList{QStringLiteral("Downloading PostgreSQL Components")});
-    EXPECT_EQ(parent, e.widget.get());
 }
 
 TEST(PostgresWriterEditor, Pictures)

@@ -40,10 +40,10 @@ char* textCell(RowBuffer& buffer, const OLECHAR* units, uint32_t* count, bool tr
     *count = n;
     if (!cells::textFits(n))
         return nullptr;
-    char* cell = buffer.alloc(size_t(cells::headerSize(n + 1)) + size_t(n) * 2);
+    char* cell = buffer.alloc(cells::textCellSize(n));
     if (!cell)
         return nullptr;
-    return cells::writeTextCell(cell, reinterpret_cast<const QChar*>(units), n);
+    return cells::writeTextCell(cell, units, n);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ inline void putCodePoint(Byte*& out, uint32_t cp)
     }
     cp -= 0x10000;
     putUnit(out, 0xD800 + (cp >> 10));
-    putUnit(out, 0xDC00 + (cp & 0x3FF));
+    putUnit(out, 0xDC00 | (cp & 0x3FF));
 }
 
 // Bytes a text cell of count code units takes.

@@ -374,7 +374,7 @@ bool ClickHouseReader::parseLine(const char* begin, const char* end)
     if (column < 0)
         return true;
     close();
-    const uint32_t most = cells::kMaxHeaderValue - 1;
+    const uint32_t most = cells::kMaxTextUnits;
     if (rowNumber == 0)
         failRun(this, QStringLiteral("ClickHouse Error: the name of column %1 is too long for one cell (more than %2 "
                                      "characters).")

@@ -4,7 +4,7 @@
 
 #include "common/run_settings.h"
 
-#include "host/command_line.h"
+#include "host/detach.h"
 
 QueryRequest readerRequest(ClickHouseReader* reader, RunSettings& settings)
 {

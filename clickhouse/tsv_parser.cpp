@@ -1,7 +1,7 @@
 #include "tsv_parser.h"
 
-#include "host/cell_header.h"
 #include "common/cells.h"
+#include "host/text_cell.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,23 +11,8 @@
 
 namespace {
 
-inline void putUnit(unsigned char*& out, uint32_t unit)
-{
-    out[0] = static_cast<unsigned char>(unit);
-    out[1] = static_cast<unsigned char>(unit >> 8);
-    out += 2;
-}
-
-inline void putCodePoint(unsigned char*& out, uint32_t cp)
-{
-    if (cp < 0x10000) {
-        putUnit(out, cp);
-        return;
-    }
-    cp -= 0x10000;
-    putUnit(out, 0xD800 + (cp >> 10));
-    putUnit(out, 0xDC00 | (cp & 0x3FF));
-}
+using cells::putCodePoint;
+using cells::putUnit;
 
 inline bool isBlank(const unsigned char* unit)
 {
@@ -213,13 +198,10 @@ int parseTSVLine(const char* begin, const char* end, char* area, char** cells, i
             while (first < out && isBlank(first))
                 first += 2;
         }
-        const size_t units = (out - first) / 2;
-        if (units + 1 > cells::kMaxHeaderValue)
+        unsigned char* cell = cells::textCellBefore(first, size_t(out - first) / 2);
+        if (!cell)
             return c;
-        const uint32_t L = static_cast<uint32_t>(units + 1);
-        unsigned char* header = first - cells::headerSize(L);
-        cells::writeHeader(header, L);
-        cells[c] = reinterpret_cast<char*>(header);
+        cells[c] = reinterpret_cast<char*>(cell);
         out += 4;
     }
     for (; c < columns; ++c)

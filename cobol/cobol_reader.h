@@ -2,6 +2,7 @@
 // file. This file holds the settings; the run is apart.
 #pragma once
 
+#include "cobol/com/com_ptr.h"
 #include "host/row_buffer.h"
 #include "common/action_descriptors.h"
 
@@ -33,7 +34,7 @@ private:
     QString componentError();
 
     RowBuffer rowBuffer{50000};
-    void* component = nullptr; // the open reader; null when none exists
+    ComPtr component; // the open reader; null when none exists
     bool apartmentOpen = false;
     qint64 rowsDone = 0;
 };

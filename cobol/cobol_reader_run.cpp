@@ -3,6 +3,7 @@
 #include "cobol_reader.h"
 
 #include "cobol_component.h"
+#include "com/com_ptr.h"
 #include "com/com_runtime.h"
 #include "com/variant_text.h"
 
@@ -11,20 +12,20 @@
 #include "common/run_settings.h"
 
 #include <cstring>
+#include <utility>
 
 using namespace cobolcomponent;
 
 namespace {
 
 // An item of a collection by its 0-based number.
-HRESULT itemAt(void* collection, int index, void** out)
+HRESULT itemAt(const ComPtr& collection, int index, ComPtr* out)
 {
     VARIANT v;
     std::memset(&v, 0, sizeof v);
     v.vt = VT_I4;
     v.lVal = index;
-    *out = nullptr;
-    return callSlot<HRESULT>(collection, kItem, v, out);
+    return callSlot<HRESULT>(collection.get(), kItem, v, out->put());
 }
 
 // A text cell of the code units in the row buffer; trailing blanks, tabs and
@@ -39,10 +40,10 @@ char* textCell(RowBuffer& buffer, const OLECHAR* units, uint32_t* count, bool tr
     *count = n;
     if (!cells::textFits(n))
         return nullptr;
-    char* cell = buffer.alloc(size_t(cells::headerSize(n + 1)) + size_t(n) * 2);
+    char* cell = buffer.alloc(cells::textCellSize(n));
     if (!cell)
         return nullptr;
-    return cells::writeTextCell(cell, reinterpret_cast<const QChar*>(units), n);
+    return cells::writeTextCell(cell, units, n);
 }
 
 } // namespace
@@ -77,9 +78,8 @@ int CobolReader::close()
 void CobolReader::releaseComponent()
 {
     if (component) {
-        callSlot<HRESULT>(component, kClose);
-        Release(component);
-        component = nullptr;
+        callSlot<HRESULT>(component.get(), kClose);
+        component.reset();
     }
     if (apartmentOpen) {
         OleUninitialize();
@@ -95,7 +95,7 @@ char CobolReader::failAndRelease(const QString& text)
 
 QString CobolReader::componentError()
 {
-    return readerErrorText(component);
+    return readerErrorText(component.get());
 }
 
 char CobolReader::firstRow()
@@ -106,11 +106,10 @@ char CobolReader::firstRow()
         return 1;
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     apartmentOpen = SUCCEEDED(init);
-    void* created = nullptr;
-    const HRESULT made = CoCreateInstance(kReaderClass, nullptr, kClassContext, kReaderInterface, &created);
+    ComPtr created;
+    const HRESULT made = CoCreateInstance(kReaderClass, nullptr, kClassContext, kReaderInterface, created.put());
     if (FAILED(made) || !created) {
-        if (created)
-            Release(created);
+        created.reset(); // before the apartment closes
         const QString why = lastCreateError();
         return failAndRelease(
             QStringLiteral("Error: Cannot initialize COBOL Siber System library. You might need to:\n"
@@ -119,10 +118,10 @@ char CobolReader::firstRow()
                 .arg(componentLibraryPath(kReaderClass)) +
             (why.isEmpty() ? QString() : QStringLiteral("\n(%1)").arg(why)));
     }
-    component = created;
+    component = std::move(created);
 
     BSTR bpath = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(path.utf16()), uint32_t(path.size()));
-    const HRESULT opened = callSlot<HRESULT>(component, kOpen, bpath, int32_t(0), int32_t(1));
+    const HRESULT opened = callSlot<HRESULT>(component.get(), kOpen, bpath, int32_t(0), int32_t(1));
     SysFreeString(bpath);
     if (opened != S_OK) {
         const QString why = componentError();
@@ -131,37 +130,31 @@ char CobolReader::firstRow()
                                  (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
     }
 
-    void* layout = nullptr;
-    if (callSlot<HRESULT>(component, kFields, &layout) != S_OK || !layout) {
-        if (layout)
-            Release(layout);
+    ComPtr layout;
+    if (callSlot<HRESULT>(component.get(), kFields, layout.put()) != S_OK || !layout) {
+        layout.reset();
         return failAndRelease(QStringLiteral("Error: cannot read the meta data from the COBOL data file"));
     }
     int32_t count = 0;
-    callSlot<HRESULT>(layout, kCount, &count);
+    callSlot<HRESULT>(layout.get(), kCount, &count);
     if (count <= 0) {
-        Release(layout);
+        layout.reset();
         return failAndRelease(QStringLiteral("Error: No columns to extract from the COBOL data file?"));
     }
 
     OneRow* out = getOutputRowForOutputPin(0);
     out->setNumberOfColumns(count);
     for (int i = 0; i < count; ++i) {
-        void* field = nullptr;
-        if (itemAt(layout, i, &field) != S_OK || !field) {
-            if (field)
-                Release(field);
-            Release(layout);
+        ComPtr field;
+        if (itemAt(layout, i, &field) != S_OK || !field)
             return failRun(this, QStringLiteral("Error: Cannot get the column's name for column %1.").arg(i));
-        }
         BSTR name = nullptr;
-        callSlot<HRESULT>(field, kName, &name);
+        callSlot<HRESULT>(field.get(), kName, &name);
         // The name up to its terminator.
         out->setColName(i, name ? QString::fromUtf16(reinterpret_cast<const ushort*>(name)) : QString());
         SysFreeString(name);
-        Release(field);
     }
-    Release(layout);
+    layout.reset();
     computeFunction = static_cast<ComputeFunction>(&CobolReader::nextRow);
     return nextRow();
 }
@@ -170,39 +163,31 @@ char CobolReader::nextRow()
 {
     if (!component || (globalParameters && globalParameters->runStatus != GlobalParameters::Running))
         return 1;
-    const HRESULT next = callSlot<HRESULT>(component, kNextRecord);
+    const HRESULT next = callSlot<HRESULT>(component.get(), kNextRecord);
     if (next != S_OK) {
         if (next == kBadData)
             return failRun(this, QStringLiteral("Error: bad data in the COBOL data file: %1").arg(componentError()));
         return 1; // end of data
     }
-    void* record = nullptr;
-    if (callSlot<HRESULT>(component, kFields, &record) != S_OK || !record) {
-        if (record)
-            Release(record);
+    ComPtr record;
+    if (callSlot<HRESULT>(component.get(), kFields, record.put()) != S_OK || !record)
         return 1;
-    }
     rowBuffer.reset();
     OneRow* out = getOutputRowForOutputPin(0);
     char** cellsOut = out->getAllColForWrite();
     const int columns = out->sz();
     for (int i = 0; i < columns; ++i) {
-        void* field = nullptr;
-        if (itemAt(record, i, &field) != S_OK || !field) {
-            if (field)
-                Release(field);
-            Release(record);
+        ComPtr field;
+        if (itemAt(record, i, &field) != S_OK || !field)
             return failRun(this, QStringLiteral("Error: Cannot get the column's content for column %1 on row %2.")
                                      .arg(i)
                                      .arg(rowsDone));
-        }
         VARIANT value;
         std::memset(&value, 0, sizeof value);
-        const HRESULT got = callSlot<HRESULT>(field, kValue, &value);
-        Release(field);
+        const HRESULT got = callSlot<HRESULT>(field.get(), kValue, &value);
+        field.reset();
         if (got != S_OK) {
             VariantClear(&value);
-            Release(record);
             if (got == kBadData)
                 return failRun(this, QStringLiteral("Error: bad data in the COBOL data file at record %1, column %2: %3")
                                          .arg(rowsDone + 1)
@@ -222,7 +207,6 @@ char CobolReader::nextRow()
             if (!variantToText(value, &text)) {
                 const VARTYPE type = value.vt;
                 VariantClear(&value);
-                Release(record);
                 return failRun(this, QStringLiteral("Error: the value of column %1 on row %2 is %3, not text.")
                                          .arg(i)
                                          .arg(rowsDone)
@@ -234,7 +218,6 @@ char CobolReader::nextRow()
         }
         VariantClear(&value);
         if (!cell) {
-            Release(record);
             if (!cells::textFits(length))
                 return failRun(this, QStringLiteral("Error: the value of column %1 on row %2 has %3 characters; a "
                                                     "cell holds at most %4.")
@@ -247,7 +230,7 @@ char CobolReader::nextRow()
         cellsOut[i] = cell;
     }
     ++rowsDone;
-    Release(record);
+    record.reset();
     setRowReadyForOutput(0);
     return 0;
 }

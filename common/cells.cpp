@@ -10,15 +10,6 @@ const char kNullNumber[8] = {char(0xFF), char(0xFF), char(0xFF), char(0xFF),
                              char(0xFF), char(0xFF), char(0xFF), char(0xFF)};
 const char kNullInteger[4] = {char(0xFF), char(0xFF), char(0xFF), char(0xFF)};
 
-char* writeTextCell(char* dest, const QChar* units, uint32_t count)
-{
-    if (!textFits(count))
-        return nullptr;
-    int h = writeHeader(dest, count + 1);
-    std::memcpy(dest + h, units, size_t(count) * 2);
-    return dest;
-}
-
 QString textCellToString(const char* cell)
 {
     const char* units;

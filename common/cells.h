@@ -1,7 +1,7 @@
 // Shared constant cells and the writers' status cells.
 #pragma once
 
-#include "host/cell_header.h"
+#include "host/text_cell.h"
 
 #include <QString>
 
@@ -32,10 +32,6 @@ const StatusTable& clickHouseStatus(); // OK ERROR SKIPPED
 const StatusTable& oracleStatus();     // ... TOO_LONG NO_CHANGE NULL_KEY
 const StatusTable& postgresStatus();   // ... TOO_LONG NO_STATUS NOT_FOUND
 
-// Builds a text cell of the code units at dest (headerSize + 2 * size bytes);
-// returns dest, or null (nothing written) when the text does not fit in one
-// cell (textFits).
-char* writeTextCell(char* dest, const QChar* units, uint32_t count);
 // The text of a text cell (null QString for NULL).
 QString textCellToString(const char* cell);
 

@@ -57,10 +57,3 @@ QStringList commandLineToSL(const QString& commandLine)
         arguments.append(current);
     return arguments;
 }
-
-QString detach(const QString& text)
-{
-    if (text.isNull())
-        return QString();
-    return QString(text.constData(), text.size());
-}

@@ -10,5 +10,3 @@
 // single quotes takes the next character literally. An unclosed quote runs to
 // the end.
 QStringList commandLineToSL(const QString& commandLine);
-// An unshared copy of the text (safe to hand to another thread).
-QString detach(const QString& text);

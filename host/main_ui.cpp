@@ -14,7 +14,6 @@
 namespace {
 QMutex logMutex;
 MainUI::LogSink logSink;
-std::atomic<int> modifications{0};
 std::atomic<int> documentModifiedCalls{0};
 QMutex presetMutex;
 bool hasPreset = false;
@@ -100,22 +99,11 @@ int MainUI::LoggingInsert(int level, ActionItem* action, const QString& text)
 void MainUI::documentWasModified()
 {
     ++documentModifiedCalls;
-    ++modifications;
 }
 
 int MainUI::documentWasModifiedCount()
 {
     return documentModifiedCalls;
-}
-
-void MainUI::countModification()
-{
-    ++modifications;
-}
-
-int MainUI::modificationCount()
-{
-    return modifications;
 }
 
 void MainUI::presetColumnSelection(const QStringList& answer)

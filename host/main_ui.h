@@ -29,11 +29,6 @@ public:
     static void documentWasModified();
     // Calls of documentWasModified so far.
     static int documentWasModifiedCount();
-    // Changes of the document so far, of either kind: a host compares two
-    // readings to tell whether there are unsaved changes.
-    static int modificationCount();
-    // Counts one change of the document without a documentWasModified call.
-    static void countModification();
     static DravikGraph* editedGraph() { return nullptr; }
 
     // Shows a list of the column names known for the action's input pin and

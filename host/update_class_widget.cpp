@@ -1,7 +1,5 @@
 #include "update_class_widget.h"
 
-#include "main_ui.h"
-
 #include <atomic>
 
 namespace {
@@ -21,7 +19,6 @@ bool UpdateClassWidget::attemptShowCode(QString) { return false; }
 void UpdateClassWidget::propertiesChanged()
 {
     ++propertiesChangedCalls;
-    MainUI::countModification();
     emit outputShapeChanged();
 }
 

@@ -33,25 +33,15 @@ inline TextCell reserveText(RowBuffer& buffer, char** slot, uint64_t maxUnits)
     return TextCell{p ? p + h : nullptr, h};
 }
 
-inline void putUnit(char*& out, uint32_t unit)
-{
-    out[0] = char(unit & 0xFF);
-    out[1] = char(unit >> 8);
-    out += 2;
-}
+using cells::putUnit;
+using cells::putCodePoint;
 
 // Writes the header for the units written up to end; stores the cell.
 inline void finishText(char** slot, const TextCell& cell, char* end)
 {
-    const uint32_t count = uint32_t(end - cell.units) / 2;
-    if (count == 0) {
-        *slot = cells::emptyText();
-        return;
-    }
-    const int h = cells::headerSize(count + 1);
-    char* start = cell.units - h;
-    cells::writeHeader(start, count + 1);
-    *slot = start;
+    const size_t count = size_t(end - cell.units) / 2;
+    // reserveText left room for the header of every count up to the reserved one.
+    *slot = count == 0 ? cells::emptyText() : cells::textCellBefore(cell.units, count);
 }
 
 // A text cell of n ASCII characters.

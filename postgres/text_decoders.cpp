@@ -43,12 +43,7 @@ char* decodeUtf8(const unsigned char* s, const unsigned char* end, char* out)
         for (int i = 1; i <= extra; ++i)
             cp = (cp << 6) | (s[i] & 0x3F);
         s += extra + 1;
-        if (cp > 0xFFFF) {
-            putUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
-            putUnit(out, 0xDC00 + (cp & 0x3FF));
-        } else {
-            putUnit(out, cp);
-        }
+        putCodePoint(out, cp);
     }
     return out;
 }

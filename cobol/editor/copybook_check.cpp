@@ -2,6 +2,7 @@
 #include "copybook_check.h"
 
 #include "cobol/cobol_component.h"
+#include "cobol/com/com_ptr.h"
 #include "cobol/com/com_runtime.h"
 
 #include <QDir>
@@ -26,11 +27,9 @@ QString takeText(BSTR s)
 CopybookCheck openTrial(const QString& fdd)
 {
     CopybookCheck result;
-    void* reader = nullptr;
-    const HRESULT made = CoCreateInstance(kReaderClass, nullptr, kClassContext, kReaderInterface, &reader);
+    ComPtr reader;
+    const HRESULT made = CoCreateInstance(kReaderClass, nullptr, kClassContext, kReaderInterface, reader.put());
     if (FAILED(made) || !reader) {
-        if (reader)
-            Release(reader);
         result.noComponent = true;
         result.error = QStringLiteral("Error: Cannot initialize COBOL Siber System library, which reads the record "
                                       "description first. You might need to:\n"
@@ -43,38 +42,35 @@ CopybookCheck openTrial(const QString& fdd)
         return result;
     }
     BSTR path = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(fdd.utf16()), uint32_t(fdd.size()));
-    const HRESULT opened = callSlot<HRESULT>(reader, kOpen, path, int32_t(0), int32_t(1));
+    const HRESULT opened = callSlot<HRESULT>(reader.get(), kOpen, path, int32_t(0), int32_t(1));
     SysFreeString(path);
     if (opened != S_OK) {
-        result.error = readerErrorText(reader);
+        result.error = readerErrorText(reader.get());
         if (result.error.isEmpty())
             result.error = QStringLiteral("the record description is refused");
     } else {
-        void* layout = nullptr;
-        if (callSlot<HRESULT>(reader, kFields, &layout) == S_OK && layout) {
+        ComPtr layout;
+        if (callSlot<HRESULT>(reader.get(), kFields, layout.put()) == S_OK && layout) {
             int32_t count = 0;
-            callSlot<HRESULT>(layout, kCount, &count);
+            callSlot<HRESULT>(layout.get(), kCount, &count);
             for (int i = 0; i < count; ++i) {
                 VARIANT index;
                 std::memset(&index, 0, sizeof index);
                 index.vt = VT_I4;
                 index.lVal = i;
-                void* field = nullptr;
-                if (callSlot<HRESULT>(layout, kItem, index, &field) != S_OK || !field)
+                ComPtr field;
+                if (callSlot<HRESULT>(layout.get(), kItem, index, field.put()) != S_OK || !field)
                     break;
                 BSTR name = nullptr;
-                callSlot<HRESULT>(field, kName, &name);
+                callSlot<HRESULT>(field.get(), kName, &name);
                 result.columns.append(takeText(name));
-                Release(field);
             }
-            Release(layout);
         }
         result.ok = !result.columns.isEmpty();
         if (!result.ok)
             result.error = QStringLiteral("the record description names no column");
     }
-    callSlot<HRESULT>(reader, kClose);
-    Release(reader);
+    callSlot<HRESULT>(reader.get(), kClose);
     return result;
 }
 

@@ -5,18 +5,13 @@
 
 #include "fetch_columns.h"
 
-#include "host/cell_header.h"
+#include "host/text_cell.h"
 
 #include <cstring>
 
 namespace fetchcells {
 
-inline char16_t unitAt(const char* p, uint32_t i)
-{
-    char16_t u;
-    std::memcpy(&u, p + 2 * size_t(i), 2);
-    return u;
-}
+using cells::unitAt;
 
 inline bool isTrimmed(char16_t u)
 {
@@ -39,11 +34,8 @@ inline char* textCell(char* value, uint32_t bytes, uint32_t valueSize, bool trim
         // A terminator counted in the length is not part of the value.
         --n;
     }
-    const uint32_t L = n - begin + 1;
-    char* start = value + 2 * size_t(begin);
-    const int h = cells::headerSize(L);
-    cells::writeHeader(start - h, L);
-    return start - h;
+    // A fetched value holds at most a column's width: it always fits in a cell.
+    return cells::textCellBefore(value + 2 * size_t(begin), n - begin);
 }
 
 inline void putDigits(char* units, int at, int value)
@@ -51,8 +43,9 @@ inline void putDigits(char* units, int at, int value)
     if (value < 0)
         value = -value;
     value %= 100;
-    const char16_t d[2] = {char16_t(u'0' + value / 10), char16_t(u'0' + value % 10)};
-    std::memcpy(units + 2 * at, d, 4);
+    char* out = units + 2 * at;
+    cells::putUnit(out, u'0' + value / 10);
+    cells::putUnit(out, u'0' + value % 10);
 }
 
 // Writes the 7-byte Oracle date into the column's date cell.
@@ -80,8 +73,8 @@ inline char* rawCell(char** cursor, const unsigned char* value, uint32_t bytes)
     const int h = cells::writeHeader(cell, 2 * bytes + 1);
     char* out = cell + h;
     for (uint32_t i = 0; i < bytes; ++i) {
-        const char16_t pair[2] = {digits[value[i] >> 4], digits[value[i] & 15]};
-        std::memcpy(out + 4 * size_t(i), pair, 4);
+        cells::putUnit(out, digits[value[i] >> 4]);
+        cells::putUnit(out, digits[value[i] & 15]);
     }
     *cursor += 4 * size_t(bytes) + 4;
     return cell;

@@ -1,5 +1,7 @@
 #include "fetch_columns.h"
 
+#include "host/text_cell.h"
+
 #include <cstring>
 #include <new>
 
@@ -16,10 +18,10 @@ size_t roundUp8(size_t n)
     return (n + 7) & ~size_t(7);
 }
 
-// 2-byte code units at an unaligned place.
-void putUnit(char* p, char16_t u)
+// One code unit at an unaligned place.
+void putUnitAt(char* p, char16_t u)
 {
-    std::memcpy(p, &u, 2);
+    cells::putUnit(p, u);
 }
 
 } // namespace
@@ -85,9 +87,9 @@ bool allocateFetchMemory(FetchColumn* columns, int count, uint32_t rows, FetchMe
             std::memset(c.dateCell, 0, kDateCellBytes);
             if (c.map.kind == FetchKind::DateTime) {
                 c.dateCell[0] = char(0x92);
-                putUnit(c.dateCell + 1 + 2 * 8, u' ');
-                putUnit(c.dateCell + 1 + 2 * 11, u':');
-                putUnit(c.dateCell + 1 + 2 * 14, u':');
+                putUnitAt(c.dateCell + 1 + 2 * 8, u' ');
+                putUnitAt(c.dateCell + 1 + 2 * 11, u':');
+                putUnitAt(c.dateCell + 1 + 2 * 14, u':');
             } else {
                 c.dateCell[0] = char(0x89);
             }

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QThread>
-
 namespace {
 
 TEST(CommandLine, SplitsIntoArguments)
@@ -41,19 +39,6 @@ TEST(CommandLine, SplitsIntoArguments)
         SCOPED_TRACE(c.line.toStdString());
         EXPECT_EQ(commandLineToSL(c.line), c.arguments);
     }
-}
-
-TEST(CommandLine, DetachGivesAnUnsharedEqualCopy)
-{
-    const QString text = QStringLiteral("shared text");
-    const QString copy = text; // implicitly shared
-    ASSERT_EQ(copy.constData(), text.constData());
-    const QString detached = detach(text);
-    EXPECT_EQ(detached, text);
-    EXPECT_NE(detached.constData(), text.constData());
-    EXPECT_TRUE(detach(QString()).isNull());
-    EXPECT_TRUE(detach(QString("")).isEmpty());
-    EXPECT_FALSE(detach(QString("")).isNull());
 }
 
 } // namespace

@@ -209,7 +209,6 @@ bool EditWindow::addAction(const QString& typeName)
     refreshKnownColumns();
     tabWidget->setCurrentIndex(index);
     growToFit(own);
-    MainUI::countModification();
     updateCommands();
     return true;
 }
@@ -259,7 +258,6 @@ bool EditWindow::removeAction(int index)
         delete action;
     renumberTabs();
     refreshKnownColumns();
-    MainUI::countModification();
     updateCommands();
     return true;
 }
@@ -280,7 +278,6 @@ void EditWindow::onTabMoved(int from, int to)
     editors.move(from, to);
     renumberTabs();
     refreshKnownColumns();
-    MainUI::countModification();
     updateCommands();
 }
 

@@ -208,12 +208,8 @@ TEST(ClickHouseWriterEditor, CommittingStoresWhatTheWidgetsShow)
 
 TEST(ClickHouseWriterEditor, Pictures)
 {
-    // The authentication box is 65 pixels short of its header item (the
-    // long labels of its group take the room): a defect of the form, allowed
-    // here by name until the form gives the box its width.
-    const AllowedCuts headerAuthenticationItem{{"cmbAuthenticate", "the header item's text in the writer's form"}};
     Editor e;
-    writeScreenshots(e.widget.get(), QStringLiteral("Interface_ActionInsertClickHouse"), headerAuthenticationItem);
+    writeScreenshots(e.widget.get(), QStringLiteral("Interface_ActionInsertClickHouse"));
 }
 
 // Closing the editor while the closing statement has the focus: its focus

@@ -1,7 +1,7 @@
 // Fuzz target: the PostgreSQL connector's text-to-double parsers: the value
 // parser over code units and over bytes must agree, and the row-count parser
 // must take any text.
-#include "postgres/number_parsers.h"
+#include "postgres/reader/number_parsers.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Fuzz target: one PostgreSQL field value of a fuzzer-chosen type, text or
 // binary format, decoded into a cell the way the Postgres reader does.
-#include "postgres/column_plan.h"
+#include "postgres/reader/column_plan.h"
 
 #include "host/cell_header.h"
 #include "host/row_buffer.h"

@@ -1,8 +1,8 @@
 // Fuzz target: a ClickHouse response streamed through the reader's two
 // buffers in pieces of fuzzer-chosen sizes, and every line parsed into cells.
 // The lines must come out as the response holds them.
-#include "clickhouse/response_buffers.h"
-#include "clickhouse/tsv_parser.h"
+#include "clickhouse/reader/response_buffers.h"
+#include "clickhouse/reader/tsv_parser.h"
 
 #include "host/cell_header.h"
 

@@ -1,12 +1,12 @@
 #include "action_registry.h"
 
-#include "clickhouse/clickhouse_reader.h"
-#include "clickhouse/clickhouse_writer.h"
+#include "clickhouse/reader/clickhouse_reader.h"
+#include "clickhouse/writer/clickhouse_writer.h"
 #include "cobol/cobol_reader.h"
-#include "oracle/oracle_reader.h"
-#include "oracle/oracle_writer.h"
-#include "postgres/postgres_reader.h"
-#include "postgres/postgres_writer.h"
+#include "oracle/reader/oracle_reader.h"
+#include "oracle/writer/oracle_writer.h"
+#include "postgres/reader/postgres_reader.h"
+#include "postgres/writer/postgres_writer.h"
 
 #include <new>
 

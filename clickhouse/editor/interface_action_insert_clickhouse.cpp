@@ -6,7 +6,7 @@
 
 #include "ui_interface_actioninsertclickhouse.h"
 
-#include "clickhouse/clickhouse_writer.h"
+#include "clickhouse/writer/clickhouse_writer.h"
 
 #include "host/editor_support.h"
 #include "host/main_ui.h"

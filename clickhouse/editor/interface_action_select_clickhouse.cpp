@@ -6,7 +6,7 @@
 
 #include "ui_interface_actionselectclickhouse.h"
 
-#include "clickhouse/clickhouse_reader.h"
+#include "clickhouse/reader/clickhouse_reader.h"
 
 #include "host/main_ui.h"
 

@@ -6,7 +6,7 @@
 
 #include "ui_interface_actionoci.h"
 
-#include "oracle/oracle_reader.h"
+#include "oracle/reader/oracle_reader.h"
 
 #include "host/main_ui.h"
 #include "widgets/components_installer.h"

@@ -6,7 +6,7 @@
 
 #include "ui_interface_actionupsertoracle.h"
 
-#include "oracle/oracle_writer.h"
+#include "oracle/writer/oracle_writer.h"
 
 #include "host/editor_support.h"
 #include "host/main_ui.h"

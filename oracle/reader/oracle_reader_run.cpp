@@ -1,7 +1,7 @@
 // The reader's run: connecting, executing, describing and defining the
 // result columns, array fetches turned into cells in place, and the mode
 // that runs one statement per input row.
-#include "oracle/oracle_reader.h"
+#include "oracle_reader.h"
 
 #include "fetch_cells.h"
 

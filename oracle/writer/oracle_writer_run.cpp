@@ -2,7 +2,7 @@
 // and prepares and binds the statement; then rows are converted into the bind
 // arrays block by block, each block executed in one call and committed, and
 // the rows passed on with their status.
-#include "oracle/oracle_writer.h"
+#include "oracle_writer.h"
 
 #include "oracle/oci_library.h"
 #include "oracle/writer/table_reference.h"

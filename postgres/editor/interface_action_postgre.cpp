@@ -6,7 +6,7 @@
 
 #include "ui_interface_actionpostgre.h"
 
-#include "postgres/postgres_reader.h"
+#include "postgres/reader/postgres_reader.h"
 
 #include "host/main_ui.h"
 #include "widgets/components_installer.h"

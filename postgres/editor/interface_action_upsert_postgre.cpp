@@ -6,7 +6,7 @@
 
 #include "ui_interface_actionupsertpostgre.h"
 
-#include "postgres/postgres_writer.h"
+#include "postgres/writer/postgres_writer.h"
 
 #include "host/editor_support.h"
 #include "host/main_ui.h"

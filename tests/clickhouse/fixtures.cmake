@@ -9,17 +9,19 @@ add_test(NAME clickhouse_server_stop
 set_tests_properties(clickhouse_server_start PROPERTIES FIXTURES_SETUP clickhouse_server TIMEOUT 60)
 set_tests_properties(clickhouse_server_stop PROPERTIES FIXTURES_CLEANUP clickhouse_server TIMEOUT 60)
 
-file(GLOB CLICKHOUSE_SERVER_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_server_*.cpp)
+file(GLOB CLICKHOUSE_SERVER_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_server_*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reader/test_server_*.cpp ${CMAKE_CURRENT_LIST_DIR}/writer/test_server_*.cpp)
 foreach(src ${CLICKHOUSE_SERVER_TESTS})
-  get_filename_component(name ${src} NAME_WE)
-  set_tests_properties(clickhouse_${name} PROPERTIES FIXTURES_REQUIRED clickhouse_server)
-  target_compile_definitions(clickhouse_${name} PRIVATE
+  dravik_test_name(test ${src})
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED clickhouse_server)
+  target_compile_definitions(${test} PRIVATE
     DRAVIK_CLICKHOUSE_TEST_DIR="${DRAVIK_CLICKHOUSE_TEST_DIR}")
 endforeach()
 
 # The actions find libcurl and the curl program through the build's links.
-file(GLOB CLICKHOUSE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.cpp)
+file(GLOB CLICKHOUSE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reader/test_*.cpp ${CMAKE_CURRENT_LIST_DIR}/writer/test_*.cpp)
 foreach(src ${CLICKHOUSE_TESTS})
-  get_filename_component(name ${src} NAME_WE)
-  add_dependencies(clickhouse_${name} curl_links)
+  dravik_test_name(test ${src})
+  add_dependencies(${test} curl_links)
 endforeach()

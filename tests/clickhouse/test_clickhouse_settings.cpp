@@ -1,7 +1,7 @@
 // Settings of the two ClickHouse actions: what documents load into, and the
 // exact text they save.
-#include "clickhouse/clickhouse_reader.h"
-#include "clickhouse/clickhouse_writer.h"
+#include "clickhouse/reader/clickhouse_reader.h"
+#include "clickhouse/writer/clickhouse_writer.h"
 
 #include "common/password_record.h"
 

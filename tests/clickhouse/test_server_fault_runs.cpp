@@ -3,8 +3,8 @@
 // query that fails after rows have streamed, and a response cut mid-line:
 // one clear message, no hang, no crash, no partial row, and every row the
 // writer passed on as "OK" stored.
-#include "clickhouse/clickhouse_reader.h"
-#include "clickhouse/clickhouse_writer.h"
+#include "clickhouse/reader/clickhouse_reader.h"
+#include "clickhouse/writer/clickhouse_writer.h"
 #include "support/action_harness.h"
 
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 #include "clickhouse_test_server.h"
 #include "private_server.h"
 
-#include "clickhouse/clickhouse_reader.h"
-#include "clickhouse/clickhouse_writer.h"
+#include "clickhouse/reader/clickhouse_reader.h"
+#include "clickhouse/writer/clickhouse_writer.h"
 #include "support/action_harness.h"
 
 #include <QElapsedTimer>

@@ -4,13 +4,13 @@
 #include "clickhouse/clickhouse_test_server.h"
 #include "postgres/pg_test_server.h"
 
-#include "clickhouse/clickhouse_reader.h"
-#include "clickhouse/clickhouse_writer.h"
+#include "clickhouse/reader/clickhouse_reader.h"
+#include "clickhouse/writer/clickhouse_writer.h"
 #include "cobol/cobol_reader.h"
-#include "oracle/oracle_reader.h"
-#include "oracle/oracle_writer.h"
-#include "postgres/postgres_reader.h"
-#include "postgres/postgres_writer.h"
+#include "oracle/reader/oracle_reader.h"
+#include "oracle/writer/oracle_writer.h"
+#include "postgres/reader/postgres_reader.h"
+#include "postgres/writer/postgres_writer.h"
 #include "support/action_harness.h"
 
 #include <QCoreApplication>

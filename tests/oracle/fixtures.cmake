@@ -4,10 +4,10 @@
 set(DRAVIK_PARTIAL_OCI_DIR ${CMAKE_BINARY_DIR}/oracle-partial)
 add_library(partial_oci_client SHARED ${CMAKE_CURRENT_LIST_DIR}/partial_client/partial_oci.c)
 set_target_properties(partial_oci_client PROPERTIES OUTPUT_NAME clntsh LIBRARY_OUTPUT_DIRECTORY ${DRAVIK_PARTIAL_OCI_DIR})
-file(GLOB DRAVIK_ORACLE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.cpp)
+file(GLOB DRAVIK_ORACLE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reader/test_*.cpp ${CMAKE_CURRENT_LIST_DIR}/writer/test_*.cpp)
 foreach(src ${DRAVIK_ORACLE_TEST_SOURCES})
-  get_filename_component(name ${src} NAME_WE)
-  set(test oracle_${name})
+  dravik_test_name(test ${src})
   target_compile_definitions(${test} PRIVATE DRAVIK_PARTIAL_OCI_DIR="${DRAVIK_PARTIAL_OCI_DIR}")
   add_dependencies(${test} partial_oci_client)
   if(TARGET clntsh)

@@ -2,8 +2,8 @@
 // made and inspected with the sqlite3 shell, and actions connected to them.
 #pragma once
 
-#include "oracle/oracle_reader.h"
-#include "oracle/oracle_writer.h"
+#include "oracle/reader/oracle_reader.h"
+#include "oracle/writer/oracle_writer.h"
 
 #include "support/action_harness.h"
 

@@ -3,8 +3,8 @@
 // entry point. The table is process-wide and once loaded stays, so this
 // program never loads a usable library.
 #include "oracle/oci_library.h"
-#include "oracle/oracle_reader.h"
-#include "oracle/oracle_writer.h"
+#include "oracle/reader/oracle_reader.h"
+#include "oracle/writer/oracle_writer.h"
 
 #include "host/global_parameters.h"
 

@@ -1,7 +1,7 @@
 // Settings of the two Oracle actions: what documents load into, and the exact
 // text they save.
-#include "oracle/oracle_reader.h"
-#include "oracle/oracle_writer.h"
+#include "oracle/reader/oracle_reader.h"
+#include "oracle/writer/oracle_writer.h"
 
 #include "common/password_record.h"
 

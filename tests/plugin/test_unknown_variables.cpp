@@ -6,11 +6,11 @@
 #include "oracle/oci_test_db.h"
 #include "postgres/test_postgres_writer_server.h"
 
-#include "clickhouse/clickhouse_reader.h"
-#include "clickhouse/clickhouse_writer.h"
+#include "clickhouse/reader/clickhouse_reader.h"
+#include "clickhouse/writer/clickhouse_writer.h"
 #include "cobol/cobol_reader.h"
 #include "plugin/action_registry.h"
-#include "postgres/postgres_reader.h"
+#include "postgres/reader/postgres_reader.h"
 #include "support/action_harness.h"
 
 #include <QCoreApplication>

@@ -8,12 +8,15 @@ add_test(NAME postgres_server_stop COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/pg-s
 set_tests_properties(postgres_server_stop PROPERTIES FIXTURES_CLEANUP postgres_server TIMEOUT 120)
 
 # Tests that need no server.
-set(DRAVIK_PG_OFFLINE_TESTS postgres_test_postgres_settings postgres_test_libpq_loader postgres_test_number_parsers postgres_test_value_decoders)
+set(DRAVIK_PG_OFFLINE_TESTS postgres_test_postgres_settings postgres_test_libpq_loader postgres_reader_test_number_parsers
+  postgres_reader_test_value_decoders)
 
-file(GLOB DRAVIK_PG_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.cpp)
+# The tests of the connector's root, reader/ and writer/ (the editor tests
+# need no server), each named after its folder as tests/CMakeLists.txt does.
+file(GLOB DRAVIK_PG_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reader/test_*.cpp ${CMAKE_CURRENT_LIST_DIR}/writer/test_*.cpp)
 foreach(src ${DRAVIK_PG_TEST_SOURCES})
-  get_filename_component(name ${src} NAME_WE)
-  set(test postgres_${name})
+  dravik_test_name(test ${src})
   if(NOT test IN_LIST DRAVIK_PG_OFFLINE_TESTS)
     # One server for all: its tests take turns, so that statement logs and
     # sessions of one test are not mixed with another's.
@@ -23,6 +26,6 @@ foreach(src ${DRAVIK_PG_TEST_SOURCES})
 endforeach()
 
 # The memory test runs the reader through dravik-run.
-if(TARGET postgres_test_postgres_reader_memory AND TARGET dravik-run)
-  add_dependencies(postgres_test_postgres_reader_memory dravik-run)
+if(TARGET postgres_reader_test_postgres_reader_memory AND TARGET dravik-run)
+  add_dependencies(postgres_reader_test_postgres_reader_memory dravik-run)
 endif()

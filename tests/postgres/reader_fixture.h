@@ -3,7 +3,7 @@
 
 #include "pg_test_server.h"
 
-#include "postgres/postgres_reader.h"
+#include "postgres/reader/postgres_reader.h"
 #include "support/action_harness.h"
 
 #include <memory>

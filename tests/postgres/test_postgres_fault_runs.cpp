@@ -2,8 +2,8 @@
 // ends the session in the middle of a run, on a server of this program's own:
 // one clear message, no hang, no crash, and every row a writer passed on as
 // "OK" stored.
-#include "postgres/postgres_reader.h"
-#include "postgres/postgres_writer.h"
+#include "postgres/reader/postgres_reader.h"
+#include "postgres/writer/postgres_writer.h"
 
 #include "support/action_harness.h"
 #include "support/qt_printers.h"

@@ -1,8 +1,8 @@
 // Documents of the two PostgreSQL actions: what the constructors read and the
 // exact text save writes back.
 #include "postgres/default_host.h"
-#include "postgres/postgres_reader.h"
-#include "postgres/postgres_writer.h"
+#include "postgres/reader/postgres_reader.h"
+#include "postgres/writer/postgres_writer.h"
 
 #include "common/stored_password.h"
 #include "host/global_parameters.h"

@@ -5,7 +5,7 @@
 
 #include "pg_test_server.h"
 
-#include "postgres/postgres_writer.h"
+#include "postgres/writer/postgres_writer.h"
 #include "support/action_harness.h"
 #include "support/qt_printers.h"
 

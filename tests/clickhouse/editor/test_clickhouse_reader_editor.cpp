@@ -3,7 +3,7 @@
 // follows.
 #include "support/editor_probe.h"
 
-#include "clickhouse/clickhouse_reader.h"
+#include "clickhouse/reader/clickhouse_reader.h"
 #include "clickhouse/editor/interface_action_select_clickhouse.h"
 
 #include "host/global_parameters.h"

@@ -2,7 +2,7 @@
 // it shows, what each change stores and which notification follows.
 #include "support/editor_probe.h"
 
-#include "clickhouse/clickhouse_writer.h"
+#include "clickhouse/writer/clickhouse_writer.h"
 #include "clickhouse/editor/interface_action_insert_clickhouse.h"
 
 #include "host/editor_support.h"

@@ -3,7 +3,7 @@
 #include "support/editor_probe.h"
 
 #include "oracle/editor/interface_action_oci.h"
-#include "oracle/oracle_reader.h"
+#include "oracle/reader/oracle_reader.h"
 
 #include "host/global_parameters.h"
 #include "support/action_documents.h"

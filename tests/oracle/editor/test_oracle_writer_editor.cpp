@@ -4,7 +4,7 @@
 #include "support/editor_probe.h"
 
 #include "oracle/editor/interface_action_upsert_oracle.h"
-#include "oracle/oracle_writer.h"
+#include "oracle/writer/oracle_writer.h"
 
 #include "host/editor_support.h"
 #include "host/global_parameters.h"

@@ -3,7 +3,7 @@
 #include "support/editor_probe.h"
 
 #include "postgres/editor/interface_action_postgre.h"
-#include "postgres/postgres_reader.h"
+#include "postgres/reader/postgres_reader.h"
 
 #include "host/global_parameters.h"
 #include "support/action_documents.h"

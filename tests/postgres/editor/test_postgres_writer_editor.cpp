@@ -4,7 +4,7 @@
 #include "support/editor_probe.h"
 
 #include "postgres/editor/interface_action_upsert_postgre.h"
-#include "postgres/postgres_writer.h"
+#include "postgres/writer/postgres_writer.h"
 
 #include "host/editor_support.h"
 #include "host/global_parameters.h"

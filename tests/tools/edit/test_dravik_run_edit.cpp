@@ -5,9 +5,9 @@
 #include "edit_window.h"
 #include "edit_window_driver.h"
 
-#include "clickhouse/clickhouse_reader.h"
+#include "clickhouse/reader/clickhouse_reader.h"
 #include "cobol/cobol_reader.h"
-#include "postgres/postgres_writer.h"
+#include "postgres/writer/postgres_writer.h"
 
 #include "host/global_parameters.h"
 #include "host/main_ui.h"

@@ -1,0 +1,409 @@
+#include "clickhouse_reader.h"
+
+#include "clickhouse/body_exception.h"
+#include "clickhouse_thread.h"
+#include "clickhouse/composite_types.h"
+#include "clickhouse/statement_format.h"
+#include "clickhouse/transport/curl_engine.h"
+#include "clickhouse/transport/http_address.h"
+#include "tsv_parser.h"
+
+#include "common/cells.h"
+#include "common/run_failure.h"
+#include "common/run_settings.h"
+#include "host/main_ui.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Each buffer's size and the whole block (four of them) must stay within
+// what a signed 32-bit byte count holds.
+constexpr int kMaxBufferSize = 511;
+
+// An appended server error is a few lines at the very end of the response;
+// a line that only looks like one is followed by more.
+constexpr int kErrorLinesMax = 20;
+constexpr int kErrorBytesMax = 1 << 16;
+
+// What learnTypes() returns when rows follow.
+constexpr char kGoOn = 2;
+
+QString tooSmallMessage()
+{
+    return QStringLiteral("ClickHouse Error: memory buffer too small: enlarge buffer.");
+}
+
+} // namespace
+
+int ClickHouseReader::init()
+{
+    close();
+    // A stop asked for from here on ends the run, also before it started.
+    buffers.clearStop();
+    columnCount = 0;
+    return 0;
+}
+
+void ClickHouseReader::setComputeFunction()
+{
+    computeFunction = static_cast<ComputeFunction>(&ClickHouseReader::firstRow);
+}
+
+void ClickHouseReader::wakeAll()
+{
+    buffers.requestStop();
+}
+
+int ClickHouseReader::close()
+{
+    if (worker) {
+        ClickHouseThread* w = worker;
+        worker = nullptr;
+        buffers.requestStop();
+        w->wait();
+        delete w;
+    }
+    buffers.release();
+    std::free(cellArea);
+    cellArea = nullptr;
+    cellCapacity = 0;
+    heldLines.clear();
+    return 0;
+}
+
+size_t ClickHouseReader::onResponseData(char* data, size_t size, size_t count, void* action)
+{
+    ClickHouseReader* reader = static_cast<ClickHouseReader*>(action);
+    return reader->buffers.put(data, size * count) ? count : 0;
+}
+
+char ClickHouseReader::firstRow()
+{
+    if (buffers.stopping() || (globalParameters && globalParameters->runStatus != GlobalParameters::Running))
+        return 1;
+    RunSettings settings(this);
+    const QueryRequest request = readerRequest(this, settings);
+    if (settings.refused())
+        return 1;
+    if (loadCurlEngine(*curlEngine, curlFolder))
+        return failRun(this, QStringLiteral("ERROR loading curl engine"));
+    const QString addressProblem = httpAddressProblem(url);
+    if (!addressProblem.isEmpty())
+        return failRun(this, QStringLiteral("ClickHouse Error: ") + addressProblem + QLatin1Char('.'));
+    if (bufferSize < 1 || bufferSize > kMaxBufferSize)
+        return failRun(this, QStringLiteral("ClickHouse Error: bufferSize must be between 1 and %1 (MB), not %2.")
+                                 .arg(kMaxBufferSize)
+                                 .arg(bufferSize));
+    if (!buffers.allocate(static_cast<size_t>(bufferSize) << 20))
+        return failRun(this, QStringLiteral("ClickHouse Error: not enough memory for the response buffers (4 x %1 MB).")
+                                 .arg(bufferSize));
+    buffers.start();
+    outcome = QueryOutcome();
+    rowNumber = 0;
+    heldLines.clear();
+    asItStands.clear();
+    notUtf8.clear();
+    worker = new ClickHouseThread(this, request);
+    worker->start(QThread::InheritPriority);
+    buffers.waitFirst();
+    if (buffers.stopping()) {
+        close();
+        return 1;
+    }
+    computeFunction = static_cast<ComputeFunction>(&ClickHouseReader::nextRow);
+
+    const char* begin;
+    const char* end;
+    const ResponseBuffers::Next header = buffers.headerLine(&begin, &end);
+    if (header == ResponseBuffers::TooLong) {
+        close();
+        return failRun(this, tooSmallMessage());
+    }
+    if (header == ResponseBuffers::Unterminated || buffers.atEnd()) {
+        // No data line: a failed request, an error in place of the result,
+        // or no rows.
+        if (outcome.kind != QueryOutcome::Done)
+            return endOfResponse();
+        if (const char* marker = findExceptionMarker(begin, end, outcome.exceptionTag))
+            return collectTaggedError(marker, end);
+        if (outcome.exceptionTag.isEmpty() && looksLikeServerException(begin, end))
+            return endOfResponse(QString::fromUtf8(begin, int(end - begin)));
+        return noRows();
+    }
+    columnCount = 1;
+    for (const char* p = begin; p != end; ++p)
+        if (*p == '\t')
+            ++columnCount;
+    if (!reserveCells(end - begin))
+        return 1;
+    OneRow* out = getOutputRowForOutputPin(0);
+    out->setNumberOfColumns(columnCount);
+    if (!parseLine(begin, end))
+        return 1;
+    QString scratch;
+    for (int i = 0; i < columnCount; ++i)
+        out->setColName(i, out->col(i, scratch));
+    asItStands.fill(0, columnCount);
+    notUtf8.fill(0, columnCount + 1);
+    if (responseHasTypes(withColumnTypes(worker->statement()))) {
+        const char r = learnTypes();
+        if (r != kGoOn)
+            return r;
+    }
+    return nextRow();
+}
+
+// No data line: no output columns either, also when the names came.
+char ClickHouseReader::noRows()
+{
+    getOutputRowForOutputPin(0)->setNumberOfColumns(0);
+    close();
+    if (noWarning)
+        return 1;
+    hasWarning = true;
+    MainUI::addLog(2, QStringLiteral("ClickHouse: No rows?"));
+    return 1;
+}
+
+// The line after the names gives the column types: arrays and tuples are
+// passed on as the server wrote them.
+char ClickHouseReader::learnTypes()
+{
+    const char* begin;
+    const char* end;
+    const ResponseBuffers::Next next = buffers.nextLine(&begin, &end);
+    switch (next) {
+    case ResponseBuffers::Stopped:
+        close();
+        return 1;
+    case ResponseBuffers::TooLong:
+        close();
+        return failRun(this, tooSmallMessage());
+    case ResponseBuffers::End:
+        return outcome.kind != QueryOutcome::Done ? endOfResponse() : noRows();
+    case ResponseBuffers::Line:
+    case ResponseBuffers::Unterminated:
+        break;
+    }
+    if (!outcome.exceptionTag.isEmpty()) {
+        if (const char* marker = findExceptionMarker(begin, end, outcome.exceptionTag))
+            return collectTaggedError(marker, end);
+    } else if (looksLikeServerException(begin, end)) {
+        return endOfResponse(QString::fromUtf8(begin, int(end - begin)));
+    }
+    const QList<QByteArray> types = QByteArray(begin, int(end - begin)).split('\t');
+    // Types after all? Else it is the first row: nothing is lost.
+    for (const QByteArray& type : types) {
+        if (type.isEmpty() || type[0] < 'A' || type[0] > 'Z')
+            return emitLine(begin, end);
+    }
+    if (types.size() != columnCount) {
+        close();
+        return failRun(this, QStringLiteral("ClickHouse Error: the response names %1 columns but gives %2 types.")
+                                 .arg(columnCount)
+                                 .arg(types.size()));
+    }
+    for (int i = 0; i < columnCount; ++i)
+        asItStands[i] = isCompositeType(types[i]) ? 1 : 0;
+    if (next == ResponseBuffers::Unterminated || buffers.atEnd())
+        return outcome.kind != QueryOutcome::Done ? endOfResponse() : noRows();
+    return kGoOn;
+}
+
+char ClickHouseReader::nextRow()
+{
+    if (buffers.stopping() || (globalParameters && globalParameters->runStatus != GlobalParameters::Running)) {
+        close();
+        return 1;
+    }
+    if (!heldLines.isEmpty()) {
+        const QByteArray line = heldLines.takeFirst();
+        return emitLine(line.constData(), line.constData() + line.size());
+    }
+    const char* begin;
+    const char* end;
+    switch (buffers.nextLine(&begin, &end)) {
+    case ResponseBuffers::Line:
+        break;
+    case ResponseBuffers::Unterminated:
+        // What is left of a transfer that broke off is no row.
+        if (outcome.kind != QueryOutcome::Done)
+            return endOfResponse();
+        break;
+    case ResponseBuffers::End:
+        return endOfResponse();
+    case ResponseBuffers::TooLong:
+        close();
+        return failRun(this, QStringLiteral("ClickHouse Error2: memory buffer too small: enlarge buffer."));
+    case ResponseBuffers::Stopped:
+        close();
+        return 1;
+    }
+    if (!outcome.exceptionTag.isEmpty()) {
+        if (const char* marker = findExceptionMarker(begin, end, outcome.exceptionTag))
+            return collectTaggedError(marker, end);
+    } else if (looksLikeServerException(begin, end)) {
+        return checkAppendedError(begin, end);
+    }
+    return emitLine(begin, end);
+}
+
+char ClickHouseReader::emitLine(const char* begin, const char* end)
+{
+    ++rowNumber;
+    if (!reserveCells(end - begin) || !parseLine(begin, end))
+        return 1;
+    if (notUtf8.size() > columnCount && notUtf8.at(columnCount) == 1)
+        warnNotUtf8();
+    setRowReadyForOutput(0);
+    return 0;
+}
+
+char ClickHouseReader::endOfResponse(const QString& serverError)
+{
+    close();
+    if (!serverError.isEmpty())
+        return failRun(this, QStringLiteral("ClickHouse Error: ") + serverError);
+    switch (outcome.kind) {
+    case QueryOutcome::Done:
+    case QueryOutcome::Stopped:
+        break;
+    case QueryOutcome::NoAttempt:
+        hasError = true;
+        break;
+    case QueryOutcome::Failed:
+        return failRun(this, outcome.message);
+    }
+    return 1;
+}
+
+// The line starts like the error a server appends once rows were sent. It is
+// that error when the response ends within a few lines; otherwise it and the
+// lines read after it are rows.
+char ClickHouseReader::checkAppendedError(const char* begin, const char* end)
+{
+    QList<QByteArray> lines{QByteArray(begin, int(end - begin))};
+    int bytes = lines.first().size();
+    for (;;) {
+        const char* b;
+        const char* e;
+        const ResponseBuffers::Next next = buffers.nextLine(&b, &e);
+        if (next == ResponseBuffers::Stopped) {
+            close();
+            return 1;
+        }
+        if (next == ResponseBuffers::TooLong) {
+            close();
+            return failRun(this, QStringLiteral("ClickHouse Error2: memory buffer too small: enlarge buffer."));
+        }
+        if (next != ResponseBuffers::End)
+            lines.append(QByteArray(b, int(e - b)));
+        if (next == ResponseBuffers::End || next == ResponseBuffers::Unterminated) {
+            QByteArray text;
+            for (const QByteArray& line : lines)
+                text += line + '\n';
+            return endOfResponse(QString::fromUtf8(text.trimmed()));
+        }
+        bytes += lines.last().size();
+        if (lines.size() > kErrorLinesMax || bytes > kErrorBytesMax)
+            break;
+    }
+    heldLines = lines;
+    const QByteArray line = heldLines.takeFirst();
+    return emitLine(line.constData(), line.constData() + line.size());
+}
+
+// The response names an exception tag and the line holds its opening
+// marker: the rest of the response is the error.
+char ClickHouseReader::collectTaggedError(const char* marker, const char* end)
+{
+    const char* text = marker + 13 + outcome.exceptionTag.size();
+    QByteArray collected(text, int(end - text));
+    for (;;) {
+        const char* b;
+        const char* e;
+        const ResponseBuffers::Next next = buffers.nextLine(&b, &e);
+        if (next == ResponseBuffers::Stopped) {
+            close();
+            return 1;
+        }
+        if (next == ResponseBuffers::Line || next == ResponseBuffers::Unterminated) {
+            if (collected.size() < kErrorBytesMax)
+                collected += '\n' + QByteArray(b, int(e - b));
+        }
+        if (next != ResponseBuffers::Line)
+            break;
+    }
+    QString message = QString::fromUtf8(taggedExceptionMessage(collected, outcome.exceptionTag));
+    if (message.isEmpty())
+        message = QStringLiteral("the server reported an error after sending rows");
+    return endOfResponse(message);
+}
+
+bool ClickHouseReader::reserveCells(size_t lineLength)
+{
+    const size_t needed = cellAreaNeeded(columnCount, lineLength);
+    if (needed <= cellCapacity)
+        return true;
+    std::free(cellArea);
+    cellCapacity = needed + 100;
+    cellArea = static_cast<char*>(std::malloc(cellCapacity));
+    if (cellArea)
+        return true;
+    cellCapacity = 0;
+    close();
+    // The cells of a line share one area: the row is named, no column.
+    if (rowNumber == 0)
+        failRun(this, QStringLiteral("ClickHouse Error: not enough memory for the column names (a line of %1 bytes).")
+                          .arg(lineLength));
+    else
+        failRun(this, QStringLiteral("ClickHouse Error: not enough memory for row %1 (a line of %2 bytes).")
+                          .arg(rowNumber)
+                          .arg(lineLength));
+    return false;
+}
+
+bool ClickHouseReader::parseLine(const char* begin, const char* end)
+{
+    OneRow* out = getOutputRowForOutputPin(0);
+    const bool typed = asItStands.size() == columnCount;
+    const int column = parseTSVLine(begin, end, cellArea, out->getAllColForWrite(), columnCount, trim,
+                                    typed ? reinterpret_cast<const unsigned char*>(asItStands.constData()) : nullptr,
+                                    typed ? reinterpret_cast<unsigned char*>(notUtf8.data()) : nullptr);
+    if (column < 0)
+        return true;
+    close();
+    const uint32_t most = cells::kMaxTextUnits;
+    if (rowNumber == 0)
+        failRun(this, QStringLiteral("ClickHouse Error: the name of column %1 is too long for one cell (more than %2 "
+                                     "characters).")
+                          .arg(column + 1)
+                          .arg(most));
+    else
+        failRun(this, QStringLiteral("ClickHouse Error: the value of column '%1' in row %2 is too long for one cell "
+                                     "(more than %3 characters).")
+                          .arg(out->colName(column))
+                          .arg(rowNumber)
+                          .arg(most));
+    return false;
+}
+
+// Once per column and run: such bytes are read as Latin-1 characters, which
+// are other bytes when written back.
+void ClickHouseReader::warnNotUtf8()
+{
+    notUtf8[columnCount] = 0;
+    OneRow* out = getOutputRowForOutputPin(0);
+    for (int i = 0; i < columnCount; ++i) {
+        if (notUtf8.at(i) != 1)
+            continue;
+        notUtf8[i] = 2;
+        hasWarning = true;
+        MainUI::addLog(2, QStringLiteral("WARNING: ClickHouse: column '%1' holds bytes that are not UTF-8 (first in "
+                                         "row %2); they are read as Latin-1 characters, so they are not the same "
+                                         "bytes when written back.")
+                              .arg(out->colName(i))
+                              .arg(rowNumber));
+    }
+}

@@ -1,0 +1,22 @@
+// How each result column of the reader becomes cells: output meta type,
+// decoder and NULL cell, chosen once per result from the type Oid.
+#pragma once
+
+#include "postgres/libpq_api.h"
+#include "value_decoders.h"
+
+struct DecodeFlags {
+    bool binary = false;
+    bool trim = true;
+    bool numIsFloat = false;
+    bool moneyIsFloat = false;
+};
+
+struct ColumnPlan {
+    int metaType = -1; // 70, 75, or -1 for text
+    ValueDecoder decoder = nullptr;
+    char* nullCell = nullptr;
+    bool recognised = true; // false: a binary type the reader cannot decode
+};
+
+ColumnPlan planColumn(Oid type, const DecodeFlags& flags);

@@ -1,0 +1,360 @@
+// The run of the Postgres reader: operation 0 (whole result), operation 1
+// (row by row, cancellable) and the dynamic operation (one statement per input
+// row).
+#include "column_plan.h"
+#include "postgres/libpq_engine.h"
+#include "postgres/libpq_result.h"
+#include "number_parsers.h"
+#include "postgres/postgres_connection.h"
+#include "postgres_reader.h"
+
+#include "common/cells.h"
+#include "common/run_failure.h"
+#include "common/run_settings.h"
+#include "host/main_ui.h"
+
+
+namespace {
+
+constexpr uint32_t kMaxReportedErrors = 50;
+
+inline ActionItem::ComputeFunction routine(char (PostgresReader::*f)())
+{
+    return static_cast<ActionItem::ComputeFunction>(f);
+}
+
+} // namespace
+
+PostgresReader::~PostgresReader()
+{
+    close();
+}
+
+int PostgresReader::init()
+{
+    finishConnection();
+    stop.reset();
+    rowCounter = 0;
+    errorCount = 0;
+    decoders.clear();
+    nullCells.clear();
+    if (loadLibpqEngine()) {
+        markRunFailed(this);
+        return 1;
+    }
+    return 0;
+}
+
+void PostgresReader::setComputeFunction()
+{
+    computeFunction = routine(&PostgresReader::startQuery);
+}
+
+int PostgresReader::close()
+{
+    buffer.deepReset(0);
+    decoders.clear();
+    nullCells.clear();
+    finishConnection();
+    return 0;
+}
+
+void PostgresReader::finishConnection()
+{
+    stop.disarm();
+    result.reset();
+    if (conn)
+        pq.PQfinish(conn);
+    conn = nullptr;
+}
+
+void PostgresReader::wakeAll()
+{
+    // Any moment: while connecting, while the server works on the query, while
+    // rows stream in or while the dynamic operation runs its statements.
+    stop.request();
+}
+
+bool PostgresReader::stopped() const
+{
+    return stop.requested() || (globalParameters && globalParameters->runStatus != GlobalParameters::Running);
+}
+
+char PostgresReader::stoppedRun()
+{
+    finishConnection();
+    return 1;
+}
+
+char PostgresReader::startQuery()
+{
+    RunSettings settings(this);
+    if (openReaderConnection(this, settings, *this, pqoption, &conn))
+        return 1;
+    // A stop that came while connecting ends the run before the query is sent.
+    if (!stop.arm(conn) || stopped())
+        return stoppedRun();
+    decoders.clear();
+    nullCells.clear();
+    rowCounter = 0;
+    rowsEmitted = 0;
+
+    if (operation != 0 && operation != 1)
+        return startDynamic();
+
+    const QByteArray text = sql.toUtf8();
+    const int format = binary ? 1 : 0;
+    if (operation == 0) {
+        result.reset(pq.PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format));
+        computeFunction = routine(&PostgresReader::nextRowStatic);
+    } else {
+        if (!pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format)) {
+            if (stopped())
+                return stoppedRun();
+            MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
+            markRunFailed(this);
+            finishConnection();
+            return 1;
+        }
+        pq.PQsetSingleRowMode(conn);
+        result.reset(pq.PQgetResult(conn));
+        if (!result)
+            return 1;
+        needNextResult = false;
+        computeFunction = routine(&PostgresReader::nextRowSingle);
+    }
+    // The statement the server cancelled for a stop is no error.
+    if (stopped())
+        return stoppedRun();
+
+    if (!result || !libpq::isAccepted(pq.PQresultStatus(result.get()))) {
+        MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
+        markRunFailed(this);
+        finishConnection();
+        return 1;
+    }
+
+    resultRowCount = pq.PQntuples(result.get());
+    if (resultRowCount == 0 && !returnNullRow)
+        return 1;
+    if (planColumns())
+        return 1;
+    if (resultRowCount == 0) {
+        char** cellArray = getOutputRowForOutputPin(0)->getAllColForWrite();
+        for (int i = 0; i < columnCount; ++i)
+            cellArray[i] = nullCells[i];
+        setRowReadyForOutput(0);
+        return 1;
+    }
+    // The first row comes from this same call.
+    return callComputeFunction(this);
+}
+
+bool PostgresReader::planColumns()
+{
+    OneRow* out = getOutputRowForOutputPin(0);
+    columnCount = pq.PQnfields(result.get());
+    out->setNumberOfColumns(columnCount);
+    decoders.assign(size_t(columnCount), nullptr);
+    nullCells.assign(size_t(columnCount), cells::nullText());
+    DecodeFlags flags;
+    flags.binary = binary;
+    flags.trim = trim;
+    flags.numIsFloat = numIsFloat;
+    flags.moneyIsFloat = moneyIsFloat;
+    for (int i = 0; i < columnCount; ++i) {
+        out->setColName(i, QString::fromUtf8(pq.PQfname(result.get(), i)));
+        const Oid type = pq.PQftype(result.get(), i);
+        const ColumnPlan plan = planColumn(type, flags);
+        out->setMetaType(i, MetaInfo(plan.metaType, -1));
+        if (!plan.recognised) {
+            const QString message = QStringLiteral("Unrecognized database type %1 on column %2").arg(type).arg(i);
+            if (stopUR) {
+                failRun(this, message);
+                return true;
+            }
+            MainUI::addLog(2, message);
+            hasWarning = true;
+        }
+        decoders[size_t(i)] = plan.decoder;
+        nullCells[size_t(i)] = plan.nullCell;
+    }
+    return false;
+}
+
+int PostgresReader::emitResultRow()
+{
+    buffer.reset();
+    char** cellArray = getOutputRowForOutputPin(0)->getAllColForWrite();
+    const int row = int(rowCounter);
+    for (int c = columnCount - 1; c >= 0; --c) {
+        if (pq.PQgetisnull(result.get(), row, c)) {
+            cellArray[c] = nullCells[size_t(c)];
+            continue;
+        }
+        const int length = pq.PQgetlength(result.get(), row, c);
+        decoders[size_t(c)](buffer, &cellArray[c], pq.PQgetvalue(result.get(), row, c), length);
+        if (!cellArray[c]) {
+            failRun(this, QStringLiteral("Error: the value of column '%1' in result row %2 is too long for one cell "
+                                         "(more than %3 characters).")
+                              .arg(QString::fromUtf8(pq.PQfname(result.get(), c)))
+                              .arg(rowsEmitted)
+                              .arg(cells::kMaxTextUnits));
+            return -1;
+        }
+        if (cellArray[c] == pgdecode::noRoom()) {
+            failRun(this, QStringLiteral("Error: out of memory for the value of column '%1' in result row %2 "
+                                         "(%3 bytes).")
+                              .arg(QString::fromUtf8(pq.PQfname(result.get(), c)))
+                              .arg(rowsEmitted)
+                              .arg(length));
+            return -1;
+        }
+    }
+    setRowReadyForOutput(0);
+    ++rowCounter;
+    ++rowsEmitted;
+    return rowCounter >= resultRowCount ? 1 : 0;
+}
+
+char PostgresReader::nextRowStatic()
+{
+    // The whole result is here already; a stopped run just stops emitting.
+    if (stopped())
+        return 1;
+    return emitResultRow() == 0 ? 0 : 1;
+}
+
+char PostgresReader::nextRowSingle()
+{
+    // After a stop the rest of the result is not read.
+    if (!conn || stopped())
+        return stoppedRun();
+    if (!needNextResult)
+        return emitStreamedRow();
+    needNextResult = false;
+    rowCounter = 0;
+    for (;;) {
+        result.reset(pq.PQgetResult(conn));
+        if (!result)
+            return 1;
+        if (stopped())
+            return stoppedRun();
+        if (!libpq::isAccepted(pq.PQresultStatus(result.get()))) {
+            MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
+            return singleRowFailure();
+        }
+        resultRowCount = pq.PQntuples(result.get());
+        if (resultRowCount == 0) {
+            result.reset();
+            continue;
+        }
+        if (pq.PQnfields(result.get()) != columnCount) {
+            MainUI::addLog(1, QStringLiteral("Inconsistency in SQL command: Number of column changed in the middle "
+                                             "of the execution"));
+            return singleRowFailure();
+        }
+        return emitStreamedRow();
+    }
+}
+
+char PostgresReader::emitStreamedRow()
+{
+    const int emitted = emitResultRow();
+    if (emitted < 0) {
+        finishConnection();
+        return 1;
+    }
+    if (emitted > 0) {
+        needNextResult = true;
+        result.reset();
+    }
+    return 0;
+}
+
+char PostgresReader::singleRowFailure()
+{
+    markRunFailed(this);
+    finishConnection();
+    return 1;
+}
+
+char PostgresReader::startDynamic()
+{
+    computeFunction = routine(&PostgresReader::nextRowDynamic);
+    OneRow* in = getNextRowFromInPin(0);
+    if (!in)
+        return 1;
+    sqlColIndex = in->getIndexOfColumn(sqlCol);
+    if (sqlColIndex < 0)
+        return failRun(this, QStringLiteral("Column '%1' with SQL code to execute not found").arg(sqlCol));
+    OneRow* out = getOutputRowForOutputPin(0);
+    out->copyFrom(in);
+    const int n = in->sz();
+    out->setNumberOfColumns(n + 2);
+    out->setColName(n, QStringLiteral("_PostgresStatus"));
+    out->setMetaType(n, MetaInfo(cells::kIntegerMeta, -1));
+    out->setColName(n + 1, QStringLiteral("_NRowsAffected"));
+    out->setMetaType(n + 1, MetaInfo(cells::kNumberMeta, -1));
+    char** cellArray = out->getAllColForWrite();
+    cellArray[n] = reinterpret_cast<char*>(&status);
+    cellArray[n + 1] = reinterpret_cast<char*>(&rowsAffected);
+    processDynamicRow(in);
+    return 0;
+}
+
+char PostgresReader::nextRowDynamic()
+{
+    if (stopped()) {
+        close();
+        return 1;
+    }
+    OneRow* in = getNextRowFromInPin(0);
+    if (!in) {
+        close();
+        return 1;
+    }
+    processDynamicRow(in);
+    return 0;
+}
+
+void PostgresReader::processDynamicRow(OneRow* in)
+{
+    const int n = in->sz();
+    OneRow* out = getOutputRowForOutputPin(0);
+    char** cellArray = out->getAllColForWrite();
+    const char* const* inCells = in->cellArray();
+    for (int i = 0; i < n && i < out->sz() - 2; ++i)
+        cellArray[i] = const_cast<char*>(inCells[i]);
+
+    const QByteArray statement = in->col(sqlColIndex, scratch).toUtf8();
+    const PgResult owned(pq.PQexec(conn, statement.constData()));
+    PGresult* r = owned.get();
+    if (stopped()) {
+        // The statement was cancelled for the stop: the row is not passed on.
+        return;
+    }
+    if (!r) {
+        status = 999;
+        rowsAffected = -1.0;
+    } else {
+        status = uint32_t(pq.PQresultStatus(r));
+        if (libpq::isAccepted(int(status))) {
+            bool ok;
+            rowsAffected = pgnumber::parseDoubleAscii(pq.PQcmdTuples(r), &ok);
+        } else {
+            if (errorCount < kMaxReportedErrors) {
+                MainUI::addLog(1, QStringLiteral("Error on row %1 Executing: %2")
+                                      .arg(rowCounter)
+                                      .arg(libpqText(pq.PQerrorMessage(conn))));
+                ++errorCount;
+                hasWarning = true;
+                if (errorCount == kMaxReportedErrors)
+                    MainUI::addLog(1, QStringLiteral("Some more Error won't be reported"));
+            }
+            rowsAffected = -1.0;
+        }
+    }
+    ++rowCounter;
+    setRowReadyForOutput(0);
+}

@@ -1,0 +1,387 @@
+// The writer's run: init, close, the first routine (startWrite) and what the
+// execution families share.
+#include "postgres_writer.h"
+
+#include "postgres/libpq_engine.h"
+#include "postgres/libpq_result.h"
+#include "postgres/postgres_connection.h"
+#include "writer_run.h"
+
+#include "common/cells.h"
+#include "common/run_failure.h"
+#include "common/run_settings.h"
+#include "common/writer_input.h"
+#include "host/main_ui.h"
+
+#include <algorithm>
+
+using namespace pgwriter;
+
+namespace {
+
+char startWrite(PostgresWriter& w, PostgresWriterRun& run);
+
+} // namespace
+
+int PostgresWriter::init()
+{
+    close();
+    stop.reset();
+    run = new PostgresWriterRun;
+    if (loadLibpqEngine()) {
+        markRunFailed(this);
+        return 1;
+    }
+    return 0;
+}
+
+void PostgresWriter::setComputeFunction()
+{
+    if (!run)
+        run = new PostgresWriterRun;
+    run->routine = startWrite;
+    computeFunction = static_cast<ComputeFunction>(&PostgresWriter::step);
+}
+
+char PostgresWriter::step()
+{
+    return run->routine(*this, *run);
+}
+
+int PostgresWriter::close()
+{
+    if (!run)
+        return 0;
+    stop.disarm();
+    if (run->conn) {
+        pq.PQsetnonblocking(run->conn, 0);
+        pq.PQfinish(run->conn);
+        run->conn = nullptr;
+    }
+    run->rowWriter.close();
+    delete run;
+    run = nullptr;
+    return 0;
+}
+
+void PostgresWriter::wakeAll()
+{
+    // A statement the server works on, or a wait on a server that does not
+    // answer, ends at once.
+    stop.request();
+}
+
+PostgresWriter::~PostgresWriter()
+{
+    close();
+}
+
+namespace pgwriter {
+
+bool stopping(const PostgresWriter& w)
+{
+    return w.stop.requested() || (w.globalParameters && w.globalParameters->runStatus != GlobalParameters::Running);
+}
+
+char writerFailed(PostgresWriter& w, const QString& text)
+{
+    if (stopping(w))
+        return 1;
+    return failRun(&w, text);
+}
+
+bool rowPassesTest(PostgresWriter& w, PostgresWriterRun& run, const OneRow* row)
+{
+    return run.testColumn < 0 || run.rowTest.passes(row->cellArray());
+}
+
+void passOn(PostgresWriter& w, PostgresWriterRun& run, OneRow* row, int status)
+{
+    char** out = w.getOutputRowForOutputPin(0)->getAllColForWrite();
+    char** in = row->getAllColForWrite();
+    std::copy(in, in + run.inputColumns, out);
+    if (run.statusColumn)
+        out[run.inputColumns] = cells::postgresStatus().cell(status);
+    w.setRowReadyForOutput(0);
+}
+
+bool emitNext(PostgresWriter& w, PostgresWriterRun& run)
+{
+    char** out = w.getOutputRowForOutputPin(0)->getAllColForWrite();
+    int status;
+    if (!run.arenas[run.emitting].next(run.rowWriter, out, &status))
+        return false;
+    if (run.statusColumn)
+        out[run.inputColumns] = cells::postgresStatus().cell(status);
+    w.setRowReadyForOutput(0);
+    return true;
+}
+
+char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run)
+{
+    RowArena& arena = run.arenas[run.emitting];
+    emitNext(w, run);
+    if (!arena.atEnd()) {
+        run.routine = emitBlockRows;
+        return 0;
+    }
+    if (run.ended)
+        return 1;
+    arena.spent = true;
+    run.routine = run.saved;
+    return 0;
+}
+
+bool reportNul(PostgresWriter& w, PostgresWriterRun& run, int column)
+{
+    const QString text = QStringLiteral("Error: input row %1: the text of column '%2' holds a NUL character, which "
+                                        "PostgreSQL cannot store.")
+                             .arg(run.totalRows + run.arenas[run.filling].count())
+                             .arg(run.inputNames.value(run.columns.value(column)));
+    if (w.errorMode == 0) {
+        writerFailed(w, text);
+        return true;
+    }
+    w.hasWarning = true;
+    if (run.nulReports < 50)
+        MainUI::addLog(2, text + QStringLiteral(" The row is not written.\n"));
+    else if (run.nulReports == 50)
+        MainUI::addLog(2, QStringLiteral("More rows holding NUL characters are not reported.\n"));
+    ++run.nulReports;
+    return false;
+}
+
+void reportRefused(PostgresWriter& w, PostgresWriterRun& run, qint64 first, qint64 last, const QString& why)
+{
+    w.hasWarning = true;
+    if (run.refusedReports < 50) {
+        QString reason = why;
+        if (!reason.endsWith(QLatin1Char('\n')))
+            reason += QLatin1Char('\n');
+        if (first == last)
+            MainUI::addLog(2, QStringLiteral("Warning: row %1 was not written: %2").arg(first).arg(reason));
+        else
+            MainUI::addLog(2, QStringLiteral("Warning: rows %1 to %2 were not written: %3").arg(first).arg(last).arg(reason));
+    } else if (run.refusedReports == 50) {
+        MainUI::addLog(2, QStringLiteral("More rows that were not written are not reported.\n"));
+    }
+    ++run.refusedReports;
+}
+
+Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first, AddRow add, int endedFlag)
+{
+    RowArena& arena = run.arenas[run.filling];
+    if (arena.spent)
+        arena.clear();
+    // A block also ends when its text is large enough (text batches): the
+    // server takes query strings below 1 GiB only.
+    while (arena.count() < run.blockRows && run.textBuffer.size() < run.blockTextLimit) {
+        if (stopping(w))
+            return Collected::Stop;
+        OneRow* row = first ? first : w.getNextRowFromInPin(0);
+        first = nullptr;
+        const writerinput::Step step = writerinput::next(w, row, w.stop.requested());
+        if (step == writerinput::Step::Abandoned)
+            return Collected::Stop;
+        if (step == writerinput::Step::End) {
+            run.ended = endedFlag;
+            break;
+        }
+        if (!rowPassesTest(w, run, row)) {
+            passOn(w, run, row, cells::StatusSkipped);
+            return Collected::Skipped;
+        }
+        const char* const* cellArray = row->getAllColForWrite();
+        if (arena.count() == 0)
+            arena.firstRow = run.totalRows;
+        if (!arena.add(run.rowWriter, cellArray)) {
+            writerFailed(w, QStringLiteral("Error: out of memory while buffering rows."));
+            return Collected::Stop;
+        }
+        int nulColumn = -1;
+        switch (add(w, run, cellArray, &nulColumn)) {
+        case Written::Done:
+            ++run.sentInBlock;
+            break;
+        case Written::HasNul:
+            arena.setLastStatus(cells::StatusError);
+            if (reportNul(w, run, nulColumn))
+                return Collected::Stop;
+            break;
+        case Written::NoMemory:
+            writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+            return Collected::Stop;
+        }
+    }
+    run.totalRows += arena.count();
+    return Collected::Block;
+}
+
+bool connectionLost(PostgresWriterRun& run)
+{
+    return pq.PQstatus(run.conn) != libpq::CONNECTION_OK;
+}
+
+bool beginTransaction(PostgresWriter& w, PostgresWriterRun& run)
+{
+    const PgResult result(pq.PQexec(run.conn, "BEGIN;"));
+    bool failed = result.status() != libpq::PGRES_COMMAND_OK;
+    if (failed)
+        writerFailed(w, QStringLiteral("Error: cannot initiate transaction: %1").arg(resultText(run.conn, result.get())));
+    return failed;
+}
+
+bool prepareStatement(PostgresWriter& w, PostgresWriterRun& run, int rows, const char* message)
+{
+    if (rows != run.preparedRows || run.statement.isEmpty()) {
+        run.statement = preparedStatement(run.family, run.table, run.quoted, run.nset, rows);
+        run.preparedRows = rows;
+    }
+    const PgResult result(pq.PQprepare(run.conn, "", run.statement.constData(), run.columns.size() * rows, nullptr));
+    bool failed = result.status() != libpq::PGRES_COMMAND_OK;
+    run.preparedValid = !failed;
+    if (failed)
+        writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn, result.get())));
+    return failed;
+}
+
+bool commitStep(PostgresWriter& w, PostgresWriterRun& run, int rows, bool final)
+{
+    if (w.commitInterval <= 0)
+        return false;
+    run.rowsSinceCommit += rows;
+    if (run.rowsSinceCommit < w.commitInterval && !final)
+        return false;
+    run.rowsSinceCommit = 0;
+    PgResult result(pq.PQexec(run.conn, "COMMIT;"));
+    // A transaction that was not committed loses its rows: that always ends
+    // the run, whatever errorMode says (grouped rows carry no status).
+    if (result.status() != libpq::PGRES_COMMAND_OK) {
+        writerFailed(w, QStringLiteral("Error: cannot COMMIT cmd: %1").arg(resultText(run.conn, result.get())));
+        return true;
+    }
+    if (final)
+        return false;
+    result.reset(pq.PQexec(run.conn, "BEGIN;"));
+    if (result.status() != libpq::PGRES_COMMAND_OK) {
+        writerFailed(w, QStringLiteral("Error: cannot BEGIN transaction: %1").arg(resultText(run.conn, result.get())));
+        return true;
+    }
+    // The simple query protocol drops the unnamed statement: prepare it again.
+    if (!run.parameters.isEmpty() && run.preparedRows > 0)
+        return prepareStatement(w, run, run.preparedRows, "Error: cannot prepare sql command(2): %1");
+    return false;
+}
+
+} // namespace pgwriter
+
+namespace {
+
+// Marks the run failed after a message that was logged already; returns 1.
+char failed(PostgresWriter& w)
+{
+    markRunFailed(&w);
+    return 1;
+}
+
+char startWrite(PostgresWriter& w, PostgresWriterRun& run)
+{
+    OneRow* row = w.getNextRowFromInPin(0);
+    if (!row)
+        return 1;
+    if (run.testColumn >= 0) {
+        // An earlier call shaped the output and left a row out.
+        if (!rowPassesTest(w, run, row)) {
+            passOn(w, run, row, cells::StatusSkipped);
+            return 0;
+        }
+    } else {
+        if (!w.writeAllRows) {
+            if (!run.rowTest.resolve(row, w.testCol, w.testValue))
+                return writerFailed(w, QStringLiteral("\nERROR upsertPostGre: cannot find column '") + w.testCol
+                                       + QStringLiteral("' to test\n"));
+            run.testColumn = run.rowTest.column();
+        }
+        OneRow* out = w.getOutputRowForOutputPin(0);
+        out->copyFrom(row);
+        run.inputColumns = row->sz();
+        run.statusColumn = w.commitInterval == 0;
+        if (run.statusColumn) {
+            out->setNumberOfColumns(run.inputColumns + 1);
+            out->setColName(run.inputColumns, w.statusName);
+        }
+        if (run.testColumn >= 0 && w.rowSetBufferSize >= 2)
+            out->setSortInfos(QList<SortInfo>());
+        if (!rowPassesTest(w, run, row)) {
+            passOn(w, run, row, cells::StatusSkipped);
+            return 0;
+        }
+    }
+
+    RunSettings settings(&w);
+    const QStringList keys = settings.columns(w.keyCols);
+    const QStringList updates = settings.columns(w.updateCols);
+    const QString table = settings.text(w.table);
+    if (settings.refused())
+        return failed(w);
+    run.family = familyOf(w.operation);
+    if (run.family == Family::None)
+        return writerFailed(w, QStringLiteral("Error: operation %1 is not known.").arg(w.operation));
+    run.inputNames = row->getColNamesDeep();
+    ColumnChoice choice;
+    if (chooseColumns(run.family, w.writeAllColumns, w.allowStrangeChars, run.inputNames, keys, updates, &choice))
+        return failed(w);
+    run.columns = choice.indexes;
+    run.nset = choice.nset;
+
+    if (table.isEmpty())
+        return writerFailed(w, QStringLiteral("An error occurred while initializing the Action upsertPostGre:\n"
+                                              "The TableName is empty."));
+    // The name goes into the SQL as written: only a table reference may.
+    if (!isTableReference(table))
+        return writerFailed(w, QStringLiteral("An error occurred while initializing the Action upsertPostGre:\n"
+                                              "The TableName '%1' is not a table reference: one to three names "
+                                              "joined by '.', each plain (letters, digits, '_', '$') or in double "
+                                              "quotes.")
+                                   .arg(table));
+    run.table = table.toUtf8();
+    run.quoted = quotedNames(choice.names);
+
+    PostgresLogin login;
+    login.host = w.host;
+    login.port = w.port;
+    login.db = w.db;
+    login.login = w.login;
+    login.password = w.password;
+    if (openWriterConnection(&w, settings, login, &run.conn))
+        return 1;
+    // A stop that came while connecting ends the run before anything is sent.
+    if (!w.stop.arm(run.conn) || stopping(w))
+        return 1;
+
+    for (int index : run.columns)
+        run.renderers.append(rendererOfMeta(row->getMetaType(index).type));
+    run.rowWriter.init(row);
+    run.retryCells.resize(size_t(run.inputColumns));
+    run.blockRows = std::max(1, w.rowSetBufferSize);
+
+    switch (w.operation) {
+    case 0:
+    case 1:
+        return startCopy(w, run, row);
+    case 4:
+        if (run.blockRows != 1) {
+            MainUI::addLog(3, QStringLiteral("Reverting to \"Update(Text)\" mode because \"Block Size\">1."));
+            return startText(w, run, row);
+        }
+        return startPrepared(w, run, row);
+    case 2:
+    case 6:
+    case 8:
+        return startPrepared(w, run, row);
+    default:
+        return startText(w, run, row);
+    }
+}
+
+} // namespace

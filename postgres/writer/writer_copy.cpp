@@ -1,0 +1,286 @@
+// The COPY pipeline (operation 0): block k is sent in its own COPY command,
+// which stays open while block k+1 is read; block k's rows are passed on once
+// its COPY was closed. The two row arenas alternate.
+#include "postgres_writer.h"
+
+#include "postgres/libpq_engine.h"
+#include "postgres/libpq_result.h"
+#include "postgres/postgres_connection.h"
+#include "writer_flush.h"
+#include "writer_run.h"
+
+#include "common/cells.h"
+#include "common/run_failure.h"
+#include "host/main_ui.h"
+
+using namespace pgwriter;
+
+namespace {
+
+char copyRows(PostgresWriter& w, PostgresWriterRun& run);
+
+// One row's CSV line into out; rows: rows of the block before it.
+Written csvRow(TextBuffer& out, PostgresWriterRun& run, const char* const* cellArray, int rows, int* nulColumn)
+{
+    const size_t start = out.size();
+    for (int i = 0; i < run.columns.size(); ++i) {
+        if (i) {
+            if (!out.reserve(1, run.blockRows, rows))
+                return Written::NoMemory;
+            out.append(',');
+        }
+        Written r = renderValue(out, run.renderers[i], cellArray[run.columns[i]], TextForm::Csv, run.blockRows, rows);
+        if (r != Written::Done) {
+            out.truncate(start);
+            *nulColumn = i;
+            return r;
+        }
+    }
+    if (!out.reserve(1, run.blockRows, rows))
+        return Written::NoMemory;
+    out.append('\n');
+    return Written::Done;
+}
+
+Written addCsvRow(PostgresWriter&, PostgresWriterRun& run, const char* const* cellArray, int* nulColumn)
+{
+    const int rows = run.arenas[run.filling].count();
+    // Keep the previous block's data flowing while this one is read.
+    if (run.copyOpen && rows % 256 == 255)
+        flushPending(run.conn);
+    return csvRow(run.textBuffer, run, cellArray, rows, nulColumn);
+}
+
+// Sends the COPY data of a block; true on failure. libpq takes at most an
+// int of bytes a call: larger blocks go in pieces (a COPY's data messages need
+// not end with a row). While the pieces go, the connection blocks, so that
+// libpq sends each before it takes the next instead of copying the whole
+// block into its own buffer.
+bool sendCopyData(PGconn* conn, const char* data, size_t size)
+{
+    if (size <= kCopyPiece)
+        return size > 0 && pq.PQputCopyData(conn, data, int(size)) != 1;
+    if (pq.PQsetnonblocking(conn, 0) != 0)
+        return true;
+    bool failed = false;
+    for (size_t sent = 0; sent < size && !failed;) {
+        const int piece = copyPieceLength(size - sent);
+        failed = pq.PQputCopyData(conn, data + sent, piece) != 1;
+        sent += size_t(piece);
+    }
+    return pq.PQsetnonblocking(conn, 1) != 0 || failed;
+}
+
+// Status of a COPY that the server took: "NOT_FOUND" when it stored no row.
+int copyStatus(const PgResult& result)
+{
+    return pq.PQcmdTuples(result.get())[0] == '0' ? 5 : cells::StatusOk;
+}
+
+// Starts the COPY command; true, with the run marked failed, when the server
+// does not take data for it.
+bool startCopy(PostgresWriter& w, PostgresWriterRun& run)
+{
+    const PgResult result(pq.PQexec(run.conn, run.statement.constData()));
+    if (result.status() == libpq::PGRES_COPY_IN)
+        return false;
+    writerFailed(w, QStringLiteral("Error: cannot initiate COPY: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    return true;
+}
+
+// Runs rows of a refused block again in a COPY of their own.
+PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows, int count)
+{
+    PartOutcome outcome;
+    outcome.kind = PartOutcome::Critical;
+    if (!renderRetryRows(w, run, rows, count, csvRow))
+        return outcome;
+    TextBuffer& text = run.retryText;
+    if (startCopy(w, run))
+        return outcome;
+    if (sendCopyData(run.conn, text.data(), text.size())) {
+        writerFailed(w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        return outcome;
+    }
+    if (pq.PQputCopyEnd(run.conn, nullptr) != 1) {
+        writerFailed(w, QStringLiteral("Error: cannot close postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        return outcome;
+    }
+    {
+        const PgResult result(pq.PQgetResult(run.conn));
+        if (result.status() == libpq::PGRES_COMMAND_OK) {
+            const int status = copyStatus(result);
+            for (int i = 0; i < count; ++i)
+                RowArena::setStatus(rows[i].node, status);
+            outcome.kind = PartOutcome::Written;
+        } else if (connectionLost(run)) {
+            writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
+        } else {
+            outcome.kind = PartOutcome::Refused;
+            outcome.reason = resultText(run.conn, result.get());
+            outcome.refusedAt = copyLineOf(outcome.reason);
+        }
+    }
+    drainResults(run.conn);
+    return outcome;
+}
+
+// Ends the open COPY; its status goes to the block of arena. final: nothing
+// is sent after it. True on failure (run marked failed).
+bool closeCopy(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, bool final)
+{
+    run.copyOpen = false;
+    if (pq.PQputCopyEnd(run.conn, nullptr) != 1) {
+        writerFailed(w, QStringLiteral("Error: cannot close postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        return true;
+    }
+    PgResult result(pq.PQgetResult(run.conn));
+    if (result.status() == libpq::PGRES_COMMAND_OK) {
+        arena.blockStatus = copyStatus(result);
+        result.reset();
+        drainResults(run.conn);
+        return commitStep(w, run, arena.count(), final);
+    }
+    arena.blockStatus = cells::StatusError;
+    // A lost connection fails all that follows: it ends the run.
+    if (w.errorMode == 0 || connectionLost(run)) {
+        writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
+        return true;
+    }
+    // Find the rows the server refuses; the others are written.
+    run.retryReason = resultText(run.conn, result.get());
+    result.reset();
+    drainResults(run.conn);
+    if (run.savepoints && rollbackToSavepoint(w, run))
+        return true;
+    // The server names the line it refused, where it can: the rows before it
+    // are good. Without it, halves find the bad rows.
+    const int line = copyLineOf(run.retryReason);
+    if (line >= 0 && line < arena.count() ? retryBatches(w, run, arena, line, run.retryReason, copyPart, true)
+                                          : retryInHalves(w, run, arena, copyPart))
+        return true;
+    return commitStep(w, run, arena.count(), final);
+}
+
+// Sends the collected block in a COPY of its own, after closing the one of
+// the block before. True on failure.
+bool shipBlock(PostgresWriter& w, PostgresWriterRun& run)
+{
+    RowArena& block = run.arenas[run.filling];
+    if (run.copyOpen && closeCopy(w, run, run.arenas[1 - run.filling], run.ended && block.count() == 0))
+        return true;
+    if (block.count() == 0)
+        return false;
+    if (run.savepoints && setSavepoint(w, run))
+        return true;
+    if (startCopy(w, run))
+        return true;
+    run.copyOpen = true;
+    if (sendCopyData(run.conn, run.textBuffer.data(), run.textBuffer.size())) {
+        writerFailed(w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+        return true;
+    }
+    run.textBuffer.clear();
+    run.sentInBlock = 0;
+    return false;
+}
+
+// Passes on the rows of the closed block, one per call.
+char emitCopyRows(PostgresWriter& w, PostgresWriterRun& run);
+
+char closeLastCopy(PostgresWriter& w, PostgresWriterRun& run)
+{
+    if (closeCopy(w, run, run.arenas[run.filling], true))
+        return 1;
+    run.ended = 1;
+    run.emitting = run.filling;
+    run.arenas[run.emitting].rewind();
+    return emitCopyRows(w, run);
+}
+
+char emitCopyRows(PostgresWriter& w, PostgresWriterRun& run)
+{
+    RowArena& arena = run.arenas[run.emitting];
+    emitNext(w, run);
+    if (!arena.atEnd()) {
+        run.routine = emitCopyRows;
+        return 0;
+    }
+    switch (run.ended) {
+    case 2:
+        if (run.arenas[run.filling].count() > 0) {
+            run.routine = closeLastCopy;
+            return 0;
+        }
+        return 1;
+    case 0:
+        arena.spent = true;
+        run.filling = run.emitting;
+        run.routine = copyRows;
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+char copyBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
+{
+    switch (collectBlock(w, run, first, addCsvRow, 2)) {
+    case Collected::Skipped:
+        return 0;
+    case Collected::Stop:
+        return 1;
+    case Collected::Block:
+        break;
+    }
+    if (shipBlock(w, run))
+        return 1;
+    if (run.copyPhase == 0) {
+        run.copyPhase = 1;
+        if (!run.ended) {
+            run.filling = 1;
+            run.routine = copyRows;
+            return 0;
+        }
+        if (closeCopy(w, run, run.arenas[0], true))
+            return 1;
+        run.ended = 1;
+        run.emitting = 0;
+    } else {
+        run.emitting = 1 - run.filling;
+    }
+    run.arenas[run.emitting].rewind();
+    return emitCopyRows(w, run);
+}
+
+char copyRows(PostgresWriter& w, PostgresWriterRun& run)
+{
+    return copyBlock(w, run, nullptr);
+}
+
+} // namespace
+
+namespace pgwriter {
+
+char startCopy(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
+{
+    if (!run.textBuffer.open(1048576))
+        return writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+    run.savepoints = w.commitInterval > 0 && w.errorMode == 1;
+    if (run.savepoints && prepareSavepoint(w, run))
+        return 1;
+    if (w.commitInterval > 0 && beginTransaction(w, run))
+        return 1;
+    run.statement = copyStatement(run.table, run.quoted, w.operation == 1);
+    MainUI::addLog(3, QStringLiteral("About to execute:\n  ") + QString::fromUtf8(run.statement) + QStringLiteral("\n"));
+    if (pq.PQsetnonblocking(run.conn, 1) != 0)
+        return writerFailed(w, QStringLiteral("Error: set non blocking mode: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    if (w.operation == 1)
+        return writerFailed(w, QStringLiteral("Error: Binary COPY is not implemented yet"));
+    run.filling = 0;
+    run.copyPhase = 0;
+    run.routine = copyRows;
+    return copyBlock(w, run, first);
+}
+
+} // namespace pgwriter

@@ -1,0 +1,201 @@
+#include "writer_retry.h"
+
+#include "postgres/libpq_engine.h"
+#include "postgres/libpq_result.h"
+#include "postgres/postgres_connection.h"
+#include "postgres_writer.h"
+#include "writer_run.h"
+#include "writer_text_buffer.h"
+
+#include "common/cells.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace pgwriter {
+
+namespace {
+
+const char kSavepointStatement[] = "dravik_savepoint";
+
+bool simple(PostgresWriter& w, PostgresWriterRun& run, const char* sql, const char* message)
+{
+    const PgResult result(pq.PQexec(run.conn, sql));
+    // A simple query drops the unnamed statement.
+    run.preparedValid = false;
+    const bool failed = result.status() != libpq::PGRES_COMMAND_OK;
+    if (failed)
+        writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn, result.get())));
+    return failed;
+}
+
+void refuse(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending& row, const QString& reason)
+{
+    RowArena::setStatus(row.node, cells::StatusError);
+    reportRefused(w, run, row.number, row.number, reason);
+}
+
+// Runs one part, guarded by a savepoint inside transactions.
+PartOutcome attempt(PostgresWriter& w, PostgresWriterRun& run, RunPart part, const RowArena::Pending* rows, int count)
+{
+    PartOutcome critical;
+    critical.kind = PartOutcome::Critical;
+    if (stopping(w))
+        return critical;
+    if (run.savepoints && setSavepoint(w, run))
+        return critical;
+    PartOutcome outcome = part(w, run, rows, count);
+    if (outcome.kind == PartOutcome::Refused && run.savepoints && rollbackToSavepoint(w, run))
+        return critical;
+    return outcome;
+}
+
+// rows failed together: run each half again, split what fails.
+bool split(PostgresWriter& w, PostgresWriterRun& run, RunPart part, const RowArena::Pending* rows, int count,
+           const QString& reason)
+{
+    if (count == 1) {
+        refuse(w, run, rows[0], reason);
+        return false;
+    }
+    const int half = count / 2;
+    const int sizes[2] = {half, count - half};
+    const RowArena::Pending* start = rows;
+    for (int size : sizes) {
+        PartOutcome outcome = attempt(w, run, part, start, size);
+        if (outcome.kind == PartOutcome::Critical)
+            return true;
+        if (outcome.kind == PartOutcome::Refused && split(w, run, part, start, size, outcome.reason))
+            return true;
+        start += size;
+    }
+    return false;
+}
+
+} // namespace
+
+bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows, int count,
+                     RenderRow render)
+{
+    TextBuffer& text = run.retryText;
+    if (!text.open(1048576)) {
+        writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+        return false;
+    }
+    text.clear();
+    for (int i = 0; i < count; ++i) {
+        RowArena::cellsOf(run.rowWriter, rows[i].node, run.retryCells.data());
+        int nulColumn = -1;
+        if (render(text, run, run.retryCells.data(), i, &nulColumn) != Written::Done) {
+            writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool prepareSavepoint(PostgresWriter& w, PostgresWriterRun& run)
+{
+    const PgResult result(pq.PQprepare(run.conn, kSavepointStatement, "SAVEPOINT dravik_block", 0, nullptr));
+    const bool failed = result.status() != libpq::PGRES_COMMAND_OK;
+    if (failed)
+        writerFailed(w, QStringLiteral("Error: cannot prepare the savepoint of the blocks: %1")
+                            .arg(resultText(run.conn, result.get())));
+    return failed;
+}
+
+bool setSavepoint(PostgresWriter& w, PostgresWriterRun& run)
+{
+    const PgResult result(pq.PQexecPrepared(run.conn, kSavepointStatement, 0, nullptr, nullptr, nullptr, 0));
+    const bool failed = result.status() != libpq::PGRES_COMMAND_OK;
+    if (failed)
+        writerFailed(w, QStringLiteral("Error: cannot set a savepoint: %1").arg(resultText(run.conn, result.get())));
+    return failed;
+}
+
+bool rollbackToSavepoint(PostgresWriter& w, PostgresWriterRun& run)
+{
+    return simple(w, run, "ROLLBACK TO SAVEPOINT dravik_block;", "Error: cannot roll back the failed block: %1");
+}
+
+bool retryInHalves(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, RunPart part)
+{
+    arena.pending(&run.retryRows);
+    if (run.retryRows.empty())
+        return false;
+    return split(w, run, part, run.retryRows.data(), int(run.retryRows.size()), run.retryReason);
+}
+
+bool retryBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, int refusedAt, const QString& reason,
+                  RunPart part, bool checkNamedRow)
+{
+    arena.pending(&run.retryRows);
+    const RowArena::Pending* rows = run.retryRows.data();
+    const int n = int(run.retryRows.size());
+    if (n == 0)
+        return false;
+    int position = 0;
+    int known = std::min(std::max(refusedAt, 0), n - 1); // refused with the rows before it written
+    bool knownFirst = known == 0; // it was the first row of the statement that failed
+    QString knownReason = reason;
+    int batch = 2 * (known + 1);
+    while (position < n) {
+        if (position == known) {
+            known = -1;
+            if (checkNamedRow && !knownFirst) {
+                // The server named the row by its place behind others: it
+                // alone tells.
+                PartOutcome alone = attempt(w, run, part, rows + position, 1);
+                if (alone.kind == PartOutcome::Critical)
+                    return true;
+                if (alone.kind == PartOutcome::Refused)
+                    refuse(w, run, rows[position], alone.reason);
+            } else {
+                refuse(w, run, rows[position], knownReason);
+            }
+            ++position;
+            continue;
+        }
+        const int count = known >= 0 ? known - position : std::min(batch, n - position);
+        PartOutcome outcome = attempt(w, run, part, rows + position, count);
+        switch (outcome.kind) {
+        case PartOutcome::Critical:
+            return true;
+        case PartOutcome::Written:
+            position += count;
+            batch = 2 * count;
+            break;
+        case PartOutcome::Refused:
+            if (outcome.refusedAt < 0 || outcome.refusedAt >= count) {
+                // The server did not say which row: halves find it.
+                if (split(w, run, part, rows + position, count, outcome.reason))
+                    return true;
+                known = -1;
+                position += count;
+                batch = std::max(1, count / 2);
+                break;
+            }
+            // Where the rows fail densely the batches stay short.
+            known = position + outcome.refusedAt;
+            knownFirst = outcome.refusedAt == 0;
+            knownReason = outcome.reason;
+            batch = 2 * (outcome.refusedAt + 1);
+            break;
+        }
+    }
+    return false;
+}
+
+int copyLineOf(const QString& reason)
+{
+    // The first ", line N" after "COPY ": the row's text may follow it.
+    static const QRegularExpression line(QStringLiteral("COPY [^\\n]*?, line (\\d+)"));
+    const QRegularExpressionMatch m = line.match(reason);
+    if (!m.hasMatch())
+        return -1;
+    bool ok = false;
+    const int number = m.captured(1).toInt(&ok);
+    return ok && number >= 1 ? number - 1 : -1;
+}
+
+} // namespace pgwriter

@@ -1,0 +1,139 @@
+// Run state of the upsertPostgre writer and the row routines of its four
+// execution families (COPY pipeline, prepared single rows, prepared blocks,
+// text batches).
+#pragma once
+
+#include "postgres/libpq_api.h"
+#include "writer_retry.h"
+#include "writer_row_arena.h"
+#include "writer_statements.h"
+#include "writer_text_buffer.h"
+#include "writer_values.h"
+
+#include "common/row_test.h"
+#include "host/buffer_writer.h"
+#include "host/row_buffer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVector>
+#include <vector>
+
+class OneRow;
+class PostgresWriter;
+
+struct PostgresWriterRun {
+    using Routine = char (*)(PostgresWriter&, PostgresWriterRun&);
+    Routine routine = nullptr; // called by PostgresWriter::step
+    Routine saved = nullptr;   // reinstalled after a block's rows were passed on
+
+    PGconn* conn = nullptr;
+
+    // Resolved by startWrite.
+    int testColumn = -1;
+    bool statusColumn = true;
+    int inputColumns = 0;
+    pgwriter::Family family = pgwriter::Family::None;
+    QVector<int> columns; // input indexes in statement order
+    int nset = 0;
+    QList<QByteArray> quoted;
+    QByteArray table;
+    QByteArray statement; // COPY command or prepared statement
+    int preparedRows = 0; // rows the prepared statement takes
+    bool preparedValid = false; // the server still holds it (a simple query drops it)
+    pgwriter::TextTemplate text;
+    QVector<pgwriter::Renderer> renderers;
+    pgwriter::TextForm textForm = pgwriter::TextForm::Sql;
+
+    // Prepared operations: one slot per column and row of a block.
+    QVector<pgwriter::Parameter> parameters;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    RowBuffer parameterArena{65536};
+    int parameterIndex = 0;
+
+    // Rows of the blocks: A is filled first, the COPY pipeline alternates.
+    pgwriter::RowArena arenas[2]{pgwriter::RowArena(10000), pgwriter::RowArena(0)};
+    int filling = 0;
+    int emitting = 0;
+    BufferWriter rowWriter;
+    int sentInBlock = 0; // rows of the block that went into its statement
+    int ended = 0;       // 0 running, 1 input ended, 2 input ended while a COPY is open
+    int copyPhase = 0;   // 0 before the first COPY block
+    bool copyOpen = false;
+    qint64 totalRows = 0;
+    pgwriter::TextBuffer textBuffer;
+    size_t blockTextLimit = size_t(-1); // bytes of text that complete a block
+    QVector<int> batchStatus; // text batches: status of each sent row
+
+    // errorMode 1: refused blocks are run again in parts (writer_retry.h).
+    bool savepoints = false; // inside transactions: a savepoint guards every block
+    std::vector<pgwriter::RowArena::Pending> retryRows;
+    QString retryReason; // why the whole block was refused
+    pgwriter::TextBuffer retryText;
+    std::vector<char*> retryCells;
+
+    int rowsSinceCommit = 0;
+    int processed = 0; // text batches: rows handled, for messages
+    int nulReports = 0;
+    int refusedReports = 0; // warnings about rows the server refused
+    RowTest rowTest;   // resolved when testColumn is
+    QStringList inputNames;
+    int blockRows = 1; // rowSetBufferSize, at least 1
+};
+
+namespace pgwriter {
+
+// A stop was asked for (wakeAll or the host's run status).
+bool stopping(const PostgresWriter& w);
+// Logs the text at level 1, marks the run failed and returns 1; a run that
+// is being stopped ends quietly instead (its statements fail because of the
+// stop).
+char writerFailed(PostgresWriter& w, const QString& text);
+
+// Shared by the families (postgres_writer_run.cpp).
+bool rowPassesTest(PostgresWriter& w, PostgresWriterRun& run, const OneRow* row);
+// Passes an input row on with a status.
+void passOn(PostgresWriter& w, PostgresWriterRun& run, OneRow* row, int status);
+// Passes on the next row of the emitting arena; false when it has none.
+bool emitNext(PostgresWriter& w, PostgresWriterRun& run);
+// Emits the next row of a block; after the last: finishes when the input
+// ended, else empties the arena and reinstalls the saved routine.
+char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run);
+
+// A text value holding NUL in column index: the row gets "ERROR" and, with
+// errorMode 0, the run fails (returns true).
+bool reportNul(PostgresWriter& w, PostgresWriterRun& run, int column);
+
+// With errorMode 1: the server refused rows first to last (numbers over the
+// run, from 0) for the reason why. A warning, at most 50 of them a run.
+void reportRefused(PostgresWriter& w, PostgresWriterRun& run, qint64 first, qint64 last, const QString& why);
+
+enum class Collected { Block, Skipped, Stop };
+// Adds one row's part to the block; on Written::HasNul it added nothing and
+// *nulColumn is the position in the column list.
+using AddRow = Written (*)(PostgresWriter&, PostgresWriterRun&, const char* const* cells, int* nulColumn);
+// Collects rows into the filling arena until the block is full or the input
+// ends (run.ended set to endedFlag). first: a row taken already, or null.
+Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first, AddRow add, int endedFlag);
+
+// The server ended the session (a failed statement then ends the run).
+bool connectionLost(PostgresWriterRun& run);
+
+// "BEGIN;" at the start of a grouped run; true on failure.
+bool beginTransaction(PostgresWriter& w, PostgresWriterRun& run);
+// The commit step with rows more rows; final: no more work follows. True on
+// failure (run marked failed).
+bool commitStep(PostgresWriter& w, PostgresWriterRun& run, int rows, bool final);
+// Prepares run.statement for rows rows as the unnamed statement; true on
+// failure after logging message + the server's text.
+bool prepareStatement(PostgresWriter& w, PostgresWriterRun& run, int rows, const char* message);
+
+// Starts of the families: handle the first row and install their routine.
+char startCopy(PostgresWriter& w, PostgresWriterRun& run, OneRow* first);
+char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first);
+char startText(PostgresWriter& w, PostgresWriterRun& run, OneRow* first);
+
+} // namespace pgwriter

@@ -137,7 +137,8 @@ TEST_F(WriterValues, TextsAndNumbersRoundTrip)
                 EXPECT_EQ(got.value(3), "null");
                 continue;
             }
-            const double x = std::strtod(got.value(1).toLatin1().constData(), nullptr);
+            // Read as the server wrote it, whatever the locale of the test.
+            const double x = got.value(1).toDouble();
             // As text too, the shortest text that reads back to the same double.
             double expected = row[2].number;
             // In SQL text -0 is minus applied to 0: the sign of a zero is lost.

@@ -195,6 +195,15 @@ DateMask compileMask(const std::string& maskIn)
             add(DateMask::Punctuation, 1);
         }
     }
+    // As in Oracle: a 24-hour hour and a meridian indicator exclude each
+    // other (ORA-01818), else 15 PM would read as hour 27.
+    bool hour24 = false, meridian = false;
+    for (const DateMask::Token& token : compiled.tokens) {
+        hour24 = hour24 || token.kind == DateMask::Hour24;
+        meridian = meridian || token.kind == DateMask::Meridian;
+    }
+    if (hour24 && meridian)
+        compiled.error = 1818;
     return compiled;
 }
 

@@ -39,6 +39,7 @@ const char* standardText(int code)
     case 1460: return "unimplemented or unreasonable conversion requested";
     case 1465: return "invalid hex number";
     case 1722: return "invalid number";
+    case 1818: return "'HH24' precludes use of meridian indicator";
     case 1821: return "date format not recognized";
     case 1830: return "date format picture ends before converting entire input string";
     case 1840: return "input value not long enough for date format";

@@ -2,6 +2,7 @@
 
 #include "common/number_text.h"
 #include "host/cell_header.h"
+#include "host/text_cell.h"
 
 #include <charconv>
 #include <cstdint>
@@ -26,23 +27,20 @@ inline void writeNull(char*& pos)
     pos += 2;
 }
 
-inline uint32_t unitAt(const unsigned char* p)
-{
-    return p[0] | (uint32_t(p[1]) << 8);
-}
+using cells::unitAt;
 
 // Bytes the units take escaped and in UTF-8.
 size_t escapedSize(const unsigned char* p, uint32_t n)
 {
     size_t size = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t u = unitAt(p + 2 * i);
+        const uint32_t u = unitAt(p, i);
         if (u < 0x80)
             size += (u == '\t' || u == '\n' || u == '\r' || u == '\\') ? 2 : 1;
         else if (u < 0x800)
             size += 2;
-        else if (u >= 0xD800 && u < 0xDC00 && i + 1 < n && unitAt(p + 2 * i + 2) >= 0xDC00 &&
-                 unitAt(p + 2 * i + 2) < 0xE000) {
+        else if (u >= 0xD800 && u < 0xDC00 && i + 1 < n && unitAt(p, i + 1) >= 0xDC00 &&
+                 unitAt(p, i + 1) < 0xE000) {
             size += 4;
             ++i;
         } else
@@ -70,7 +68,7 @@ inline bool plainAscii4(uint64_t x)
 template <bool kEscape>
 inline uint32_t writeUnit(const unsigned char* p, uint32_t n, uint32_t i, char*& out)
 {
-    const uint32_t u = unitAt(p + 2 * i);
+    const uint32_t u = unitAt(p, i);
     if (u < 0x80 && !kEscape) {
         *out++ = static_cast<char>(u);
     } else if (u < 0x80) {
@@ -99,7 +97,7 @@ inline uint32_t writeUnit(const unsigned char* p, uint32_t n, uint32_t i, char*&
         *out++ = static_cast<char>(0x80 | (u & 0x3F));
     } else {
         if (u >= 0xD800 && u < 0xDC00 && i + 1 < n) {
-            const uint32_t low = unitAt(p + 2 * i + 2);
+            const uint32_t low = unitAt(p, i + 1);
             if (low >= 0xDC00 && low < 0xE000) {
                 const uint32_t cp = ((u - 0xD800) << 10) + (low - 0xDC00) + 0x10000;
                 *out++ = static_cast<char>(0xF0 | (cp >> 18));

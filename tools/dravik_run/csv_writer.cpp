@@ -4,6 +4,7 @@
 #include "utf8.h"
 
 #include "host/one_row.h"
+#include "host/text_cell.h"
 
 #include <QFile>
 #include <algorithm>
@@ -17,11 +18,7 @@ namespace {
 
 constexpr size_t kBufferSize = 1024 * 1024;
 
-inline uint16_t unitAt(const char* units, size_t i)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(units) + 2 * i;
-    return uint16_t(p[0] | (p[1] << 8));
-}
+using cells::unitAt;
 
 // Whether a text must be quoted to read back the same.
 bool needsQuotes(const char* units, size_t count, bool header)

@@ -1,21 +1,13 @@
 #include "utf8.h"
 
+#include "host/text_cell.h"
+
 #include <cstdint>
 
 namespace {
 
-inline void putUnit(char*& dest, uint32_t unit)
-{
-    dest[0] = char(unit & 0xFF);
-    dest[1] = char(unit >> 8);
-    dest += 2;
-}
-
-inline uint32_t unitAt(const char* units, size_t i)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(units) + 2 * i;
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
-}
+using cells::putUnit;
+using cells::unitAt;
 
 inline bool isContinuation(unsigned char c)
 {

@@ -30,7 +30,7 @@ uint32_t errorTextRelease(void* self)
         delete e;
         --liveObjects;
         // The reader's own release function, through its table.
-        reinterpret_cast<uint32_t (*)(void*)>(reader->table[2])(reader);
+        reinterpret_cast<uint32_t (*)(void*)>(const_cast<void*>(reader->table[2]))(reader);
     }
     return uint32_t(left);
 }
@@ -63,7 +63,8 @@ HRESULT errorTextQuery(void* self, const GUID* iid, void** out)
         return S_OK;
     }
     // Every other interface, IUnknown included, is the reader's.
-    return reinterpret_cast<HRESULT (*)(void*, const GUID*, void**)>(e->reader->table[0])(e->reader, iid, out);
+    return reinterpret_cast<HRESULT (*)(void*, const GUID*, void**)>(const_cast<void*>(e->reader->table[0]))(
+        e->reader, iid, out);
 }
 
 } // namespace

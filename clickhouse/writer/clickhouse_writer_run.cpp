@@ -231,13 +231,13 @@ bool ClickHouseWriter::setUpColumns(OneRow* row, const QStringList& chosen)
     QStringList names;
     if (writeAllColumns) {
         names = row->getColNamesDeep();
-        if (checkColumnNames(allowStrangeChars, names)) {
+        if (!acceptColumnNames(allowStrangeChars, names)) {
             markRunFailed(this);
             return true;
         }
     } else {
         names = chosen;
-        if (checkColumnNames(allowStrangeChars, names)) {
+        if (!acceptColumnNames(allowStrangeChars, names)) {
             markRunFailed(this);
             return true;
         }

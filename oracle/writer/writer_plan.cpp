@@ -151,7 +151,8 @@ bool planUpdate(PlanBuilder& b)
         return true;
     if (updates.isEmpty())
         return fail("ERROR: no column to update?");
-    if (checkColumnNames(choice.allowStrangeChars, updates) || checkColumnNames(choice.allowStrangeChars, choice.keys))
+    if (!acceptColumnNames(choice.allowStrangeChars, updates)
+        || !acceptColumnNames(choice.allowStrangeChars, choice.keys))
         return true;
     b.plan->columns.reserve(size_t(updates.size() + choice.keys.size()));
     for (const QString& name : updates)
@@ -165,7 +166,7 @@ bool planUpdate(PlanBuilder& b)
 bool planDelete(PlanBuilder& b)
 {
     const ColumnChoice& choice = b.choice;
-    if (checkColumnNames(choice.allowStrangeChars, choice.keys))
+    if (!acceptColumnNames(choice.allowStrangeChars, choice.keys))
         return true;
     if (choice.keys.isEmpty())
         return fail("ERROR: no primary key?");
@@ -181,7 +182,7 @@ bool planInsert(PlanBuilder& b)
 {
     const ColumnChoice& choice = b.choice;
     const QStringList inserted = choice.writeAllColumns ? b.inputNames : choice.updates;
-    if (checkColumnNames(choice.allowStrangeChars, inserted))
+    if (!acceptColumnNames(choice.allowStrangeChars, inserted))
         return true;
     if (!allFound(b, inserted))
         return true;

@@ -84,14 +84,14 @@ bool chooseColumns(Family family, bool writeAllColumns, bool allowStrangeChars, 
     switch (family) {
     case Family::Insert:
         if (writeAllColumns) {
-            if (checkColumnNames(allowStrangeChars, inputNames))
+            if (!acceptColumnNames(allowStrangeChars, inputNames))
                 return true;
             for (int i = 0; i < inputNames.size(); ++i) {
                 choice->indexes.append(i);
                 choice->names.append(inputNames[i]);
             }
         } else {
-            if (checkColumnNames(allowStrangeChars, updates))
+            if (!acceptColumnNames(allowStrangeChars, updates))
                 return true;
             if (updates.isEmpty()) {
                 MainUI::addLog(1, QStringLiteral("ERROR: no column to insert?"));
@@ -123,13 +123,13 @@ bool chooseColumns(Family family, bool writeAllColumns, bool allowStrangeChars, 
             MainUI::addLog(1, QStringLiteral("ERROR: no column to update?"));
             return true;
         }
-        if (checkColumnNames(allowStrangeChars, data) || checkColumnNames(allowStrangeChars, keys))
+        if (!acceptColumnNames(allowStrangeChars, data) || !acceptColumnNames(allowStrangeChars, keys))
             return true;
         choice->nset = data.size();
         return false;
     }
     case Family::Delete:
-        if (checkColumnNames(allowStrangeChars, keys))
+        if (!acceptColumnNames(allowStrangeChars, keys))
             return true;
         if (keys.isEmpty()) {
             MainUI::addLog(1, QStringLiteral("ERROR: no primary key?"));

@@ -34,8 +34,8 @@ QByteArray settingBytes(RunSettings& settings, const QString& value, bool trim)
 }
 
 // options: null for the writer, which neither trims nor sends options.
-bool openConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login, const QString* options,
-                    PGconn** conn)
+[[nodiscard]] bool openConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login,
+                                  const QString* options, PGconn** conn)
 {
     const bool reader = options != nullptr;
     const QByteArray password = reader ? settings.secret(login.password).toUtf8().trimmed()

@@ -1,5 +1,6 @@
 // The writer's requests, each made by the curl program as a child process
 // with the request body on its standard input.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "writer_child_process.h"

@@ -177,7 +177,7 @@ namespace {
 // A text cell, escaped or as it stands (three bytes per unit at most, as a
 // surrogate pair takes four).
 template <bool kEscape>
-bool putTextField(const char* cell, char*& pos, char* end)
+[[nodiscard]] bool putTextField(const char* cell, char*& pos, char* end)
 {
     const char* units;
     uint32_t n;

@@ -56,7 +56,7 @@ Written addCsvRow(PostgresWriter&, PostgresWriterRun& run, const char* const* ce
 // not end with a row). While the pieces go, the connection blocks, so that
 // libpq sends each before it takes the next instead of copying the whole
 // block into its own buffer.
-bool putCopyBlock(PGconn* conn, const char* data, size_t size)
+[[nodiscard]] bool putCopyBlock(PGconn* conn, const char* data, size_t size)
 {
     if (size <= kCopyPiece)
         return size == 0 || pq.PQputCopyData(conn, data, int(size)) == 1;
@@ -79,7 +79,7 @@ int copyStatus(const PgResult& result)
 
 // Starts the COPY command; false, with the run marked failed, when the server
 // does not take data for it.
-bool openCopy(PostgresWriter& w, PostgresWriterRun& run)
+[[nodiscard]] bool openCopy(PostgresWriter& w, PostgresWriterRun& run)
 {
     const PgResult result(pq.PQexec(run.conn, run.statement.constData()));
     if (result.status() == libpq::PGRES_COPY_IN)
@@ -127,7 +127,7 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
 
 // Ends the open COPY; its status goes to the block of arena. final: nothing
 // is sent after it. False on failure (run marked failed).
-bool endCopy(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, bool final)
+[[nodiscard]] bool endCopy(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, bool final)
 {
     run.copyOpen = false;
     if (pq.PQputCopyEnd(run.conn, nullptr) != 1) {
@@ -164,7 +164,7 @@ bool endCopy(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, bool fi
 
 // Sends the collected block in a COPY of its own, after closing the one of
 // the block before. False on failure.
-bool sendBlock(PostgresWriter& w, PostgresWriterRun& run)
+[[nodiscard]] bool sendBlock(PostgresWriter& w, PostgresWriterRun& run)
 {
     RowArena& block = run.arenas[run.filling];
     if (run.copyOpen && !endCopy(w, run, run.arenas[1 - run.filling], run.ended && block.count() == 0))

@@ -18,7 +18,7 @@ namespace {
 
 const char kSavepointStatement[] = "dravik_savepoint";
 
-bool runSimple(PostgresWriter& w, PostgresWriterRun& run, const char* sql, const char* message)
+[[nodiscard]] bool runSimple(PostgresWriter& w, PostgresWriterRun& run, const char* sql, const char* message)
 {
     const PgResult result(pq.PQexec(run.conn, sql));
     // A simple query drops the unnamed statement.
@@ -51,8 +51,8 @@ PartOutcome attempt(PostgresWriter& w, PostgresWriterRun& run, RunPart part, con
 }
 
 // rows failed together: run each half again, split what fails.
-bool rerunSplit(PostgresWriter& w, PostgresWriterRun& run, RunPart part, const RowArena::Pending* rows, int count,
-                const QString& reason)
+[[nodiscard]] bool rerunSplit(PostgresWriter& w, PostgresWriterRun& run, RunPart part, const RowArena::Pending* rows,
+                              int count, const QString& reason)
 {
     if (count == 1) {
         refuse(w, run, rows[0], reason);

@@ -32,7 +32,7 @@ Family familyOf(int operation)
 
 namespace {
 
-bool addInputColumn(const QStringList& inputNames, const QString& name, ColumnChoice* choice)
+[[nodiscard]] bool addInputColumn(const QStringList& inputNames, const QString& name, ColumnChoice* choice)
 {
     int index = inputNames.indexOf(name);
     if (index < 0) {

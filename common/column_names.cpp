@@ -16,19 +16,19 @@ QString quoteIdentifier(const QString& name)
     return quoted;
 }
 
-bool checkColumnNames(bool allowStrangeChars, const QStringList& names)
+bool acceptColumnNames(bool allowStrangeChars, const QStringList& names)
 {
     for (const QString& name : names) {
         if (!allowStrangeChars
             && (name.contains(QLatin1Char(' ')) || name.contains(QLatin1Char('-')) || name.contains(QLatin1Char('\''))
                 || name.contains(QLatin1Char('"')))) {
             MainUI::addLog(1, QStringLiteral("ERROR: column name '%1' contains a ' ','-',''','\"' char.\n").arg(name));
-            return true;
+            return false;
         }
         if (name.compare(QLatin1String("key"), Qt::CaseInsensitive) == 0) {
             MainUI::addLog(1, QStringLiteral("ERROR: one column is named 'key'.\n"));
-            return true;
+            return false;
         }
     }
-    return false;
+    return true;
 }

@@ -1,6 +1,7 @@
 // The writers' row selection: every row, or only the rows whose cell in one
 // column equals a value, as the cell's text would compare. The column and the
 // value are resolved once; each row then costs one cell comparison.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "host/cell_header.h"

@@ -1,5 +1,6 @@
 // Runs one action through the run protocol and offers its output pin 0 as a
 // row source, so actions can be chained (pull model, one thread).
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "row_source.h"

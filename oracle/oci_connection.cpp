@@ -45,7 +45,7 @@ void OciConnection::writeXML(QTextStream& out) const
         out << " rowBuffer='" << QString::number(rowBuffer) << '\'';
 }
 
-bool OciConnection::start()
+bool OciConnection::prepareRun()
 {
     environment = nullptr;
     server = nullptr;
@@ -59,12 +59,12 @@ bool OciConnection::start()
     if (ociUnstable()) {
         requestOciUnstableMessage();
         markRunFailed(owner);
-        return true;
+        return false;
     }
 
     QString problem;
     QString reason;
-    if (loadOciLibrary(&problem, &reason)) {
+    if (!openOciLibrary(&problem, &reason)) {
         if (problem.isEmpty()) {
             problem = QStringLiteral("\nERROR: Cannot load/find Oracle OCI DLL's:\nI am searching for '%1'.\n"
                                      "Please install (or update) Additional Components to access OCI first.\n")
@@ -73,9 +73,9 @@ bool OciConnection::start()
                 problem += QStringLiteral("The library could not be loaded: %1\n").arg(reason);
         }
         failRun(owner, problem);
-        return true;
+        return false;
     }
-    return false;
+    return true;
 }
 
 OciLogin OciConnection::expandLogin(RunSettings& settings) const
@@ -159,11 +159,10 @@ QString OciConnection::errorText(void* handle, oci::ub4 handleType, oci::sb4* co
     return QString::fromUtf16(buffer);
 }
 
-bool OciConnection::reportError(const QString& context)
+char OciConnection::reportError(const QString& context)
 {
-    failRun(owner, QStringLiteral("OCI FAILED: ") + context + QStringLiteral(": ")
-                       + errorText(error, oci::HTYPE_ERROR));
-    return true;
+    return failRun(owner, QStringLiteral("OCI FAILED: ") + context + QStringLiteral(": ")
+                              + errorText(error, oci::HTYPE_ERROR));
 }
 
 void OciConnection::teardown()

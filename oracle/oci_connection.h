@@ -1,5 +1,6 @@
 // Connection settings and handles that both Oracle actions embed: starting a
 // run, connecting and preparing, reporting OCI errors and releasing handles.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "oci_api.h"
@@ -42,8 +43,8 @@ struct OciConnection {
     void writeXML(QTextStream& out) const;
 
     // Called by the owner's init: refuses the run while OCI is unstable and
-    // loads the client library. True on failure (run marked failed).
-    bool start();
+    // loads the client library. False on failure (run marked failed).
+    [[nodiscard]] bool prepareRun();
     // The settings of this run; the caller checks settings.refused() before
     // connecting.
     OciLogin expandLogin(RunSettings& settings) const;
@@ -52,8 +53,8 @@ struct OciConnection {
     // one message; the handles allocated so far stay for teardown).
     char connectAndPrepare(const OciLogin& login, const QString& sql);
     // Logs "OCI FAILED: context: " and OCI's text of the error handle, marks
-    // the run failed; always true.
-    bool reportError(const QString& context);
+    // the run failed and returns 1, the value a routine returns on failure.
+    char reportError(const QString& context);
     // Releases whatever was allocated, the environment included.
     void teardown();
 

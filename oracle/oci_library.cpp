@@ -38,20 +38,20 @@ QString ociLibraryPath()
     return QFileInfo(folder).absoluteFilePath() + QLatin1Char('/') + QLatin1String(kLibraryName);
 }
 
-bool loadOciLibrary(QString* problem, QString* reason)
+bool openOciLibrary(QString* problem, QString* reason)
 {
     QMutexLocker lock(&loaderMutex());
     problem->clear();
     reason->clear();
     if (ociLoaded())
-        return false;
+        return true;
 
     const QString path = ociLibraryPath();
     if (!QFileInfo::exists(path))
-        return true;
+        return false;
     void* library = openLibrary(path, reason);
     if (!library)
-        return true;
+        return false;
 
     // Resolve everything before publishing: the table is either complete or
     // empty, so no action ever calls a missing entry point.
@@ -67,7 +67,7 @@ bool loadOciLibrary(QString* problem, QString* reason)
         closeLibrary(library);
         *problem = QStringLiteral("\nERROR: The Oracle OCI library '%1' is not usable: it has no entry point %2.\n")
                        .arg(path, QLatin1String(missing));
-        return true;
+        return false;
     }
     // ServerAttach last: it tells other threads the table is ready.
     oci::ServerAttachFn attach = table.ServerAttach;
@@ -75,7 +75,7 @@ bool loadOciLibrary(QString* problem, QString* reason)
     ociApi = table;
     std::atomic_thread_fence(std::memory_order_release);
     ociApi.ServerAttach = attach;
-    return false;
+    return true;
 }
 
 bool ociUnstable()

@@ -1,7 +1,8 @@
 // The process-wide table of OCI entry points and the unstable state that a
 // failed server attach leaves behind. The client library is loaded on first
 // use from the folder "oracle" beside the application folder and stays loaded
-// for the life of the process.
+// for the life of the process. Functions returning bool return true when they
+// worked.
 #pragma once
 
 #include "oci_api.h"
@@ -49,11 +50,11 @@ inline bool ociLoaded()
 // The absolute path the client library is looked for at.
 QString ociLibraryPath();
 
-// Loads the table unless it is loaded. False when it is loaded (now or
-// earlier). True on failure, with *problem set: empty when the library is
+// Loads the table unless it is loaded. True when it is loaded (now or
+// earlier). False on failure, with *problem set: empty when the library is
 // missing or cannot be loaded (*reason then holds the system's reason, if
 // any), else the message about an unusable library.
-bool loadOciLibrary(QString* problem, QString* reason);
+[[nodiscard]] bool openOciLibrary(QString* problem, QString* reason);
 
 // Set after a failed server attach; never cleared while the process runs.
 bool ociUnstable();

@@ -1,6 +1,7 @@
 // Stopping a run from another thread while its connection may be waiting on
 // the server: the server is asked to cancel what runs, and the socket is shut
 // down so that a wait on a server that does not answer ends at once.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "libpq_api.h"

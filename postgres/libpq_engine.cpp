@@ -26,11 +26,11 @@ QString libpqFileName()
     return QStringLiteral("libpq.so.5");
 }
 
-bool loadLibpqEngine(const QString& folder)
+bool openLibpqEngine(const QString& folder)
 {
     QMutexLocker lock(&loaderMutex());
     if (pq.PQsetdbLogin)
-        return false;
+        return true;
 
     const QString dir = folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
     const QString path = dir + QLatin1Char('/') + libpqFileName();
@@ -39,14 +39,14 @@ bool loadLibpqEngine(const QString& folder)
                                          "Please install (or update) Additional Components to access PostgreSQL "
                                          "first.\n")
                               .arg(libpqFileName(), path));
-        return true;
+        return false;
     }
 
     QString why;
     void* library = openLibrary(path, &why);
     if (!library) {
         MainUI::addLog(1, QStringLiteral("\nERROR: Cannot load the PostgreSQL library '%1':\n%2\n").arg(path, why));
-        return true;
+        return false;
     }
 
     // Resolve everything before publishing: the table is either complete or
@@ -64,8 +64,8 @@ bool loadLibpqEngine(const QString& folder)
         MainUI::addLog(1, QStringLiteral("\nERROR: The PostgreSQL library '%1' is not usable: it has no entry point "
                                          "%2.\n")
                               .arg(path, QLatin1String(missing)));
-        return true;
+        return false;
     }
     pq = table;
-    return false;
+    return true;
 }

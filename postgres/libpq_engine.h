@@ -1,5 +1,6 @@
 // The process-wide table of libpq entry points. libpq is loaded on first use
 // from the application folder and stays loaded for the life of the process.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "libpq_api.h"
@@ -56,6 +57,6 @@ extern LibpqEngine pq;
 // File name of the library in the application folder.
 QString libpqFileName();
 
-// Loads the table from folder (default: the application folder). False when
-// the table is ready (now or earlier); true on failure, after one message.
-bool loadLibpqEngine(const QString& folder = QString());
+// Loads the table from folder (default: the application folder). True when
+// the table is ready (now or earlier); false on failure, after one message.
+[[nodiscard]] bool openLibpqEngine(const QString& folder = QString());

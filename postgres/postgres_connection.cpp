@@ -34,8 +34,8 @@ QByteArray settingBytes(RunSettings& settings, const QString& value, bool trim)
 }
 
 // options: null for the writer, which neither trims nor sends options.
-bool connect(ActionItem* action, RunSettings& settings, const PostgresLogin& login, const QString* options,
-             PGconn** conn)
+[[nodiscard]] bool openConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login,
+                                  const QString* options, PGconn** conn)
 {
     const bool reader = options != nullptr;
     const QByteArray password = reader ? settings.secret(login.password).toUtf8().trimmed()
@@ -46,7 +46,7 @@ bool connect(ActionItem* action, RunSettings& settings, const PostgresLogin& log
     const QByteArray port = settingBytes(settings, login.port, reader);
     const QByteArray host = settingBytes(settings, login.host, reader);
     if (settings.refused())
-        return true;
+        return false;
 
     // Every setting is its own keyword and the database name is never read
     // as a connection string, so a value cannot choose another server,
@@ -55,29 +55,35 @@ bool connect(ActionItem* action, RunSettings& settings, const PostgresLogin& log
     const char* const values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
                                   password.constData(), optionBytes.constData(), nullptr};
     *conn = pq.PQconnectdbParams(keywords, values, 0);
-    if (!*conn)
-        return failRun(action, QStringLiteral("Connection to database failed: %1").arg(QStringLiteral("out of memory")));
-    if (pq.PQstatus(*conn) != libpq::CONNECTION_OK)
-        return failRun(action, QStringLiteral("Connection to database failed: %1").arg(libpqText(pq.PQerrorMessage(*conn))));
+    if (!*conn) {
+        failRun(action, QStringLiteral("Connection to database failed: %1").arg(QStringLiteral("out of memory")));
+        return false;
+    }
+    if (pq.PQstatus(*conn) != libpq::CONNECTION_OK) {
+        failRun(action, QStringLiteral("Connection to database failed: %1").arg(libpqText(pq.PQerrorMessage(*conn))));
+        return false;
+    }
     // Both actions send UTF-8, whatever the environment (PGCLIENTENCODING) or
     // the role's settings ask for: in another client encoding, text would be
     // stored wrongly and quoting could be misread.
-    if (pq.PQsetClientEncoding(*conn, "UTF8") != 0)
-        return failRun(action, QStringLiteral("Connection to database error: unable to set utf8 encoding"));
-    return false;
+    if (pq.PQsetClientEncoding(*conn, "UTF8") != 0) {
+        failRun(action, QStringLiteral("Connection to database error: unable to set utf8 encoding"));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-bool openReaderConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login,
-                          const QString& options, PGconn** conn)
+bool connectReader(ActionItem* action, RunSettings& settings, const PostgresLogin& login, const QString& options,
+                   PGconn** conn)
 {
-    return connect(action, settings, login, &options, conn);
+    return openConnection(action, settings, login, &options, conn);
 }
 
-bool openWriterConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn)
+bool connectWriter(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn)
 {
-    return connect(action, settings, login, nullptr, conn);
+    return openConnection(action, settings, login, nullptr, conn);
 }
 
 void sendCancelRequest(PGcancel* cancel)

@@ -1,5 +1,5 @@
 // Opening, cancelling and finishing the PostgreSQL connections of the two
-// actions.
+// actions. Functions returning bool return true when they worked.
 #pragma once
 
 #include "libpq_api.h"
@@ -19,13 +19,13 @@ QString resultText(const PGconn* conn, const PGresult* result);
 // Expands (through settings) and trims the settings, connects and sets the
 // client encoding to UTF-8; no login once settings.refused(). The handle is
 // stored in *conn as soon as libpq returns it, so that close() always
-// finishes it. On failure: one message, run marked failed, returns true.
-// options are libpq's command-line options for the server.
-bool openReaderConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login,
-                          const QString& options, PGconn** conn);
+// finishes it. True when connected; on failure: one message, run marked
+// failed. options are libpq's command-line options for the server.
+[[nodiscard]] bool connectReader(ActionItem* action, RunSettings& settings, const PostgresLogin& login,
+                                 const QString& options, PGconn** conn);
 
 // As the reader's, without trimming or options.
-bool openWriterConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn);
+[[nodiscard]] bool connectWriter(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn);
 
 // Asks the server to cancel what runs on the connection of cancel. Safe from
 // any thread while another one waits in libpq on that connection.

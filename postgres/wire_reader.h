@@ -1,6 +1,7 @@
 // Reading the bytes of one binary field value: big-endian integers and runs
 // of bytes, each checked against the value's end here, in one place, so that
 // no decoder reads past what the server sent.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <cstddef>

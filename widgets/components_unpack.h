@@ -1,5 +1,6 @@
 // The unpacked tree of a downloaded archive: checked, then moved into the
 // components folder.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <QString>

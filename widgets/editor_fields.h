@@ -1,5 +1,6 @@
 // What the action editors share: storing a value only when it really changed,
 // choosing input columns for a button, the password echo and taking down.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <QString>

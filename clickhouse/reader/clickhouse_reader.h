@@ -2,6 +2,7 @@
 // and outputs the result rows, every column as text. A worker thread makes
 // the request and streams the response into two buffers; the compute thread
 // parses them line by line while the download goes on.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "clickhouse/clickhouse_login.h"

@@ -86,7 +86,7 @@ char ClickHouseReader::firstRow()
     const QueryRequest request = readerRequest(this, settings);
     if (settings.refused())
         return 1;
-    if (loadCurlEngine(*curlEngine, curlFolder))
+    if (!openCurlEngine(*curlEngine, curlFolder))
         return failRun(this, QStringLiteral("ERROR loading curl engine"));
     const QString addressProblem = httpAddressProblem(url);
     if (!addressProblem.isEmpty())

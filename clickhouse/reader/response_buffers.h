@@ -9,6 +9,7 @@
 // refills one; the consumer acquires bufferFilled before it reads a buffer
 // and releases bufferFree when it has left one. The producer never writes the
 // buffer being parsed.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <QSemaphore>

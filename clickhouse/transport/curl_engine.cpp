@@ -30,23 +30,23 @@ QString curlLibraryName()
     return QStringLiteral("libcurl.so.4");
 }
 
-bool loadCurlEngine(CurlEngine& engine, const QString& folder)
+bool openCurlEngine(CurlEngine& engine, const QString& folder)
 {
     QMutexLocker lock(&loaderMutex);
     if (engine.curl_easy_init)
-        return false;
+        return true;
     const QString dir = folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
     const QString path = dir + QLatin1Char('/') + curlLibraryName();
     if (!QFileInfo::exists(path))
-        return true;
+        return false;
     void* library = openLibrary(path, nullptr);
     if (!library)
-        return true;
+        return false;
     CurlEngine loaded;
     resolve(library, "curl_easy_init", loaded.curl_easy_init);
     if (!loaded.curl_easy_init) {
         closeLibrary(library);
-        return true;
+        return false;
     }
     resolve(library, "curl_easy_setopt", loaded.curl_easy_setopt);
     resolve(library, "curl_easy_perform", loaded.curl_easy_perform);
@@ -57,12 +57,12 @@ bool loadCurlEngine(CurlEngine& engine, const QString& folder)
     // gives the clear message instead of a call through a null pointer.
     if (!loaded.complete()) {
         closeLibrary(library);
-        return true;
+        return false;
     }
     CURLcode (*globalInit)(long) = nullptr;
     resolve(library, "curl_global_init", globalInit);
     if (globalInit)
         globalInit(CURL_GLOBAL_ALL);
     engine = loaded;
-    return false;
+    return true;
 }

@@ -1,5 +1,6 @@
 // libcurl, loaded at run time: the table of the entry points the reader uses.
-// The library is loaded once per table and never unloaded.
+// The library is loaded once per table and never unloaded. Functions
+// returning bool return true when they worked.
 #pragma once
 
 #include <curl/curl.h>
@@ -28,5 +29,5 @@ CurlEngine& processCurlEngine();
 QString curlLibraryName();
 
 // Loads libcurl from folder (empty: the application folder) into the table,
-// unless it is loaded already. Returns true on failure.
-bool loadCurlEngine(CurlEngine& engine, const QString& folder = QString());
+// unless it is loaded already. True when the table is loaded (now or earlier).
+[[nodiscard]] bool openCurlEngine(CurlEngine& engine, const QString& folder = QString());

@@ -153,19 +153,19 @@ void CurlProgram::reset()
     extraArguments.clear();
 }
 
-bool CurlProgram::run(ActionItem* action, const QString& url, const QStringList& arguments, bool withBody,
-                      const QByteArray& head, const char* body, qint64 bodySize)
+bool CurlProgram::request(ActionItem* action, const QString& url, const QStringList& arguments, bool withBody,
+                          const QByteArray& head, const char* body, qint64 bodySize)
 {
-    return report(action, perform(action->globalParameters, url, arguments, withBody, head, body, bodySize));
+    return reportOutcome(action, perform(action->globalParameters, url, arguments, withBody, head, body, bodySize));
 }
 
-bool CurlProgram::report(ActionItem* action, const CurlOutcome& outcome)
+bool CurlProgram::reportOutcome(ActionItem* action, const CurlOutcome& outcome)
 {
     for (const QString& text : outcome.messages)
         MainUI::addLog(1, text);
     if (outcome.markFailed)
         markRunFailed(action);
-    return outcome.failed;
+    return !outcome.failed;
 }
 
 bool CurlProgram::pauseWhileRunning(int ms, const GlobalParameters* parameters)

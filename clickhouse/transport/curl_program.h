@@ -1,5 +1,6 @@
 // The writer's requests, each made by the curl program as a child process
 // with the request body on its standard input.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "writer_child_process.h"
@@ -45,10 +46,11 @@ public:
     // the arguments, then the extra arguments; with a body, head and then
     // body go to standard input. A request is tried again only when no
     // connection was made, after a growing pause; an HTTP status of 400 or
-    // more is a failure. Returns true on failure (logged; the run marked
-    // failed unless it was stopped).
-    bool run(ActionItem* action, const QString& url, const QStringList& arguments, bool withBody,
-             const QByteArray& head = QByteArray(), const char* body = nullptr, qint64 bodySize = 0);
+    // more is a failure. True when the request worked; false on failure
+    // (logged; the run marked failed unless it was stopped).
+    [[nodiscard]] bool request(ActionItem* action, const QString& url, const QStringList& arguments, bool withBody,
+                               const QByteArray& head = QByteArray(), const char* body = nullptr,
+                               qint64 bodySize = 0);
     // The same request, reported to no one: safe on any thread, one request
     // at a time. The child is started and waited for on the calling thread,
     // as it is killed when the thread that started it ends. With bodyFile
@@ -59,8 +61,8 @@ public:
     CurlOutcome perform(const GlobalParameters* parameters, const QString& url, const QStringList& arguments,
                         bool withBody, const QByteArray& head, const char* body, qint64 bodySize, int bodyFile = -1,
                         QByteArray* answer = nullptr);
-    // Logs and marks what perform found; returns its failure flag.
-    static bool report(ActionItem* action, const CurlOutcome& outcome);
+    // Logs and marks what perform found; true when the request worked.
+    [[nodiscard]] static bool reportOutcome(ActionItem* action, const CurlOutcome& outcome);
 
     // From any thread: kills a running child and refuses further requests
     // until reset (the run was stopped).

@@ -1,5 +1,6 @@
 // A child program fed on standard input straight from our memory (no copy of
 // the body), with its standard output collected, on the calling thread.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <QByteArray>

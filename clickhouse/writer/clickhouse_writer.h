@@ -4,7 +4,8 @@
 // the other fills. The rows of a batch are held until the server has
 // answered for it, then passed on in input order with their status: "OK"
 // when the server took the batch, "ERROR" when it did not or the batch was
-// never sent, "SKIPPED" for rows the row selection left out.
+// never sent, "SKIPPED" for rows the row selection left out. Functions
+// returning bool return true when they worked.
 #pragma once
 
 #include "clickhouse/clickhouse_login.h"
@@ -58,13 +59,13 @@ public:
 
 private:
     char firstRow();
-    bool setUp(OneRow* row);
+    [[nodiscard]] bool prepareRun(OneRow* row);
     char nextRow();
     char takeRow(OneRow* row);
     bool formatRow(OneRow* row);
     bool holdRow(const char* const* cellArray);
-    bool checkComposites(OneRow* row);
-    bool describeTable(OneRow* row);
+    [[nodiscard]] bool prepareComposites(OneRow* row);
+    [[nodiscard]] bool learnCompositeColumns(OneRow* row);
     char batchFull(OneRow* row);
     char endOfInput();
     char finishEnding();
@@ -72,12 +73,12 @@ private:
     bool finishFlight();
     char endWithHeldRows(OneRow* current);
     char emitHeld();
-    bool setUpColumns(OneRow* row, const QStringList& chosen);
+    [[nodiscard]] bool resolveColumns(OneRow* row, const QStringList& chosen);
     bool startSend();
     int freeHeld() const;
     void clearSpent();
     void queueEmit(int held);
-    bool runClosingStatement();
+    [[nodiscard]] bool sendClosingStatement();
     void passOn(OneRow* row, int status);
     bool rowSelected(OneRow* row);
     bool stopping() const;
@@ -86,7 +87,7 @@ private:
     CurlProgram describer; // asks for the table's description, once
     WriterBatchSender sender{curl};
     QVector<int> columns;
-    QVector<TsvFormatter> formatters;
+    QVector<TsvFieldWriter> fieldWriters;
     QVector<int> textPositions;      // of the text columns in columns
     QVector<int> compositePositions; // of the array and tuple columns
     bool described = false;          // the table's description was asked for

@@ -59,7 +59,7 @@ int ClickHouseWriter::close()
     describer.reset();
     statementHeader.clear();
     columns.clear();
-    formatters.clear();
+    fieldWriters.clear();
     for (WriterBatchBuffer& buffer : buffers)
         buffer.release();
     filling = 0;
@@ -136,7 +136,7 @@ char ClickHouseWriter::firstRow()
         passOn(row, cells::StatusSkipped);
         return 0;
     }
-    if (setUp(row))
+    if (!prepareRun(row))
         return 1;
     computeFunction = static_cast<ComputeFunction>(&ClickHouseWriter::nextRow);
     const char r = takeRow(row);
@@ -144,19 +144,19 @@ char ClickHouseWriter::firstRow()
 }
 
 // Checks the settings against the first selected row and prepares the run;
-// true when it failed (logged).
-bool ClickHouseWriter::setUp(OneRow* row)
+// false when it failed (logged).
+bool ClickHouseWriter::prepareRun(OneRow* row)
 {
     if (bufferSize < 1 || bufferSize > kMaxBufferSize) {
         failRun(this, QStringLiteral("ERROR: bufferSize must be between 1 and %1 (MB), not %2.")
                           .arg(kMaxBufferSize)
                           .arg(bufferSize));
-        return true;
+        return false;
     }
     const QString addressProblem = httpAddressProblem(url);
     if (!addressProblem.isEmpty()) {
         failRun(this, QStringLiteral("ERROR: ") + addressProblem + QLatin1Char('.'));
-        return true;
+        return false;
     }
     RunSettings settings(this);
     const QStringList chosen = writeAllColumns ? QStringList() : settings.columns(updateCols);
@@ -165,29 +165,29 @@ bool ClickHouseWriter::setUp(OneRow* row)
     const QString secret = settings.secret(password);
     closingStatement = runSQLClose ? settings.text(SQLClose) : QString();
     if (settings.refused())
-        return true;
-    if (setUpColumns(row, chosen))
-        return true;
+        return false;
+    if (!resolveColumns(row, chosen))
+        return false;
     if (tableName.isEmpty()) {
         failRun(this, QStringLiteral("An error occurred while initializing the Action upsertPostGre:\n"
                                      "The TableName is empty."));
-        return true;
+        return false;
     }
     if (!isTableReference(tableName)) {
         failRun(this, QStringLiteral("ERROR: the table '%1' is not a table name (a name or database.name, each "
                                      "part plain or quoted).")
                           .arg(tableName));
-        return true;
+        return false;
     }
     batchLines = 0;
-    formatters.clear();
+    fieldWriters.clear();
     textPositions.clear();
     compositePositions.clear();
     described = false;
     for (int index : columns) {
-        formatters.append(formatterForMeta(row->getMetaType(index).type));
-        if (formatters.last() == formatText)
-            textPositions.append(formatters.size() - 1);
+        fieldWriters.append(fieldWriterForMeta(row->getMetaType(index).type));
+        if (fieldWriters.last() == writeTextField)
+            textPositions.append(fieldWriters.size() - 1);
     }
     curl.headerLines = curlHeaderLines(authenMode, user, secret);
     curl.extraArguments = curlParam.isEmpty() ? QStringList() : commandLineToSL(curlParam);
@@ -207,7 +207,7 @@ bool ClickHouseWriter::setUp(OneRow* row)
     for (WriterBatchBuffer& buffer : buffers) {
         if (!buffer.allocate(statementHeader, size)) {
             failRun(this, QStringLiteral("ERROR: not enough memory for a batch buffer of %1 MB").arg(bufferSize));
-            return true;
+            return false;
         }
     }
     filling = 0;
@@ -222,52 +222,52 @@ bool ClickHouseWriter::setUp(OneRow* row)
     emitCount = emitIndex = 0;
     doneAfterEmit = false;
     ending = false;
-    return false;
+    return true;
 }
 
-bool ClickHouseWriter::setUpColumns(OneRow* row, const QStringList& chosen)
+bool ClickHouseWriter::resolveColumns(OneRow* row, const QStringList& chosen)
 {
     columns.clear();
     QStringList names;
     if (writeAllColumns) {
         names = row->getColNamesDeep();
-        if (checkColumnNames(allowStrangeChars, names)) {
+        if (!acceptColumnNames(allowStrangeChars, names)) {
             markRunFailed(this);
-            return true;
+            return false;
         }
     } else {
         names = chosen;
-        if (checkColumnNames(allowStrangeChars, names)) {
+        if (!acceptColumnNames(allowStrangeChars, names)) {
             markRunFailed(this);
-            return true;
+            return false;
         }
     }
     // The statement needs at least one column.
     if (names.isEmpty()) {
         failRun(this, QStringLiteral("ERROR: no column to insert?"));
-        return true;
+        return false;
     }
     // The server would take one of the values only.
     const QString twice = firstDuplicate(names);
     if (!twice.isNull()) {
         failRun(this, QStringLiteral("ERROR: column '%1' is named twice: each column can be written once only.\n")
                           .arg(twice));
-        return true;
+        return false;
     }
     if (writeAllColumns) {
         for (int i = 0; i < names.size(); ++i)
             columns.append(i);
-        return false;
+        return true;
     }
     for (const QString& name : names) {
         const int index = row->getIndexOfColumn(name);
         if (index < 0) {
             failRun(this, QStringLiteral("ERROR: column '%1' not found.\n").arg(name));
-            return true;
+            return false;
         }
         columns.append(index);
     }
-    return false;
+    return true;
 }
 
 char ClickHouseWriter::nextRow()
@@ -321,7 +321,7 @@ char ClickHouseWriter::takeRow(OneRow* row)
             return batchFull(nullptr);
         return kGoOn;
     }
-    if (checkComposites(row))
+    if (!prepareComposites(row))
         return endWithHeldRows(row);
     for (;;) {
         if (formatRow(row))
@@ -354,16 +354,16 @@ bool ClickHouseWriter::formatRow(OneRow* row)
     char* const* cellArray = row->getAllColForWrite();
     const int n = columns.size();
     char* const mark = batchPos;
-    bool full = formatters[0](cellArray[columns[0]], batchPos, batchEnd);
-    for (int i = 1; i < n && !full; ++i) {
+    bool fits = fieldWriters[0](cellArray[columns[0]], batchPos, batchEnd);
+    for (int i = 1; i < n && fits; ++i) {
         if (batchEnd - batchPos < 4) {
-            full = true;
+            fits = false;
             break;
         }
         *batchPos++ = '\t';
-        full = formatters[i](cellArray[columns[i]], batchPos, batchEnd);
+        fits = fieldWriters[i](cellArray[columns[i]], batchPos, batchEnd);
     }
-    if (!full && batchEnd - batchPos >= 2) {
+    if (fits && batchEnd - batchPos >= 2) {
         *batchPos++ = '\n';
         return true;
     }
@@ -470,7 +470,7 @@ bool ClickHouseWriter::finishFlight()
     if (flightHeld < 0)
         return true;
     const CurlOutcome outcome = sender.wait();
-    CurlProgram::report(this, outcome);
+    const bool sent = CurlProgram::reportOutcome(this, outcome);
     HeldRows& h = held[flightHeld];
     if (outcome.unanswered)
         MainUI::addLog(2, QStringLiteral("WARNING: upsertClickHouse: no answer came for the batch of input rows %1 to "
@@ -478,10 +478,10 @@ bool ClickHouseWriter::finishFlight()
                                          "\"ERROR\".")
                               .arg(h.firstInput)
                               .arg(h.lastInput));
-    h.batchStatus = outcome.failed ? cells::StatusError : cells::StatusOk;
+    h.batchStatus = sent ? cells::StatusOk : cells::StatusError;
     queueEmit(flightHeld);
     flightHeld = -1;
-    return !outcome.failed;
+    return sent;
 }
 
 // The run ends: the rows of the batch on its way get what its send came to,
@@ -521,8 +521,9 @@ char ClickHouseWriter::finishEnding()
     const bool sent = finishFlight();
     if (held[fillHeld].count() > 0)
         queueEmit(fillHeld);
+    // A failed closing statement is logged and marks the run failed.
     if (sent && !stopping())
-        runClosingStatement();
+        static_cast<void>(sendClosingStatement());
     doneAfterEmit = true;
     return emitHeld();
 }
@@ -560,15 +561,15 @@ char ClickHouseWriter::emitHeld()
     return kGoOn;
 }
 
-bool ClickHouseWriter::runClosingStatement()
+bool ClickHouseWriter::sendClosingStatement()
 {
     if (!runSQLClose)
-        return false;
+        return true;
     QString statement = closingStatement;
     statement.replace(QStringLiteral("<table>"), tableName.trimmed());
     // An empty body makes it a POST: the server runs no other statement
     // than SELECT for a GET.
     const QStringList arguments{QString::fromLatin1(kCurlOptions), QStringLiteral("--data-binary"),
                                 QString(QLatin1String(""))};
-    return curl.run(this, url + QStringLiteral("/?query=") + urlEncode(statement), arguments, false);
+    return curl.request(this, url + QStringLiteral("/?query=") + urlEncode(statement), arguments, false);
 }

@@ -140,34 +140,34 @@ char* writeEscaped(const unsigned char* p, uint32_t n, char* out)
 
 } // namespace
 
-bool formatNumber(const char* cell, char*& pos, char* end)
+bool writeNumberField(const char* cell, char*& pos, char* end)
 {
     if (cells::isNullNumber(cell)) {
         if (room(pos, end) < kNullNumberRoom)
-            return true;
+            return false;
         writeNull(pos);
-        return false;
+        return true;
     }
     if (room(pos, end) < kNumberRoom)
-        return true;
+        return false;
     // The shortest text that reads back to the same double, so the server
     // stores what came in ("nan", "inf", "-inf" for the specials).
     pos = numbertext::formatNumber(cells::numberOf(cell), pos);
-    return false;
+    return true;
 }
 
-bool formatInteger(const char* cell, char*& pos, char* end)
+bool writeIntegerField(const char* cell, char*& pos, char* end)
 {
     if (cells::isNullInteger(cell)) {
         if (room(pos, end) < kNullNumberRoom)
-            return true;
+            return false;
         writeNull(pos);
-        return false;
+        return true;
     }
     if (room(pos, end) < kIntegerRoom)
-        return true;
+        return false;
     pos = std::to_chars(pos, end, cells::integerOf(cell)).ptr;
-    return false;
+    return true;
 }
 
 namespace {
@@ -175,51 +175,51 @@ namespace {
 // A text cell, escaped or as it stands (three bytes per unit at most, as a
 // surrogate pair takes four).
 template <bool kEscape>
-bool formatTextCell(const char* cell, char*& pos, char* end)
+[[nodiscard]] bool putTextField(const char* cell, char*& pos, char* end)
 {
     const char* units;
     uint32_t n;
     if (!cells::textOf(cell, &units, &n)) {
         if (room(pos, end) < 2)
-            return true;
+            return false;
         writeNull(pos);
-        return false;
+        return true;
     }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(units);
     // Most values fit at once: no count is needed when even the longest form fits.
     if (static_cast<size_t>(room(pos, end)) < size_t(n) * 3 + 4 &&
         (!kEscape || static_cast<size_t>(room(pos, end)) < escapedSize(p, n) + 4))
-        return true;
+        return false;
     if (kEscape) {
         pos = writeEscaped(p, n, pos);
-        return false;
+        return true;
     }
     for (uint32_t i = 0; i < n;)
         i = writeUnit<false>(p, n, i, pos);
-    return false;
+    return true;
 }
 
 } // namespace
 
-bool formatText(const char* cell, char*& pos, char* end)
+bool writeTextField(const char* cell, char*& pos, char* end)
 {
-    return formatTextCell<true>(cell, pos, end);
+    return putTextField<true>(cell, pos, end);
 }
 
-bool formatComposite(const char* cell, char*& pos, char* end)
+bool writeCompositeField(const char* cell, char*& pos, char* end)
 {
-    return formatTextCell<false>(cell, pos, end);
+    return putTextField<false>(cell, pos, end);
 }
 
-TsvFormatter formatterForMeta(int metaType)
+TsvFieldWriter fieldWriterForMeta(int metaType)
 {
     switch (cells::kindOfMeta(metaType)) {
     case cells::Kind::Number:
-        return formatNumber;
+        return writeNumberField;
     case cells::Kind::Integer:
-        return formatInteger;
+        return writeIntegerField;
     case cells::Kind::Text:
         break;
     }
-    return formatText;
+    return writeTextField;
 }

@@ -3,6 +3,7 @@
 // program reads the request body straight from it as its standard input:
 // nothing is copied or piped. Elsewhere it is plain memory fed through a
 // pipe. Memory is taken as the lines need it, up to the buffer's capacity.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <QByteArray>

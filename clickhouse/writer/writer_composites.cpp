@@ -36,16 +36,16 @@ bool holdsLineBreakOrTab(const char* cell)
 
 // An array or tuple goes out as its own text, which TabSeparated escapes
 // would change: the first text that may be one has the table's description
-// asked for. True when the run failed (logged).
-bool ClickHouseWriter::checkComposites(OneRow* row)
+// asked for. False when the run failed (logged).
+bool ClickHouseWriter::prepareComposites(OneRow* row)
 {
     char* const* cellArray = row->getAllColForWrite();
     if (!described) {
         for (int pos : textPositions) {
             const uint32_t u = firstUnit(cellArray[columns[pos]]);
             if (u == '[' || u == '(' || u == '{') {
-                if (describeTable(row))
-                    return true;
+                if (!learnCompositeColumns(row))
+                    return false;
                 break;
             }
         }
@@ -57,14 +57,14 @@ bool ClickHouseWriter::checkComposites(OneRow* row)
                                          "stands.")
                               .arg(row->colName(columns[pos]))
                               .arg(inputRows));
-            return true;
+            return false;
         }
     }
-    return false;
+    return true;
 }
 
-// Learns which columns are arrays or tuples; true when it failed (logged).
-bool ClickHouseWriter::describeTable(OneRow* row)
+// Learns which columns are arrays or tuples; false when it failed (logged).
+bool ClickHouseWriter::learnCompositeColumns(OneRow* row)
 {
     described = true;
     describer.program = curl.program;
@@ -76,19 +76,19 @@ bool ClickHouseWriter::describeTable(OneRow* row)
     const CurlOutcome outcome =
         describer.perform(globalParameters, url + QStringLiteral("/?query=") + urlEncode(statement),
                           {QStringLiteral("-gs")}, false, QByteArray(), nullptr, 0, -1, &answer);
-    if (CurlProgram::report(this, outcome)) {
+    if (!CurlProgram::reportOutcome(this, outcome)) {
         // A stop is no failure.
         if (outcome.markFailed)
             failRun(this, QStringLiteral("ERROR: cannot learn the column types of table '%1'.").arg(tableName));
-        return true;
+        return false;
     }
     const QSet<QString> composite = compositeColumns(answer);
     for (int pos : textPositions) {
         if (composite.contains(row->colName(columns[pos]))) {
-            formatters[pos] = formatComposite;
+            fieldWriters[pos] = writeCompositeField;
             compositePositions.append(pos);
         }
     }
-    return false;
+    return true;
 }
 

@@ -2,6 +2,7 @@
 // for the batch; then they are passed on with the batch's status. A held row
 // is its own status in one byte (or -1: the batch's), then its cells one
 // after another, in blocks taken from the writer's pool.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "writer_held_blocks.h"

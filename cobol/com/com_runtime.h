@@ -2,6 +2,7 @@
 // BSTR strings and VARIANT clean-up. A component for class {X} is the shared
 // library "X.so" (the identifier in upper case without braces) in the folder
 // "cobol" beside the application folder; it exports DllGetClassObject.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "com_types.h"

@@ -1,5 +1,6 @@
 // Values that a component hands out as VARIANTs of types other than a string,
 // as text.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "com_types.h"

@@ -1,5 +1,6 @@
 // Writing a few files as one change: either every file holds its new bytes,
 // or every file is as it was before.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
 // Reading what an FDD file needs from a whole COBOL program: the data file and
 // organisation of its first file (FILE-CONTROL) and that file's record
 // description (FILE SECTION).
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,7 @@
 // How the reader fetches each result column: the define kind chosen from the
 // described type, the arrays the rows are fetched into, and the memory that
 // holds them for the whole run.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "oracle/oci_api.h"

@@ -36,7 +36,7 @@ int OracleReader::init()
     sqlColIndex = -1;
     status = 0;
     perRowMode = false;
-    return connection.start() ? 1 : 0;
+    return connection.prepareRun() ? 0 : 1;
 }
 
 void OracleReader::setComputeFunction()

@@ -1,6 +1,7 @@
 // The writer's bind arrays: one slot per row and bound column for the
 // values, lengths and indicators OCI reads a block of rows from, and the
 // conversion of input cells into them.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "writer_plan.h"

@@ -50,7 +50,7 @@ int OracleWriter::init()
     nextEmit = 0;
     endOfInput = false;
     arenaInUse = false;
-    return connection.start() ? 1 : 0;
+    return connection.prepareRun() ? 0 : 1;
 }
 
 void OracleWriter::setComputeFunction()
@@ -149,7 +149,7 @@ char OracleWriter::firstCall()
     choice.writeAllColumns = writeAllColumns;
     choice.allowStrangeChars = allowStrangeChars;
     choice.stopped = [this] { return stopped(); };
-    if (chooseColumns(choice, *in, &plan)) {
+    if (!buildPlan(choice, *in, &plan)) {
         // A stop while a wide input was planned is no failure.
         if (!stopped())
             markRunFailed(this);

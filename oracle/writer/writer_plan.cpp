@@ -42,16 +42,17 @@ uint32_t atLeast(int minimum, long long bytes)
     return uint32_t(std::max<long long>(minimum, bytes));
 }
 
-bool notFound(const QString& name)
+// Logs a problem at level 1 and returns false: the plan failed.
+[[nodiscard]] bool refuseMissing(const QString& name)
 {
     MainUI::addLog(1, QStringLiteral("ERROR: column '%1' not found.\n").arg(name));
-    return true;
+    return false;
 }
 
-bool fail(const char* text)
+[[nodiscard]] bool refuse(const char* text)
 {
     MainUI::addLog(1, QLatin1String(text));
-    return true;
+    return false;
 }
 
 // Columns between two looks at a stop while a plan is built.
@@ -110,19 +111,17 @@ bool allFound(PlanBuilder& b, const QStringList& names)
     for (int i = 0; i < names.size(); ++i) {
         if (b.stop(i))
             return false;
-        if (!b.hasInput(names[i])) {
-            notFound(names[i]);
-            return false;
-        }
+        if (!b.hasInput(names[i]))
+            return refuseMissing(names[i]);
     }
     return true;
 }
 
-bool planUpdate(PlanBuilder& b)
+[[nodiscard]] bool bindUpdate(PlanBuilder& b)
 {
     const ColumnChoice& choice = b.choice;
     if (choice.keys.isEmpty())
-        return fail("ERROR: no primary key?");
+        return refuse("ERROR: no primary key?");
     QSet<QString> keys;
     keys.reserve(choice.keys.size());
     for (const QString& key : choice.keys)
@@ -131,7 +130,7 @@ bool planUpdate(PlanBuilder& b)
     if (choice.writeAllColumns) {
         for (int i = 0; i < b.inputNames.size(); ++i) {
             if (b.stop(i))
-                return true;
+                return false;
             if (!keys.contains(b.inputNames[i]))
                 updates.append(b.inputNames[i]);
         }
@@ -139,74 +138,75 @@ bool planUpdate(PlanBuilder& b)
         for (int i = 0; i < choice.updates.size(); ++i) {
             const QString& name = choice.updates[i];
             if (b.stop(i))
-                return true;
+                return false;
             if (keys.contains(name))
                 continue;
             if (!b.hasInput(name))
-                return notFound(name);
+                return refuseMissing(name);
             updates.append(name);
         }
     }
     if (!allFound(b, choice.keys))
-        return true;
+        return false;
     if (updates.isEmpty())
-        return fail("ERROR: no column to update?");
-    if (checkColumnNames(choice.allowStrangeChars, updates) || checkColumnNames(choice.allowStrangeChars, choice.keys))
-        return true;
+        return refuse("ERROR: no column to update?");
+    if (!acceptColumnNames(choice.allowStrangeChars, updates)
+        || !acceptColumnNames(choice.allowStrangeChars, choice.keys))
+        return false;
     b.plan->columns.reserve(size_t(updates.size() + choice.keys.size()));
     for (const QString& name : updates)
         b.add(name);
     for (const QString& key : choice.keys)
         b.add(key);
     b.plan->nonKeyCount = updates.size();
-    return false;
+    return true;
 }
 
-bool planDelete(PlanBuilder& b)
+[[nodiscard]] bool bindDelete(PlanBuilder& b)
 {
     const ColumnChoice& choice = b.choice;
-    if (checkColumnNames(choice.allowStrangeChars, choice.keys))
-        return true;
+    if (!acceptColumnNames(choice.allowStrangeChars, choice.keys))
+        return false;
     if (choice.keys.isEmpty())
-        return fail("ERROR: no primary key?");
+        return refuse("ERROR: no primary key?");
     if (!allFound(b, choice.keys))
-        return true;
+        return false;
     for (const QString& key : choice.keys)
         b.add(key);
     b.plan->nonKeyCount = 0;
-    return false;
+    return true;
 }
 
-bool planInsert(PlanBuilder& b)
+[[nodiscard]] bool bindInsert(PlanBuilder& b)
 {
     const ColumnChoice& choice = b.choice;
     const QStringList inserted = choice.writeAllColumns ? b.inputNames : choice.updates;
-    if (checkColumnNames(choice.allowStrangeChars, inserted))
-        return true;
+    if (!acceptColumnNames(choice.allowStrangeChars, inserted))
+        return false;
     if (!allFound(b, inserted))
-        return true;
+        return false;
     if (inserted.isEmpty())
-        return fail("ERROR: no column to insert?");
+        return refuse("ERROR: no column to insert?");
     b.plan->columns.reserve(size_t(inserted.size()));
     for (const QString& name : inserted)
         b.add(name);
     b.plan->nonKeyCount = int(b.plan->columns.size());
-    return false;
+    return true;
 }
 
 } // namespace
 
-bool chooseColumns(const ColumnChoice& choice, const OneRow& input, WriterPlan* plan)
+bool buildPlan(const ColumnChoice& choice, const OneRow& input, WriterPlan* plan)
 {
     plan->columns.clear();
     PlanBuilder builder(choice, input, plan);
-    bool failed = builder.stopRequested();
-    if (!failed)
-        failed = choice.operation == 1 ? planUpdate(builder)
-                                       : choice.operation == 2 ? planDelete(builder) : planInsert(builder);
-    if (failed)
+    bool built = !builder.stopRequested();
+    if (built)
+        built = choice.operation == 1 ? bindUpdate(builder)
+                                      : choice.operation == 2 ? bindDelete(builder) : bindInsert(builder);
+    if (!built)
         plan->columns.clear();
-    return failed;
+    return built;
 }
 
 void chooseBind(BoundColumn* c, oci::ub2 t, oci::ub2 size, int precision, int scale, bool isTime,

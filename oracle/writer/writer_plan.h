@@ -1,6 +1,7 @@
 // What the writer binds: the columns it writes in bind order, how each is
 // bound (kind, slot size, placeholder) from its described target type and its
-// input cells, and the statement texts.
+// input cells, and the statement texts. Functions returning bool return true
+// when they worked.
 #pragma once
 
 #include "oracle/oci_api.h"
@@ -40,9 +41,10 @@ struct ColumnChoice {
 };
 
 // Chooses and checks the bound columns of the operation from the input row,
-// in time linear in the number of columns; logs the first problem at level 1
-// and returns true. A stop returns true without a message.
-bool chooseColumns(const ColumnChoice& choice, const OneRow& input, WriterPlan* plan);
+// in time linear in the number of columns; true when they are chosen, else
+// logs the first problem at level 1 and returns false. A stop returns false
+// without a message.
+[[nodiscard]] bool buildPlan(const ColumnChoice& choice, const OneRow& input, WriterPlan* plan);
 
 struct DateFormats {
     QString date;

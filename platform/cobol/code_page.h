@@ -1,5 +1,6 @@
 // Characters of a code page the C library's iconv knows: a table of the 256
 // bytes for a single-byte code page, the converter itself for the others.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "com_abi.h"

@@ -1,5 +1,6 @@
 // Reading a record layout from a COBOL copybook: level numbers, PICTURE,
 // USAGE, SIGN, OCCURS and REDEFINES clauses, in fixed or free source form.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "layout.h"

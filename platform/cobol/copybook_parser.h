@@ -1,6 +1,7 @@
 // The copybook reader's inner parts shared by its two files: the tree of
 // items an entry gives, and the parser that reads entries into it and lays
 // the first record out.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "copybook_tokens.h"

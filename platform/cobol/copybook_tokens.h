@@ -1,6 +1,7 @@
 // The words of a copybook with their line numbers: comments and sequence
 // areas dropped, literals kept whole, the period that ends an entry a word of
 // its own.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "layout.h"

@@ -1,4 +1,5 @@
 // Reading an FDD file: lines "key = value", "#" comments.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "layout.h"

@@ -1,4 +1,5 @@
 // The PICTURE string of an elementary item: what it stores and its size.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // the layout's size, or as long as their tables or a length field make
 // them), lines (line sequential) padded with blanks to the record size, or
 // variable-length records behind record (and block) descriptor words.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "com_abi.h"

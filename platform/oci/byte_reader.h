@@ -1,5 +1,6 @@
 // The one reader of caller-owned bytes (statement texts, attribute values,
 // bind buffers): every load checks the bound first.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // Dates and timestamps as stored (ISO 8601 text), as the 7-byte external
 // DATE, and as read by TO_DATE / TO_TIMESTAMP with an Oracle format mask.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Numbers as text and back for the stand-in, the same bytes under any
 // process locale, as Oracle's own conversions are.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <cstddef>

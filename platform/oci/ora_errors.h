@@ -1,5 +1,6 @@
 // Oracle error numbers and texts the stand-in raises, and the translation of
 // SQLite failures into them.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // Preparing, executing, describing and fetching statements on SQLite.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "handles.h"

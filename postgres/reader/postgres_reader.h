@@ -1,5 +1,6 @@
 // The "Postgres" action: runs SQL on a PostgreSQL server and outputs the
 // result rows (text or binary results), or runs one statement per input row.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "postgres/connection_stop.h"
@@ -49,9 +50,9 @@ private:
     char nextRowDynamic();
 
     char startDynamic();
-    // Plans the output row from the current result; true when the run ends
+    // Plans the output row from the current result; false when the run ends
     // (unrecognised type with stopUR).
-    bool planColumns();
+    [[nodiscard]] bool planOutputRow();
     // Fills the output row from result row rowCounter: 0, or 1 at the end, or
     // -1 when a value does not fit in a cell (run marked failed).
     int emitResultRow();

@@ -38,7 +38,7 @@ int PostgresReader::init()
     errorCount = 0;
     decoders.clear();
     nullCells.clear();
-    if (loadLibpqEngine()) {
+    if (!openLibpqEngine()) {
         markRunFailed(this);
         return 1;
     }
@@ -89,7 +89,7 @@ char PostgresReader::stoppedRun()
 char PostgresReader::startQuery()
 {
     RunSettings settings(this);
-    if (openReaderConnection(this, settings, *this, pqoption, &conn))
+    if (!connectReader(this, settings, *this, pqoption, &conn))
         return 1;
     // A stop that came while connecting ends the run before the query is sent.
     if (!stop.arm(conn) || stopped())
@@ -137,7 +137,7 @@ char PostgresReader::startQuery()
     resultRowCount = pq.PQntuples(result.get());
     if (resultRowCount == 0 && !returnNullRow)
         return 1;
-    if (planColumns())
+    if (!planOutputRow())
         return 1;
     if (resultRowCount == 0) {
         char** cellArray = getOutputRowForOutputPin(0)->getAllColForWrite();
@@ -150,7 +150,7 @@ char PostgresReader::startQuery()
     return callComputeFunction(this);
 }
 
-bool PostgresReader::planColumns()
+bool PostgresReader::planOutputRow()
 {
     OneRow* out = getOutputRowForOutputPin(0);
     columnCount = pq.PQnfields(result.get());
@@ -171,7 +171,7 @@ bool PostgresReader::planColumns()
             const QString message = QStringLiteral("Unrecognized database type %1 on column %2").arg(type).arg(i);
             if (stopUR) {
                 failRun(this, message);
-                return true;
+                return false;
             }
             MainUI::addLog(2, message);
             hasWarning = true;
@@ -179,7 +179,7 @@ bool PostgresReader::planColumns()
         decoders[size_t(i)] = plan.decoder;
         nullCells[size_t(i)] = plan.nullCell;
     }
-    return false;
+    return true;
 }
 
 int PostgresReader::emitResultRow()

@@ -28,7 +28,7 @@ int PostgresWriter::init()
     close();
     stop.reset();
     run = new PostgresWriterRun;
-    if (loadLibpqEngine()) {
+    if (!openLibpqEngine()) {
         markRunFailed(this);
         return 1;
     }
@@ -132,7 +132,7 @@ char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run)
     return 0;
 }
 
-bool reportNul(PostgresWriter& w, PostgresWriterRun& run, int column)
+bool skipNulRow(PostgresWriter& w, PostgresWriterRun& run, int column)
 {
     const QString text = QStringLiteral("Error: input row %1: the text of column '%2' holds a NUL character, which "
                                         "PostgreSQL cannot store.")
@@ -140,7 +140,7 @@ bool reportNul(PostgresWriter& w, PostgresWriterRun& run, int column)
                              .arg(run.inputNames.value(run.columns.value(column)));
     if (w.errorMode == 0) {
         writerFailed(w, text);
-        return true;
+        return false;
     }
     w.hasWarning = true;
     if (run.nulReports < 50)
@@ -148,7 +148,7 @@ bool reportNul(PostgresWriter& w, PostgresWriterRun& run, int column)
     else if (run.nulReports == 50)
         MainUI::addLog(2, QStringLiteral("More rows holding NUL characters are not reported.\n"));
     ++run.nulReports;
-    return false;
+    return true;
 }
 
 void reportRefused(PostgresWriter& w, PostgresWriterRun& run, qint64 first, qint64 last, const QString& why)
@@ -205,7 +205,7 @@ Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first,
             break;
         case Written::HasNul:
             arena.setLastStatus(cells::StatusError);
-            if (reportNul(w, run, nulColumn))
+            if (!skipNulRow(w, run, nulColumn))
                 return Collected::Stop;
             break;
         case Written::NoMemory:
@@ -222,55 +222,54 @@ bool connectionLost(PostgresWriterRun& run)
     return pq.PQstatus(run.conn) != libpq::CONNECTION_OK;
 }
 
-bool beginTransaction(PostgresWriter& w, PostgresWriterRun& run)
+bool openTransaction(PostgresWriter& w, PostgresWriterRun& run)
 {
     const PgResult result(pq.PQexec(run.conn, "BEGIN;"));
-    bool failed = result.status() != libpq::PGRES_COMMAND_OK;
-    if (failed)
+    const bool begun = result.status() == libpq::PGRES_COMMAND_OK;
+    if (!begun)
         writerFailed(w, QStringLiteral("Error: cannot initiate transaction: %1").arg(resultText(run.conn, result.get())));
-    return failed;
+    return begun;
 }
 
-bool prepareStatement(PostgresWriter& w, PostgresWriterRun& run, int rows, const char* message)
+bool prepareUnnamed(PostgresWriter& w, PostgresWriterRun& run, int rows, const char* message)
 {
     if (rows != run.preparedRows || run.statement.isEmpty()) {
         run.statement = preparedStatement(run.family, run.table, run.quoted, run.nset, rows);
         run.preparedRows = rows;
     }
     const PgResult result(pq.PQprepare(run.conn, "", run.statement.constData(), run.columns.size() * rows, nullptr));
-    bool failed = result.status() != libpq::PGRES_COMMAND_OK;
-    run.preparedValid = !failed;
-    if (failed)
+    run.preparedValid = result.status() == libpq::PGRES_COMMAND_OK;
+    if (!run.preparedValid)
         writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn, result.get())));
-    return failed;
+    return run.preparedValid;
 }
 
-bool commitStep(PostgresWriter& w, PostgresWriterRun& run, int rows, bool final)
+bool commitWhenDue(PostgresWriter& w, PostgresWriterRun& run, int rows, bool final)
 {
     if (w.commitInterval <= 0)
-        return false;
+        return true;
     run.rowsSinceCommit += rows;
     if (run.rowsSinceCommit < w.commitInterval && !final)
-        return false;
+        return true;
     run.rowsSinceCommit = 0;
     PgResult result(pq.PQexec(run.conn, "COMMIT;"));
     // A transaction that was not committed loses its rows: that always ends
     // the run, whatever errorMode says (grouped rows carry no status).
     if (result.status() != libpq::PGRES_COMMAND_OK) {
         writerFailed(w, QStringLiteral("Error: cannot COMMIT cmd: %1").arg(resultText(run.conn, result.get())));
-        return true;
+        return false;
     }
     if (final)
-        return false;
+        return true;
     result.reset(pq.PQexec(run.conn, "BEGIN;"));
     if (result.status() != libpq::PGRES_COMMAND_OK) {
         writerFailed(w, QStringLiteral("Error: cannot BEGIN transaction: %1").arg(resultText(run.conn, result.get())));
-        return true;
+        return false;
     }
     // The simple query protocol drops the unnamed statement: prepare it again.
     if (!run.parameters.isEmpty() && run.preparedRows > 0)
-        return prepareStatement(w, run, run.preparedRows, "Error: cannot prepare sql command(2): %1");
-    return false;
+        return prepareUnnamed(w, run, run.preparedRows, "Error: cannot prepare sql command(2): %1");
+    return true;
 }
 
 } // namespace pgwriter
@@ -329,7 +328,7 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
         return writerFailed(w, QStringLiteral("Error: operation %1 is not known.").arg(w.operation));
     run.inputNames = row->getColNamesDeep();
     ColumnChoice choice;
-    if (chooseColumns(run.family, w.writeAllColumns, w.allowStrangeChars, run.inputNames, keys, updates, &choice))
+    if (!resolveColumns(run.family, w.writeAllColumns, w.allowStrangeChars, run.inputNames, keys, updates, &choice))
         return failed(w);
     run.columns = choice.indexes;
     run.nset = choice.nset;
@@ -353,7 +352,7 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
     login.db = w.db;
     login.login = w.login;
     login.password = w.password;
-    if (openWriterConnection(&w, settings, login, &run.conn))
+    if (!connectWriter(&w, settings, login, &run.conn))
         return 1;
     // A stop that came while connecting ends the run before anything is sent.
     if (!w.stop.arm(run.conn) || stopping(w))

@@ -51,24 +51,24 @@ Written addCsvRow(PostgresWriter&, PostgresWriterRun& run, const char* const* ce
     return csvRow(run.textBuffer, run, cellArray, rows, nulColumn);
 }
 
-// Sends the COPY data of a block; true on failure. libpq takes at most an
+// Sends the COPY data of a block; false on failure. libpq takes at most an
 // int of bytes a call: larger blocks go in pieces (a COPY's data messages need
 // not end with a row). While the pieces go, the connection blocks, so that
 // libpq sends each before it takes the next instead of copying the whole
 // block into its own buffer.
-bool sendCopyData(PGconn* conn, const char* data, size_t size)
+[[nodiscard]] bool putCopyBlock(PGconn* conn, const char* data, size_t size)
 {
     if (size <= kCopyPiece)
-        return size > 0 && pq.PQputCopyData(conn, data, int(size)) != 1;
+        return size == 0 || pq.PQputCopyData(conn, data, int(size)) == 1;
     if (pq.PQsetnonblocking(conn, 0) != 0)
-        return true;
-    bool failed = false;
-    for (size_t sent = 0; sent < size && !failed;) {
+        return false;
+    bool sentAll = true;
+    for (size_t sent = 0; sent < size && sentAll;) {
         const int piece = copyPieceLength(size - sent);
-        failed = pq.PQputCopyData(conn, data + sent, piece) != 1;
+        sentAll = pq.PQputCopyData(conn, data + sent, piece) == 1;
         sent += size_t(piece);
     }
-    return pq.PQsetnonblocking(conn, 1) != 0 || failed;
+    return pq.PQsetnonblocking(conn, 1) == 0 && sentAll;
 }
 
 // Status of a COPY that the server took: "NOT_FOUND" when it stored no row.
@@ -77,15 +77,15 @@ int copyStatus(const PgResult& result)
     return pq.PQcmdTuples(result.get())[0] == '0' ? 5 : cells::StatusOk;
 }
 
-// Starts the COPY command; true, with the run marked failed, when the server
+// Starts the COPY command; false, with the run marked failed, when the server
 // does not take data for it.
-bool startCopy(PostgresWriter& w, PostgresWriterRun& run)
+[[nodiscard]] bool openCopy(PostgresWriter& w, PostgresWriterRun& run)
 {
     const PgResult result(pq.PQexec(run.conn, run.statement.constData()));
     if (result.status() == libpq::PGRES_COPY_IN)
-        return false;
+        return true;
     writerFailed(w, QStringLiteral("Error: cannot initiate COPY: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
-    return true;
+    return false;
 }
 
 // Runs rows of a refused block again in a COPY of their own.
@@ -96,9 +96,9 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
     if (!renderRetryRows(w, run, rows, count, csvRow))
         return outcome;
     TextBuffer& text = run.retryText;
-    if (startCopy(w, run))
+    if (!openCopy(w, run))
         return outcome;
-    if (sendCopyData(run.conn, text.data(), text.size())) {
+    if (!putCopyBlock(run.conn, text.data(), text.size())) {
         writerFailed(w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
         return outcome;
     }
@@ -126,63 +126,63 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
 }
 
 // Ends the open COPY; its status goes to the block of arena. final: nothing
-// is sent after it. True on failure (run marked failed).
-bool closeCopy(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, bool final)
+// is sent after it. False on failure (run marked failed).
+[[nodiscard]] bool endCopy(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, bool final)
 {
     run.copyOpen = false;
     if (pq.PQputCopyEnd(run.conn, nullptr) != 1) {
         writerFailed(w, QStringLiteral("Error: cannot close postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
-        return true;
+        return false;
     }
     PgResult result(pq.PQgetResult(run.conn));
     if (result.status() == libpq::PGRES_COMMAND_OK) {
         arena.blockStatus = copyStatus(result);
         result.reset();
         drainResults(run.conn);
-        return commitStep(w, run, arena.count(), final);
+        return commitWhenDue(w, run, arena.count(), final);
     }
     arena.blockStatus = cells::StatusError;
     // A lost connection fails all that follows: it ends the run.
     if (w.errorMode == 0 || connectionLost(run)) {
         writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
-        return true;
+        return false;
     }
     // Find the rows the server refuses; the others are written.
     run.retryReason = resultText(run.conn, result.get());
     result.reset();
     drainResults(run.conn);
-    if (run.savepoints && rollbackToSavepoint(w, run))
-        return true;
+    if (run.savepoints && !returnToSavepoint(w, run))
+        return false;
     // The server names the line it refused, where it can: the rows before it
     // are good. Without it, halves find the bad rows.
     const int line = copyLineOf(run.retryReason);
-    if (line >= 0 && line < arena.count() ? retryBatches(w, run, arena, line, run.retryReason, copyPart, true)
-                                          : retryInHalves(w, run, arena, copyPart))
-        return true;
-    return commitStep(w, run, arena.count(), final);
+    if (!(line >= 0 && line < arena.count() ? rerunInBatches(w, run, arena, line, run.retryReason, copyPart, true)
+                                            : rerunInHalves(w, run, arena, copyPart)))
+        return false;
+    return commitWhenDue(w, run, arena.count(), final);
 }
 
 // Sends the collected block in a COPY of its own, after closing the one of
-// the block before. True on failure.
-bool shipBlock(PostgresWriter& w, PostgresWriterRun& run)
+// the block before. False on failure.
+[[nodiscard]] bool sendBlock(PostgresWriter& w, PostgresWriterRun& run)
 {
     RowArena& block = run.arenas[run.filling];
-    if (run.copyOpen && closeCopy(w, run, run.arenas[1 - run.filling], run.ended && block.count() == 0))
-        return true;
-    if (block.count() == 0)
+    if (run.copyOpen && !endCopy(w, run, run.arenas[1 - run.filling], run.ended && block.count() == 0))
         return false;
-    if (run.savepoints && setSavepoint(w, run))
+    if (block.count() == 0)
         return true;
-    if (startCopy(w, run))
-        return true;
+    if (run.savepoints && !markSavepoint(w, run))
+        return false;
+    if (!openCopy(w, run))
+        return false;
     run.copyOpen = true;
-    if (sendCopyData(run.conn, run.textBuffer.data(), run.textBuffer.size())) {
+    if (!putCopyBlock(run.conn, run.textBuffer.data(), run.textBuffer.size())) {
         writerFailed(w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
-        return true;
+        return false;
     }
     run.textBuffer.clear();
     run.sentInBlock = 0;
-    return false;
+    return true;
 }
 
 // Passes on the rows of the closed block, one per call.
@@ -190,7 +190,7 @@ char emitCopyRows(PostgresWriter& w, PostgresWriterRun& run);
 
 char closeLastCopy(PostgresWriter& w, PostgresWriterRun& run)
 {
-    if (closeCopy(w, run, run.arenas[run.filling], true))
+    if (!endCopy(w, run, run.arenas[run.filling], true))
         return 1;
     run.ended = 1;
     run.emitting = run.filling;
@@ -233,7 +233,7 @@ char copyBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     case Collected::Block:
         break;
     }
-    if (shipBlock(w, run))
+    if (!sendBlock(w, run))
         return 1;
     if (run.copyPhase == 0) {
         run.copyPhase = 1;
@@ -242,7 +242,7 @@ char copyBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             run.routine = copyRows;
             return 0;
         }
-        if (closeCopy(w, run, run.arenas[0], true))
+        if (!endCopy(w, run, run.arenas[0], true))
             return 1;
         run.ended = 1;
         run.emitting = 0;
@@ -267,9 +267,9 @@ char startCopy(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     if (!run.textBuffer.open(1048576))
         return writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
     run.savepoints = w.commitInterval > 0 && w.errorMode == 1;
-    if (run.savepoints && prepareSavepoint(w, run))
+    if (run.savepoints && !prepareSavepointStatement(w, run))
         return 1;
-    if (w.commitInterval > 0 && beginTransaction(w, run))
+    if (w.commitInterval > 0 && !openTransaction(w, run))
         return 1;
     run.statement = copyStatement(run.table, run.quoted, w.operation == 1);
     MainUI::addLog(3, QStringLiteral("About to execute:\n  ") + QString::fromUtf8(run.statement) + QStringLiteral("\n"));

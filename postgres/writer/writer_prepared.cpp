@@ -70,7 +70,8 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
         return 1;
     if (step == writerinput::Step::End) {
         run.ended = 1;
-        commitStep(w, run, 0, true);
+        // A failed commit marks the run failed; the run ends either way.
+        static_cast<void>(commitWhenDue(w, run, 0, true));
         return 1;
     }
     if (!rowPassesTest(w, run, row)) {
@@ -85,7 +86,7 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
     case Written::NoMemory:
         return writerFailed(w, QStringLiteral("Error: out of memory while converting parameters."));
     case Written::HasNul:
-        if (reportNul(w, run, nulColumn))
+        if (!skipNulRow(w, run, nulColumn))
             return 1;
         status = cells::StatusError;
         break;
@@ -99,7 +100,7 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
     passOn(w, run, row, status);
     run.parameterIndex = 0;
     run.parameterArena.reset();
-    return commitStep(w, run, 1, false) ? 1 : 0;
+    return commitWhenDue(w, run, 1, false) ? 0 : 1;
 }
 
 char nextSingleRow(PostgresWriter& w, PostgresWriterRun& run)
@@ -123,7 +124,7 @@ PartOutcome preparedPart(PostgresWriter& w, PostgresWriterRun& run, const RowAre
         }
     }
     if ((count != run.preparedRows || !run.preparedValid)
-        && prepareStatement(w, run, count, "Error: cannot prepare sql command: %1"))
+        && !prepareUnnamed(w, run, count, "Error: cannot prepare sql command: %1"))
         return outcome;
     const PgResult result = execute(run);
     if (result.status() == libpq::PGRES_COMMAND_OK) {
@@ -153,14 +154,15 @@ char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     }
     RowArena& arena = run.arenas[run.filling];
     if (arena.count() == 0) {
-        commitStep(w, run, 0, true);
+        // A failed commit marks the run failed; the run ends either way.
+        static_cast<void>(commitWhenDue(w, run, 0, true));
         return 1;
     }
     if (run.sentInBlock > 0) {
         if ((run.sentInBlock != run.preparedRows || !run.preparedValid)
-            && prepareStatement(w, run, run.sentInBlock, "Error: cannot prepare sql command: %1"))
+            && !prepareUnnamed(w, run, run.sentInBlock, "Error: cannot prepare sql command: %1"))
             return 1;
-        if (run.savepoints && setSavepoint(w, run))
+        if (run.savepoints && !markSavepoint(w, run))
             return 1;
         const int status = executionStatus(w, run, execute(run), false, arena.firstRow);
         if (status < 0)
@@ -168,16 +170,16 @@ char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         arena.blockStatus = status;
         if (status == cells::StatusError) {
             // Find the rows the server refuses; the others are written.
-            if (run.savepoints && rollbackToSavepoint(w, run))
+            if (run.savepoints && !returnToSavepoint(w, run))
                 return 1;
-            if (retryInHalves(w, run, arena, preparedPart))
+            if (!rerunInHalves(w, run, arena, preparedPart))
                 return 1;
         }
     }
     run.parameterIndex = 0;
     run.sentInBlock = 0;
     run.parameterArena.reset();
-    if (commitStep(w, run, arena.count(), run.ended != 0))
+    if (!commitWhenDue(w, run, arena.count(), run.ended != 0))
         return 1;
     run.emitting = run.filling;
     arena.rewind();
@@ -242,15 +244,15 @@ char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     }
 
     run.savepoints = w.commitInterval > 0 && w.errorMode == 1 && run.blockRows > 1;
-    if (run.savepoints && prepareSavepoint(w, run))
+    if (run.savepoints && !prepareSavepointStatement(w, run))
         return 1;
-    if (w.commitInterval > 0 && beginTransaction(w, run))
+    if (w.commitInterval > 0 && !openTransaction(w, run))
         return 1;
     MainUI::addLog(3, QStringLiteral("About to execute:\n  ")
                           + QString::fromUtf8(preparedStatement(run.family, run.table, run.quoted, run.nset,
                                                                 run.blockRows, true))
                           + QStringLiteral("\n"));
-    if (prepareStatement(w, run, run.blockRows, "Error: cannot prepare sql command: %1"))
+    if (!prepareUnnamed(w, run, run.blockRows, "Error: cannot prepare sql command: %1"))
         return 1;
 
     if (run.blockRows == 1) {

@@ -18,15 +18,15 @@ namespace {
 
 const char kSavepointStatement[] = "dravik_savepoint";
 
-bool simple(PostgresWriter& w, PostgresWriterRun& run, const char* sql, const char* message)
+[[nodiscard]] bool runSimple(PostgresWriter& w, PostgresWriterRun& run, const char* sql, const char* message)
 {
     const PgResult result(pq.PQexec(run.conn, sql));
     // A simple query drops the unnamed statement.
     run.preparedValid = false;
-    const bool failed = result.status() != libpq::PGRES_COMMAND_OK;
-    if (failed)
+    const bool ran = result.status() == libpq::PGRES_COMMAND_OK;
+    if (!ran)
         writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn, result.get())));
-    return failed;
+    return ran;
 }
 
 void refuse(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending& row, const QString& reason)
@@ -42,21 +42,21 @@ PartOutcome attempt(PostgresWriter& w, PostgresWriterRun& run, RunPart part, con
     critical.kind = PartOutcome::Critical;
     if (stopping(w))
         return critical;
-    if (run.savepoints && setSavepoint(w, run))
+    if (run.savepoints && !markSavepoint(w, run))
         return critical;
     PartOutcome outcome = part(w, run, rows, count);
-    if (outcome.kind == PartOutcome::Refused && run.savepoints && rollbackToSavepoint(w, run))
+    if (outcome.kind == PartOutcome::Refused && run.savepoints && !returnToSavepoint(w, run))
         return critical;
     return outcome;
 }
 
 // rows failed together: run each half again, split what fails.
-bool split(PostgresWriter& w, PostgresWriterRun& run, RunPart part, const RowArena::Pending* rows, int count,
-           const QString& reason)
+[[nodiscard]] bool rerunSplit(PostgresWriter& w, PostgresWriterRun& run, RunPart part, const RowArena::Pending* rows,
+                              int count, const QString& reason)
 {
     if (count == 1) {
         refuse(w, run, rows[0], reason);
-        return false;
+        return true;
     }
     const int half = count / 2;
     const int sizes[2] = {half, count - half};
@@ -64,12 +64,12 @@ bool split(PostgresWriter& w, PostgresWriterRun& run, RunPart part, const RowAre
     for (int size : sizes) {
         PartOutcome outcome = attempt(w, run, part, start, size);
         if (outcome.kind == PartOutcome::Critical)
-            return true;
-        if (outcome.kind == PartOutcome::Refused && split(w, run, part, start, size, outcome.reason))
-            return true;
+            return false;
+        if (outcome.kind == PartOutcome::Refused && !rerunSplit(w, run, part, start, size, outcome.reason))
+            return false;
         start += size;
     }
-    return false;
+    return true;
 }
 
 } // namespace
@@ -94,46 +94,46 @@ bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
     return true;
 }
 
-bool prepareSavepoint(PostgresWriter& w, PostgresWriterRun& run)
+bool prepareSavepointStatement(PostgresWriter& w, PostgresWriterRun& run)
 {
     const PgResult result(pq.PQprepare(run.conn, kSavepointStatement, "SAVEPOINT dravik_block", 0, nullptr));
-    const bool failed = result.status() != libpq::PGRES_COMMAND_OK;
-    if (failed)
+    const bool prepared = result.status() == libpq::PGRES_COMMAND_OK;
+    if (!prepared)
         writerFailed(w, QStringLiteral("Error: cannot prepare the savepoint of the blocks: %1")
                             .arg(resultText(run.conn, result.get())));
-    return failed;
+    return prepared;
 }
 
-bool setSavepoint(PostgresWriter& w, PostgresWriterRun& run)
+bool markSavepoint(PostgresWriter& w, PostgresWriterRun& run)
 {
     const PgResult result(pq.PQexecPrepared(run.conn, kSavepointStatement, 0, nullptr, nullptr, nullptr, 0));
-    const bool failed = result.status() != libpq::PGRES_COMMAND_OK;
-    if (failed)
+    const bool set = result.status() == libpq::PGRES_COMMAND_OK;
+    if (!set)
         writerFailed(w, QStringLiteral("Error: cannot set a savepoint: %1").arg(resultText(run.conn, result.get())));
-    return failed;
+    return set;
 }
 
-bool rollbackToSavepoint(PostgresWriter& w, PostgresWriterRun& run)
+bool returnToSavepoint(PostgresWriter& w, PostgresWriterRun& run)
 {
-    return simple(w, run, "ROLLBACK TO SAVEPOINT dravik_block;", "Error: cannot roll back the failed block: %1");
+    return runSimple(w, run, "ROLLBACK TO SAVEPOINT dravik_block;", "Error: cannot roll back the failed block: %1");
 }
 
-bool retryInHalves(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, RunPart part)
+bool rerunInHalves(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, RunPart part)
 {
     arena.pending(&run.retryRows);
     if (run.retryRows.empty())
-        return false;
-    return split(w, run, part, run.retryRows.data(), int(run.retryRows.size()), run.retryReason);
+        return true;
+    return rerunSplit(w, run, part, run.retryRows.data(), int(run.retryRows.size()), run.retryReason);
 }
 
-bool retryBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, int refusedAt, const QString& reason,
-                  RunPart part, bool checkNamedRow)
+bool rerunInBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, int refusedAt, const QString& reason,
+                    RunPart part, bool checkNamedRow)
 {
     arena.pending(&run.retryRows);
     const RowArena::Pending* rows = run.retryRows.data();
     const int n = int(run.retryRows.size());
     if (n == 0)
-        return false;
+        return true;
     int position = 0;
     int known = std::min(std::max(refusedAt, 0), n - 1); // refused with the rows before it written
     bool knownFirst = known == 0; // it was the first row of the statement that failed
@@ -147,7 +147,7 @@ bool retryBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, in
                 // alone tells.
                 PartOutcome alone = attempt(w, run, part, rows + position, 1);
                 if (alone.kind == PartOutcome::Critical)
-                    return true;
+                    return false;
                 if (alone.kind == PartOutcome::Refused)
                     refuse(w, run, rows[position], alone.reason);
             } else {
@@ -160,7 +160,7 @@ bool retryBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, in
         PartOutcome outcome = attempt(w, run, part, rows + position, count);
         switch (outcome.kind) {
         case PartOutcome::Critical:
-            return true;
+            return false;
         case PartOutcome::Written:
             position += count;
             batch = 2 * count;
@@ -168,8 +168,8 @@ bool retryBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, in
         case PartOutcome::Refused:
             if (outcome.refusedAt < 0 || outcome.refusedAt >= count) {
                 // The server did not say which row: halves find it.
-                if (split(w, run, part, rows + position, count, outcome.reason))
-                    return true;
+                if (!rerunSplit(w, run, part, rows + position, count, outcome.reason))
+                    return false;
                 known = -1;
                 position += count;
                 batch = std::max(1, count / 2);
@@ -183,7 +183,7 @@ bool retryBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, in
             break;
         }
     }
-    return false;
+    return true;
 }
 
 int copyLineOf(const QString& reason)

@@ -2,6 +2,7 @@
 // single rows where needed, so that every row the server accepts is written
 // and only the rows it refuses get "ERROR", each named in the log with the
 // server's reason. Inside transactions each attempt is guarded by a savepoint.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "writer_row_arena.h"
@@ -41,25 +42,25 @@ bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
 // Inside transactions with errorMode 1: the savepoint statement is prepared
 // once (named, so that the unnamed statement of the blocks stays), set before
 // every block and every part, and rolled back to when one fails. Each returns
-// true when the run ends (marked failed).
-bool prepareSavepoint(PostgresWriter& w, PostgresWriterRun& run);
-bool setSavepoint(PostgresWriter& w, PostgresWriterRun& run);
-bool rollbackToSavepoint(PostgresWriter& w, PostgresWriterRun& run);
+// false when the run ends (marked failed).
+[[nodiscard]] bool prepareSavepointStatement(PostgresWriter& w, PostgresWriterRun& run);
+[[nodiscard]] bool markSavepoint(PostgresWriter& w, PostgresWriterRun& run);
+[[nodiscard]] bool returnToSavepoint(PostgresWriter& w, PostgresWriterRun& run);
 
 // The pending rows of arena failed as one statement (COPY, prepared block):
-// runs halves of them again, and halves of failed halves. True when the run
+// runs halves of them again, and halves of failed halves. False when the run
 // ends.
-bool retryInHalves(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, RunPart part);
+[[nodiscard]] bool rerunInHalves(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, RunPart part);
 
 // The pending rows of arena failed as one batch at row refusedAt for reason:
 // the rows before it are good, that row is bad, and the rest is tried in
 // batches that grow while they pass; a batch that fails at a row not known
-// is run again in halves. True when the run ends.
+// is run again in halves. False when the run ends.
 // checkNamedRow: a row named by its place behind other rows is run alone
 // before it counts as bad (the server's count of COPY lines is trusted only
 // that far).
-bool retryBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, int refusedAt, const QString& reason,
-                  RunPart part, bool checkNamedRow);
+[[nodiscard]] bool rerunInBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, int refusedAt,
+                                  const QString& reason, RunPart part, bool checkNamedRow);
 
 // The row of a refused COPY the server names ("COPY t, line 5: ..."),
 // counted from 0, or -1.

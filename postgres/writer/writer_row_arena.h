@@ -1,6 +1,7 @@
 // Copies of the input rows of one block, kept until the block's statement ran
 // and its rows were passed on. Each node is a link to the next node, the
 // row's own status (or -1: the block's) and the row's cells.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "host/buffer_writer.h"

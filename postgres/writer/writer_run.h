@@ -1,6 +1,6 @@
 // Run state of the upsertPostgre writer and the row routines of its four
 // execution families (COPY pipeline, prepared single rows, prepared blocks,
-// text batches).
+// text batches). Functions returning bool return true when they worked.
 #pragma once
 
 #include "postgres/libpq_api.h"
@@ -103,9 +103,9 @@ bool emitNext(PostgresWriter& w, PostgresWriterRun& run);
 // ended, else empties the arena and reinstalls the saved routine.
 char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run);
 
-// A text value holding NUL in column index: the row gets "ERROR" and, with
-// errorMode 0, the run fails (returns true).
-bool reportNul(PostgresWriter& w, PostgresWriterRun& run, int column);
+// A text value holding NUL in column index: the row gets "ERROR" and is
+// skipped; with errorMode 0 the run fails instead (returns false).
+[[nodiscard]] bool skipNulRow(PostgresWriter& w, PostgresWriterRun& run, int column);
 
 // With errorMode 1: the server refused rows first to last (numbers over the
 // run, from 0) for the reason why. A warning, at most 50 of them a run.
@@ -122,14 +122,14 @@ Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first,
 // The server ended the session (a failed statement then ends the run).
 bool connectionLost(PostgresWriterRun& run);
 
-// "BEGIN;" at the start of a grouped run; true on failure.
-bool beginTransaction(PostgresWriter& w, PostgresWriterRun& run);
-// The commit step with rows more rows; final: no more work follows. True on
+// "BEGIN;" at the start of a grouped run; false on failure.
+[[nodiscard]] bool openTransaction(PostgresWriter& w, PostgresWriterRun& run);
+// The commit step with rows more rows; final: no more work follows. False on
 // failure (run marked failed).
-bool commitStep(PostgresWriter& w, PostgresWriterRun& run, int rows, bool final);
-// Prepares run.statement for rows rows as the unnamed statement; true on
+[[nodiscard]] bool commitWhenDue(PostgresWriter& w, PostgresWriterRun& run, int rows, bool final);
+// Prepares run.statement for rows rows as the unnamed statement; false on
 // failure after logging message + the server's text.
-bool prepareStatement(PostgresWriter& w, PostgresWriterRun& run, int rows, const char* message);
+[[nodiscard]] bool prepareUnnamed(PostgresWriter& w, PostgresWriterRun& run, int rows, const char* message);
 
 // Starts of the families: handle the first row and install their routine.
 char startCopy(PostgresWriter& w, PostgresWriterRun& run, OneRow* first);

@@ -32,16 +32,16 @@ Family familyOf(int operation)
 
 namespace {
 
-bool lookUp(const QStringList& inputNames, const QString& name, ColumnChoice* choice)
+[[nodiscard]] bool addInputColumn(const QStringList& inputNames, const QString& name, ColumnChoice* choice)
 {
     int index = inputNames.indexOf(name);
     if (index < 0) {
         MainUI::addLog(1, QStringLiteral("ERROR: column '%1' not found.\n").arg(name));
-        return true;
+        return false;
     }
     choice->indexes.append(index);
     choice->names.append(name);
-    return false;
+    return true;
 }
 
 QByteArray joined(const QList<QByteArray>& parts, int from, int to, const char* separator)
@@ -77,73 +77,73 @@ QByteArray number(int n) { return QByteArray::number(n); }
 
 } // namespace
 
-bool chooseColumns(Family family, bool writeAllColumns, bool allowStrangeChars, const QStringList& inputNames,
-                   const QStringList& keys, const QStringList& updates, ColumnChoice* choice)
+bool resolveColumns(Family family, bool writeAllColumns, bool allowStrangeChars, const QStringList& inputNames,
+                    const QStringList& keys, const QStringList& updates, ColumnChoice* choice)
 {
     *choice = ColumnChoice();
     switch (family) {
     case Family::Insert:
         if (writeAllColumns) {
-            if (checkColumnNames(allowStrangeChars, inputNames))
-                return true;
+            if (!acceptColumnNames(allowStrangeChars, inputNames))
+                return false;
             for (int i = 0; i < inputNames.size(); ++i) {
                 choice->indexes.append(i);
                 choice->names.append(inputNames[i]);
             }
         } else {
-            if (checkColumnNames(allowStrangeChars, updates))
-                return true;
+            if (!acceptColumnNames(allowStrangeChars, updates))
+                return false;
             if (updates.isEmpty()) {
                 MainUI::addLog(1, QStringLiteral("ERROR: no column to insert?"));
-                return true;
+                return false;
             }
             for (const QString& name : updates)
-                if (lookUp(inputNames, name, choice))
-                    return true;
+                if (!addInputColumn(inputNames, name, choice))
+                    return false;
         }
         choice->nset = choice->indexes.size();
-        return false;
+        return true;
     case Family::Update:
     case Family::Upsert: {
         if (keys.isEmpty()) {
             MainUI::addLog(1, QStringLiteral("ERROR: no primary key?"));
-            return true;
+            return false;
         }
         QStringList data;
         for (const QString& name : writeAllColumns ? inputNames : updates)
             if (!keys.contains(name))
                 data.append(name);
         for (const QString& name : data)
-            if (lookUp(inputNames, name, choice))
-                return true;
+            if (!addInputColumn(inputNames, name, choice))
+                return false;
         for (const QString& name : keys)
-            if (lookUp(inputNames, name, choice))
-                return true;
+            if (!addInputColumn(inputNames, name, choice))
+                return false;
         if (data.isEmpty()) {
             MainUI::addLog(1, QStringLiteral("ERROR: no column to update?"));
-            return true;
+            return false;
         }
-        if (checkColumnNames(allowStrangeChars, data) || checkColumnNames(allowStrangeChars, keys))
-            return true;
+        if (!acceptColumnNames(allowStrangeChars, data) || !acceptColumnNames(allowStrangeChars, keys))
+            return false;
         choice->nset = data.size();
-        return false;
+        return true;
     }
     case Family::Delete:
-        if (checkColumnNames(allowStrangeChars, keys))
-            return true;
+        if (!acceptColumnNames(allowStrangeChars, keys))
+            return false;
         if (keys.isEmpty()) {
             MainUI::addLog(1, QStringLiteral("ERROR: no primary key?"));
-            return true;
+            return false;
         }
         for (const QString& name : keys)
-            if (lookUp(inputNames, name, choice))
-                return true;
+            if (!addInputColumn(inputNames, name, choice))
+                return false;
         choice->nset = 0;
-        return false;
+        return true;
     case Family::None:
         break;
     }
-    return false;
+    return true;
 }
 
 QList<QByteArray> quotedNames(const QStringList& names)

@@ -1,5 +1,6 @@
 // The upsertPostgre writer's column lists and statement texts. Pure functions:
 // no connection, no action; the run code (postgres_writer_run.cpp) feeds them.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <QByteArray>
@@ -22,9 +23,10 @@ struct ColumnChoice {
 };
 
 // Resolves the column list of a family from the input column names. Logs the
-// first problem at level 1 and returns true (failed).
-bool chooseColumns(Family family, bool writeAllColumns, bool allowStrangeChars, const QStringList& inputNames,
-                   const QStringList& keys, const QStringList& updates, ColumnChoice* choice);
+// first problem at level 1 and returns false (failed).
+[[nodiscard]] bool resolveColumns(Family family, bool writeAllColumns, bool allowStrangeChars,
+                                  const QStringList& inputNames, const QStringList& keys, const QStringList& updates,
+                                  ColumnChoice* choice);
 
 // Whether the table setting (after expansion) is a table reference: one to
 // three names joined by '.', each plain (a letter, '_' or a character beyond

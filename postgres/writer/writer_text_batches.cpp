@@ -163,13 +163,14 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     }
     RowArena& arena = run.arenas[run.filling];
     if (arena.count() == 0) {
-        commitStep(w, run, 0, true);
+        // A failed commit marks the run failed; the run ends either way.
+        static_cast<void>(commitWhenDue(w, run, 0, true));
         return 1;
     }
     if (run.sentInBlock > 0) {
         if (!run.textBuffer.terminate(run.blockRows, arena.count()))
             return writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
-        if (run.savepoints && setSavepoint(w, run))
+        if (run.savepoints && !markSavepoint(w, run))
             return 1;
         if (pq.PQsendQuery(run.conn, run.textBuffer.data()) == 0)
             return writerFailed(w, QStringLiteral("Error: cannot send INSERT SQL cmd: %1")
@@ -181,10 +182,10 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             break;
         case 1:
             // Find the rows the server refuses; the others are written.
-            if (run.savepoints && rollbackToSavepoint(w, run))
+            if (run.savepoints && !returnToSavepoint(w, run))
                 return 1;
-            if (refusedAt >= 0 ? retryBatches(w, run, arena, refusedAt, run.retryReason, textPart, false)
-                               : retryInHalves(w, run, arena, textPart))
+            if (!(refusedAt >= 0 ? rerunInBatches(w, run, arena, refusedAt, run.retryReason, textPart, false)
+                                 : rerunInHalves(w, run, arena, textPart)))
                 return 1;
             break;
         default:
@@ -194,7 +195,7 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     run.textBuffer.clear();
     const int sent = run.sentInBlock;
     run.sentInBlock = 0;
-    if (commitStep(w, run, sent, run.ended != 0))
+    if (!commitWhenDue(w, run, sent, run.ended != 0))
         return 1;
     run.emitting = run.filling;
     arena.rewind();
@@ -227,9 +228,9 @@ char startText(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     run.textForm = backslashEscapes(run) ? TextForm::SqlBackslash : TextForm::Sql;
     run.blockTextLimit = kBatchTextLimit;
     run.savepoints = w.commitInterval > 0 && w.errorMode == 1;
-    if (run.savepoints && prepareSavepoint(w, run))
+    if (run.savepoints && !prepareSavepointStatement(w, run))
         return 1;
-    if (w.commitInterval > 0 && beginTransaction(w, run))
+    if (w.commitInterval > 0 && !openTransaction(w, run))
         return 1;
     run.filling = run.emitting = 0;
     run.saved = nextBatch;

@@ -1,5 +1,6 @@
 // The writer's statement text of one block: one contiguous buffer that grows
 // and is reused from block to block.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <cstddef>

@@ -15,41 +15,41 @@ TEST(QuoteIdentifier, DoublesEmbeddedQuotes)
     EXPECT_EQ(quoteIdentifier("Name With Space"), QString("\"Name With Space\""));
 }
 
-TEST(CheckColumnNames, StrangeCharactersRejectedUnlessAllowed)
+TEST(AcceptColumnNames, StrangeCharactersRejectedUnlessAllowed)
 {
     const QString strange[] = {"a b", "a-b", "a'b", "a\"b"};
     for (const QString& name : strange) {
         LogCapture log;
-        EXPECT_TRUE(checkColumnNames(false, {"ok", name, "key"})) << name.toStdString();
+        EXPECT_FALSE(acceptColumnNames(false, {"ok", name, "key"})) << name.toStdString();
         ASSERT_EQ(log.lines.size(), 1);
         EXPECT_EQ(log.lines[0].level, 1);
         EXPECT_EQ(log.lines[0].text,
                   QString("ERROR: column name '%1' contains a ' ','-',''','\"' char.\n").arg(name));
         LogCapture allowed;
-        EXPECT_FALSE(checkColumnNames(true, {"ok", name}));
+        EXPECT_TRUE(acceptColumnNames(true, {"ok", name}));
         EXPECT_TRUE(allowed.lines.isEmpty());
     }
 }
 
-TEST(CheckColumnNames, KeyRejectedInAnyCaseEvenWhenStrangeAllowed)
+TEST(AcceptColumnNames, KeyRejectedInAnyCaseEvenWhenStrangeAllowed)
 {
     for (const QString& name : {QString("key"), QString("KEY"), QString("Key")}) {
         for (bool allow : {false, true}) {
             LogCapture log;
-            EXPECT_TRUE(checkColumnNames(allow, {"a", name}));
+            EXPECT_FALSE(acceptColumnNames(allow, {"a", name}));
             ASSERT_EQ(log.lines.size(), 1);
             EXPECT_EQ(log.lines[0].text, QString("ERROR: one column is named 'key'.\n"));
         }
     }
     LogCapture log;
-    EXPECT_FALSE(checkColumnNames(false, {"keys", "monkey", "a_b"}));
+    EXPECT_TRUE(acceptColumnNames(false, {"keys", "monkey", "a_b"}));
     EXPECT_TRUE(log.lines.isEmpty());
 }
 
-TEST(CheckColumnNames, StopsAtTheFirstBadName)
+TEST(AcceptColumnNames, StopsAtTheFirstBadName)
 {
     LogCapture log;
-    EXPECT_TRUE(checkColumnNames(false, {"first bad", "second bad", "key"}));
+    EXPECT_FALSE(acceptColumnNames(false, {"first bad", "second bad", "key"}));
     ASSERT_EQ(log.lines.size(), 1);
     EXPECT_TRUE(log.lines[0].text.contains("first bad"));
 }

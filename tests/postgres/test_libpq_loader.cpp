@@ -21,7 +21,7 @@ LoadResult load(const QString& folder)
 {
     LoadResult r;
     MainUI::setLogSink([&](int level, const QString& text) { r.log.append(QString::number(level) + ":" + text); });
-    r.failed = loadLibpqEngine(folder);
+    r.failed = !openLibpqEngine(folder);
     MainUI::setLogSink(nullptr);
     return r;
 }

@@ -1,5 +1,6 @@
 // The actions of the plug-in module next to the program: one prototype per
 // action type, asked for its name, makes the actions of documents.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "host/xml_node.h"

@@ -13,6 +13,7 @@
 // value that does not fit its column, invalid UTF-8, a CR that is not part
 // of a CR LF outside quotes) is logged once at
 // level 1 naming the line, marks the run failed and ends the rows.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "input_channel.h"

@@ -2,6 +2,7 @@
 // ":integer" suffixes, NULL as an unquoted empty field, the empty text as
 // "", numbers in their shortest exact form, fields quoted only when needed.
 // Output is gathered in a large buffer and written in big pieces.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "host/cell_header.h"

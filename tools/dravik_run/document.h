@@ -1,4 +1,5 @@
 // A saved document: a root element (any name) holding action elements.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "host/xml_node.h"

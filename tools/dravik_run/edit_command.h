@@ -1,4 +1,5 @@
 // dravik-run --edit: the editors of a document's actions in a window.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "document.h"

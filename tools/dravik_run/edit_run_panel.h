@@ -1,5 +1,6 @@
 // The run part of the editing window: the input file, how many rows to show,
 // the progress of a run, the first rows of its output and its log lines.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "edit_run.h"

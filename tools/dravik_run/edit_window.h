@@ -1,6 +1,7 @@
 // The window of dravik-run --edit: one tab per action of a document with the
 // action's editor; actions added, removed and moved; Save and Save as; and
 // runs of the document as the editors show it, with their rows and log.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include "action_factory.h"

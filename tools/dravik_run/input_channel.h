@@ -1,6 +1,7 @@
 // Bytes of the input file or standard input. A read that would wait gives
 // the idle hook a chance first (to flush output that waits behind it) and
 // ends early once the stop descriptor becomes readable.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <QString>

@@ -1,4 +1,5 @@
 // The command line of dravik-run.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <QPair>

@@ -1,5 +1,6 @@
 // The run: each action's output pin 0 feeds the next one's input pin 0; the
 // rows of the last one (or of the input, without actions) go to the output.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <QVector>

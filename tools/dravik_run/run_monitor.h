@@ -4,6 +4,7 @@
 // for actions that cannot be woken. Once a second the progress line is drawn
 // and the output is asked to flush. A window stops a run the same way through
 // requestStop.
+// Functions returning bool return true when they worked.
 #pragma once
 
 #include <QVector>

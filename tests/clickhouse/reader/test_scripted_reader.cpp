@@ -368,7 +368,7 @@ TEST_F(ScriptedReader, BufferSizeOutOfRangeIsAClearError)
 TEST_F(ScriptedReader, MissingLibraryIsReported)
 {
     CurlEngine missing;
-    EXPECT_TRUE(loadCurlEngine(missing, QStringLiteral("/nonexistent-folder")));
+    EXPECT_FALSE(openCurlEngine(missing, QStringLiteral("/nonexistent-folder")));
     EXPECT_EQ(missing.curl_easy_init, nullptr);
     auto r = reader(QStringLiteral("http://127.0.0.1:1"));
     r->curlEngine = &missing;
@@ -380,9 +380,9 @@ TEST_F(ScriptedReader, MissingLibraryIsReported)
     EXPECT_TRUE(res.rows.isEmpty());
 
     CurlEngine loaded;
-    EXPECT_FALSE(loadCurlEngine(loaded, QStringLiteral(DRAVIK_APP_DIR)));
+    EXPECT_TRUE(openCurlEngine(loaded, QStringLiteral(DRAVIK_APP_DIR)));
     EXPECT_TRUE(loaded.curl_easy_init && loaded.complete());
-    EXPECT_FALSE(loadCurlEngine(loaded, QStringLiteral("/nonexistent-folder"))) << "loaded once, kept";
+    EXPECT_TRUE(openCurlEngine(loaded, QStringLiteral("/nonexistent-folder"))) << "loaded once, kept";
 }
 
 TEST_F(ScriptedReader, ErrorAppendedAfterRowsFailsTheRun)

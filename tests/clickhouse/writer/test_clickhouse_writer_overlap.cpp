@@ -210,8 +210,8 @@ TEST(CurlProgramPipe, LargeBodyArrivesByteForByte)
         body[i] = char((uint32_t(i) * 7919u) >> 3);
     CurlProgram p;
     p.program = curl.program();
-    EXPECT_FALSE(p.run(&action, "http://x/?query=", {"-gs", "--data-binary", "@-"}, true, "head\n", body.constData(),
-                       body.size()));
+    EXPECT_TRUE(p.request(&action, "http://x/?query=", {"-gs", "--data-binary", "@-"}, true, "head\n",
+                          body.constData(), body.size()));
     ASSERT_EQ(curl.requests(), 1);
     EXPECT_TRUE(curl.body(1) == "head\n" + body);
 }
@@ -225,11 +225,11 @@ TEST(CurlProgramPipe, CancelledProgramMakesNoFurtherRequest)
     CurlProgram p;
     p.program = curl.program();
     p.cancel();
-    EXPECT_TRUE(p.run(&action, "http://x/?query=", {"-gs"}, false));
+    EXPECT_FALSE(p.request(&action, "http://x/?query=", {"-gs"}, false));
     EXPECT_EQ(curl.requests(), 0);
     EXPECT_EQ(params.runStatus, GlobalParameters::Running) << "a cancel is not a failure";
     p.reset();
-    EXPECT_FALSE(p.run(&action, "http://x/?query=", {"-gs"}, false));
+    EXPECT_TRUE(p.request(&action, "http://x/?query=", {"-gs"}, false));
     EXPECT_EQ(curl.requests(), 1);
 }
 

@@ -439,7 +439,7 @@ TEST(CurlProgram, ProgramStillRunningIsKilledAndReported)
     p.finishTimeoutMs = 300;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(p.run(&action, "http://x/?query=", {"-gs"}, true, "head\n", "body", 4));
+    EXPECT_FALSE(p.request(&action, "http://x/?query=", {"-gs"}, true, "head\n", "body", 4));
     EXPECT_LT(timer.elapsed(), 10000);
     MainUI::setLogSink(nullptr);
     EXPECT_EQ(log, QStringList{"cURL ERROR: the curl program did not finish within 300 ms"});
@@ -458,7 +458,7 @@ TEST(CurlProgram, StoppedRunIsNotRetried)
     CurlProgram p;
     p.program = curl.program();
     p.retry = 5;
-    EXPECT_TRUE(p.run(&action, "http://x/?query=", {"-gs"}, false));
+    EXPECT_FALSE(p.request(&action, "http://x/?query=", {"-gs"}, false));
     MainUI::setLogSink(nullptr);
     EXPECT_EQ(curl.requests(), 1);
     EXPECT_EQ(log, QStringList{"cURL ERROR code 6"});

@@ -37,11 +37,11 @@ QByteArray integerCell(uint32_t v)
 }
 
 // Formats into a buffer of room bytes; null QByteArray when it reports full.
-QByteArray format(TsvFormatter f, const QByteArray& cell, long room = 4096)
+QByteArray format(TsvFieldWriter f, const QByteArray& cell, long room = 4096)
 {
     std::vector<char> buffer(room + 1, '#');
     char* pos = buffer.data();
-    if (f(cell.constData(), pos, buffer.data() + room)) {
+    if (!f(cell.constData(), pos, buffer.data() + room)) {
         EXPECT_EQ(pos, buffer.data()) << "a full buffer must get nothing";
         return QByteArray();
     }
@@ -64,17 +64,17 @@ TEST(TsvFormatters, TextEscapesExactlyTabLineBreaksAndBackslash)
         {QString(""), ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(format(formatText, textCell(c.text)), c.bytes) << c.text.toStdString();
-    EXPECT_EQ(format(formatText, QByteArray(1, char(0x80))), "\\N");
+        EXPECT_EQ(format(writeTextField, textCell(c.text)), c.bytes) << c.text.toStdString();
+    EXPECT_EQ(format(writeTextField, QByteArray(1, char(0x80))), "\\N");
 }
 
 TEST(TsvFormatters, TextNeedsItsBytesPlusFour)
 {
     const QByteArray cell = textCell(QStringLiteral("a\tb")); // 4 bytes written
-    EXPECT_TRUE(format(formatText, cell, 7).isNull());
-    EXPECT_EQ(format(formatText, cell, 8), "a\\tb");
-    EXPECT_TRUE(format(formatText, QByteArray(1, char(0x80)), 1).isNull());
-    EXPECT_EQ(format(formatText, QByteArray(1, char(0x80)), 2), "\\N");
+    EXPECT_TRUE(format(writeTextField, cell, 7).isNull());
+    EXPECT_EQ(format(writeTextField, cell, 8), "a\\tb");
+    EXPECT_TRUE(format(writeTextField, QByteArray(1, char(0x80)), 1).isNull());
+    EXPECT_EQ(format(writeTextField, QByteArray(1, char(0x80)), 2), "\\N");
 }
 
 TEST(TsvFormatters, NumbersAsTheShortestTextThatReadsBack)
@@ -101,24 +101,24 @@ TEST(TsvFormatters, NumbersAsTheShortestTextThatReadsBack)
         {std::nan(""), "nan"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(format(formatNumber, numberCell(c.value)), QByteArray(c.text)) << c.text;
-    EXPECT_EQ(format(formatNumber, QByteArray(8, char(0xFF))), "\\N");
-    EXPECT_TRUE(format(formatNumber, QByteArray(8, char(0xFF)), 9).isNull());
-    EXPECT_EQ(format(formatNumber, QByteArray(8, char(0xFF)), 10), "\\N");
-    EXPECT_TRUE(format(formatNumber, numberCell(1), 23).isNull());
-    EXPECT_EQ(format(formatNumber, numberCell(1), 24), "1");
+        EXPECT_EQ(format(writeNumberField, numberCell(c.value)), QByteArray(c.text)) << c.text;
+    EXPECT_EQ(format(writeNumberField, QByteArray(8, char(0xFF))), "\\N");
+    EXPECT_TRUE(format(writeNumberField, QByteArray(8, char(0xFF)), 9).isNull());
+    EXPECT_EQ(format(writeNumberField, QByteArray(8, char(0xFF)), 10), "\\N");
+    EXPECT_TRUE(format(writeNumberField, numberCell(1), 23).isNull());
+    EXPECT_EQ(format(writeNumberField, numberCell(1), 24), "1");
 }
 
 TEST(TsvFormatters, Integers)
 {
-    EXPECT_EQ(format(formatInteger, integerCell(0)), "0");
-    EXPECT_EQ(format(formatInteger, integerCell(4294967294u)), "4294967294");
-    EXPECT_EQ(format(formatInteger, integerCell(4294967295u)), "\\N");
-    EXPECT_TRUE(format(formatInteger, integerCell(7), 10).isNull());
-    EXPECT_EQ(format(formatInteger, integerCell(7), 11), "7");
-    EXPECT_EQ(formatterForMeta(70), &formatNumber);
-    EXPECT_EQ(formatterForMeta(75), &formatInteger);
-    EXPECT_EQ(formatterForMeta(-1), &formatText);
+    EXPECT_EQ(format(writeIntegerField, integerCell(0)), "0");
+    EXPECT_EQ(format(writeIntegerField, integerCell(4294967294u)), "4294967294");
+    EXPECT_EQ(format(writeIntegerField, integerCell(4294967295u)), "\\N");
+    EXPECT_TRUE(format(writeIntegerField, integerCell(7), 10).isNull());
+    EXPECT_EQ(format(writeIntegerField, integerCell(7), 11), "7");
+    EXPECT_EQ(fieldWriterForMeta(70), &writeNumberField);
+    EXPECT_EQ(fieldWriterForMeta(75), &writeIntegerField);
+    EXPECT_EQ(fieldWriterForMeta(-1), &writeTextField);
 }
 
 TEST(UrlEncode, UnreservedStayOthersBecomePercentHex)

@@ -62,7 +62,7 @@ TEST(WriterStatements, UpdateDeleteAndInsertTexts)
     ColumnChoice choice;
     choice.operation = 1;
     choice.keys = QStringList{"id"};
-    ASSERT_FALSE(chooseColumns(choice, inputRow({"id", "name", "born"}), &plan));
+    ASSERT_TRUE(buildPlan(choice, inputRow({"id", "name", "born"}), &plan));
     ASSERT_EQ(boundNames(plan), QStringList({"name", "born", "id"}));
     EXPECT_EQ(plan.nonKeyCount, 2);
     chooseBind(&plan.columns[0], 1, 20, 0, 0, false, f);
@@ -74,13 +74,13 @@ TEST(WriterStatements, UpdateDeleteAndInsertTexts)
 
     choice.operation = 2;
     choice.keys = QStringList{"a", "b"};
-    ASSERT_FALSE(chooseColumns(choice, inputRow({"x", "a", "b"}), &plan));
+    ASSERT_TRUE(buildPlan(choice, inputRow({"x", "a", "b"}), &plan));
     for (BoundColumn& c : plan.columns)
         chooseBind(&c, 1, 10, 0, 0, false, f);
     EXPECT_EQ(generatedStatement(2, plan, "T", f), "DELETE FROM T WHERE ((\"a\"=:1)AND(\"b\"=:2))");
 
     choice.operation = 0;
-    ASSERT_FALSE(chooseColumns(choice, inputRow({"n", "d", "t", "ts"}, {70, -1, -1, -1}), &plan));
+    ASSERT_TRUE(buildPlan(choice, inputRow({"n", "d", "t", "ts"}, {70, -1, -1, -1}), &plan));
     chooseBind(&plan.columns[0], 2, 22, 0, -127, false, f);
     chooseBind(&plan.columns[1], 12, 7, 0, 0, false, f);
     chooseBind(&plan.columns[2], 12, 7, 0, 0, true, f);
@@ -122,7 +122,7 @@ TEST(WriterStatements, ColumnChoiceAndItsMessages)
         const ColumnChoice choice = choiceOf(c.operation, c.all, c.keys, c.updates);
         WriterPlan plan;
         LogCapture log;
-        const bool failed = chooseColumns(choice, inputRow(c.input), &plan);
+        const bool failed = !buildPlan(choice, inputRow(c.input), &plan);
         EXPECT_EQ(failed, c.bound.isEmpty());
         if (failed) {
             ASSERT_EQ(log.lines.size(), 1);
@@ -137,8 +137,8 @@ TEST(WriterStatements, ColumnChoiceAndItsMessages)
     choice.allowStrangeChars = true;
     WriterPlan plan;
     LogCapture log;
-    EXPECT_FALSE(chooseColumns(choice, inputRow({"a b"}), &plan));
-    EXPECT_TRUE(chooseColumns(choice, inputRow({"a b", "KEY"}), &plan));
+    EXPECT_TRUE(buildPlan(choice, inputRow({"a b"}), &plan));
+    EXPECT_FALSE(buildPlan(choice, inputRow({"a b", "KEY"}), &plan));
 }
 
 TEST(WriterStatements, WideInputsArePlannedWhole)
@@ -169,7 +169,7 @@ TEST(WriterStatements, WideInputsArePlannedWhole)
         const ColumnChoice choice = choiceOf(c.operation, c.all, c.keys, c.updates);
         WriterPlan plan;
         LogCapture log;
-        ASSERT_FALSE(chooseColumns(choice, input, &plan));
+        ASSERT_TRUE(buildPlan(choice, input, &plan));
         EXPECT_TRUE(log.lines.isEmpty());
         ASSERT_EQ(int(plan.columns.size()), c.bound);
         EXPECT_EQ(plan.nonKeyCount, c.nonKeys);
@@ -193,7 +193,7 @@ TEST(WriterStatements, AStopEndsTheColumnPlanWithoutAMessage)
         choice.stopped = [&asked] { return ++asked >= 2; };
         WriterPlan plan;
         LogCapture log;
-        EXPECT_TRUE(chooseColumns(choice, inputRow(names), &plan));
+        EXPECT_FALSE(buildPlan(choice, inputRow(names), &plan));
         EXPECT_EQ(asked, 2); // no more looks after the stop was seen
         EXPECT_TRUE(plan.columns.empty());
         EXPECT_TRUE(log.lines.isEmpty());
@@ -206,7 +206,7 @@ TEST(WriterStatements, EqualInputNamesBindTheFirst)
     choice.writeAllColumns = false;
     choice.updates = QStringList{"a"};
     WriterPlan plan;
-    ASSERT_FALSE(chooseColumns(choice, inputRow({"b", "a", "a"}), &plan));
+    ASSERT_TRUE(buildPlan(choice, inputRow({"b", "a", "a"}), &plan));
     ASSERT_EQ(plan.columns.size(), 1u);
     EXPECT_EQ(plan.columns[0].input, 1);
 }

@@ -30,7 +30,7 @@ ColumnChoice choose(int operation, const QStringList& keys = kKeys, const QStrin
                     bool all = true, const QStringList& input = kInput)
 {
     ColumnChoice c;
-    EXPECT_FALSE(chooseColumns(familyOf(operation), all, false, input, keys, updates, &c));
+    EXPECT_TRUE(resolveColumns(familyOf(operation), all, false, input, keys, updates, &c));
     return c;
 }
 
@@ -152,7 +152,7 @@ TEST(WriterColumns, ProblemsAreReported)
     for (const Case& c : cases) {
         Logged log;
         ColumnChoice choice;
-        EXPECT_TRUE(chooseColumns(familyOf(c.operation), c.all, false, c.input, c.keys, c.updates, &choice))
+        EXPECT_FALSE(resolveColumns(familyOf(c.operation), c.all, false, c.input, c.keys, c.updates, &choice))
             << c.operation << " " << c.message.toStdString();
         EXPECT_EQ(log.lines, QStringList{c.message}) << c.operation;
     }
@@ -162,8 +162,8 @@ TEST(WriterColumns, StrangeCharactersAllowedStillRefuseKey)
 {
     Logged log;
     ColumnChoice c;
-    EXPECT_FALSE(chooseColumns(Family::Insert, true, true, {"a b", "it's"}, {}, {}, &c));
-    EXPECT_TRUE(chooseColumns(Family::Insert, true, true, {"a b", "KEY"}, {}, {}, &c));
+    EXPECT_TRUE(resolveColumns(Family::Insert, true, true, {"a b", "it's"}, {}, {}, &c));
+    EXPECT_FALSE(resolveColumns(Family::Insert, true, true, {"a b", "KEY"}, {}, {}, &c));
     EXPECT_EQ(log.lines, QStringList{"ERROR: one column is named 'key'.\n"});
 }
 

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Loads the same 1,000,000 mixed rows into an empty unlogged table with psql's
-# \copy and with dravik-run's upsertPostgre (COPY, prepared blocks, text
-# batches) and prints each time as a ratio to psql's. Each load runs RUNS
-# times into a fresh table; the best time counts (the machine may be busy).
-# Then the COPY load again into a table that refuses rows named BAD, once
-# with clean rows and once with 100 BAD rows spread evenly (errorMode 1: the
-# refused blocks are run again in parts), the second as a ratio to the first.
-#   bench/postgres_writer_bench.sh [BUILD_DIR] [ROWS] [RUNS]
+# Loads the same mixed rows into an empty unlogged table with psql's \copy and
+# with dravik-run's upsertPostgre (COPY, prepared blocks, text batches), at
+# each row count given, and prints each load's time as a ratio to psql's.
+# Every round runs psql's \copy right before each load into a fresh table, so
+# each load has its own reference on a busy machine; RUNS rounds (at least 5)
+# give the median time, the median ratio and the spread of the ratios
+# (lowest-highest), and the peak resident memory of dravik-run.
+# "psql, a COPY per 10000 rows" is psql sending the same rows in one COPY
+# command per 10,000 rows, as the writer does: what the server itself takes
+# for that many commands.
+# Then the COPY load again into a table that refuses rows named BAD, once with
+# clean rows and once with a bad row per 10,000 (errorMode 1: the refused
+# blocks are run again in parts), the second also as a ratio to the first.
+#   bench/postgres_writer_bench.sh [BUILD_DIR] [ROWS[,ROWS...]] [RUNS]
+# (defaults: build, 1000000,4000000, 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
-rows=${2:-1000000}
-runs=${3:-3}
+row_counts=${2:-1000000,4000000}
+runs=${3:-5}
+[ "$runs" -ge 5 ] || runs=5
 run="$build/bin/dravik-run"
 [ -x "$run" ] || { echo "bench: $run not found (build first)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is needed (package time)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/dravik-pgw-bench.XXXXXX)
 info="$work/server.env"
@@ -22,41 +31,35 @@ trap cleanup EXIT
 bash scripts/pg-start.sh "$info" >/dev/null
 set -a; . "$info"; set +a
 
-psql_() { "$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$PGHOST" -p "$PGPORT" -U "$PGUSER" -d "$PGDATABASE" "$@"; }
-
-# Mixed rows: integers, numbers, plain and quoted texts, commas, quotes, empty.
-csv="$work/rows.csv"
-awk -v n="$rows" 'BEGIN {
-  print "id:integer,name,amount:number,note,qty:integer"
-  for (i = 1; i <= n; i++) {
-    note = (i % 7 == 0) ? "\"with, comma and \"\"quote\"\"\"" : (i % 5 == 0 ? "" : "note " i)
-    printf "%d,customer %d,%.4f,%s,%d\n", i, i % 9973, (i * 37 % 100000) / 7.0, note, i % 1000
-  }
-}' > "$csv"
-
-# The same rows with every 10,000th row named BAD.
-bad_csv="$work/bad-rows.csv"
-awk -F, -v OFS=, 'NR > 1 && (NR - 1) % 10000 == 5000 { sub(/^[0-9]+,customer [0-9]+/, $1 ",BAD") } { print }' "$csv" > "$bad_csv"
-bad_rows=$(grep -c ',BAD,' "$bad_csv")
+psql=("$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$PGHOST" -p "$PGPORT" -U "$PGUSER" -d "$PGDATABASE")
+psql_() { "${psql[@]}" "$@"; }
 
 table_check=
 fresh() { psql_ -c "DROP TABLE IF EXISTS bench; CREATE UNLOGGED TABLE bench (id int, name text $table_check, amount float8, note text, qty bigint)" 2>/dev/null; }
-seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); echo "$end - $start" | bc; }
-# best NAME COMMAND...: the least time of RUNS loads into a fresh table each.
-best() {
-  local name=$1 t b=
-  shift
-  for _ in $(seq "$runs"); do
-    fresh
-    t=$(seconds "$@")
-    [ -n "${BENCH_VERBOSE:-}" ] && echo "  $name: $t s" >&2
-    check "$name"
-    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
-  done
-  echo "$b"
-}
-expected=$rows
+expected=0
 check() { local n; n=$(psql_ -A -t -c "SELECT count(*) FROM bench"); [ "$n" = "$expected" ] || { echo "bench: $1 stored $n rows, not $expected" >&2; exit 1; }; }
+
+# timed NAME COMMAND...: runs the command into a fresh table; prints
+# "seconds kilobytes" (peak resident memory of the command).
+timed() {
+  local name=$1 start end
+  shift
+  fresh
+  start=$(date +%s.%N)
+  /usr/bin/time -o "$work/time.txt" -f '%M' "$@"
+  end=$(date +%s.%N)
+  check "$name"
+  echo "$(echo "$end - $start" | bc) $(tail -n 1 "$work/time.txt")"
+}
+
+# summary NAME: the median time, median ratio, ratio spread and peak memory of
+# the samples in $work/NAME ("seconds ratio kilobytes" lines).
+summary() {
+  local t r
+  t=$(sort -n -k1 "$work/s.$1" | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+  r=$(sort -n -k2 "$work/s.$1" | awk '{ r[NR] = $2 } END { printf "%.2f (%.2f-%.2f)", r[int((NR + 1) / 2)], r[1], r[NR] }')
+  awk -v name="$2" -v t="$t" -v r="$r" '$3 > m { m = $3 } END { printf "%-44s %8.2f s  %s  %7.1f MB\n", name, t, r, m / 1024 }' "$work/s.$1"
+}
 
 document() { # operation block
   cat > "$work/load.xml" <<XML
@@ -69,23 +72,74 @@ document() { # operation block
 XML
 }
 
-t_psql=$(best psql psql_ -c "\\copy bench FROM '$csv' CSV HEADER")
-printf '%-34s %8.2f s  1.00\n' "psql \\copy" "$t_psql"
+# dravik-run's load of the document with the rows of a file.
+printf '#!/bin/sh\nexec "%s" --log-level 1 --no-progress --discard -i "$1" "%s"\n' "$run" "$work/load.xml" > "$work/dravik"
+chmod +x "$work/dravik"
 
-for load in "0 10000 COPY (operation 0, block 10000)" "2 1000 prepared (operation 2, block 1000)" \
-            "3 1000 text (operation 3, block 1000)"; do
-  set -- $load
-  op=$1 block=$2; shift 2
-  document "$op" "$block"
-  t=$(best "operation $op" "$run" --log-level 1 --no-progress --discard -i "$csv" "$work/load.xml")
-  printf '%-34s %8.2f s  %.2f\n' "$*" "$t" "$(echo "$t / $t_psql" | bc -l)"
+loads=("0 10000 COPY (operation 0, block 10000)" "2 1000 prepared (operation 2, block 1000)"
+       "3 1000 text (operation 3, block 1000)")
+
+for rows in ${row_counts//,/ }; do
+  # Mixed rows: integers, numbers, plain and quoted texts, commas, quotes, empty.
+  csv="$work/rows.csv"
+  awk -v n="$rows" 'BEGIN {
+    print "id:integer,name,amount:number,note,qty:integer"
+    for (i = 1; i <= n; i++) {
+      note = (i % 7 == 0) ? "\"with, comma and \"\"quote\"\"\"" : (i % 5 == 0 ? "" : "note " i)
+      printf "%d,customer %d,%.4f,%s,%d\n", i, i % 9973, (i * 37 % 100000) / 7.0, note, i % 1000
+    }
+  }' > "$csv"
+  # The same rows with every 10,000th row named BAD.
+  bad_csv="$work/bad-rows.csv"
+  awk -F, -v OFS=, 'NR > 1 && (NR - 1) % 10000 == 5000 { sub(/^[0-9]+,customer [0-9]+/, $1 ",BAD") } { print }' "$csv" > "$bad_csv"
+  bad_rows=$(grep -c ',BAD,' "$bad_csv")
+  # psql's script of one \copy per 10,000 rows.
+  mkdir -p "$work/parts"
+  tail -n +2 "$csv" | split -l 10000 -a 4 - "$work/parts/part."
+  for part in "$work"/parts/part.*; do echo "\\copy bench FROM '$part' CSV"; done > "$work/parts.sql"
+
+  rm -f "$work"/s.*
+  for round in $(seq "$runs"); do
+    table_check=
+    expected=$rows
+    for i in "${!loads[@]}"; do
+      set -- ${loads[$i]}
+      document "$1" "$2"
+      tm=$(timed psql "${psql[@]}" -c "\\copy bench FROM '$csv' CSV HEADER")
+      read -r t_psql m_psql <<< "$tm"
+      echo "$t_psql 1 $m_psql" >> "$work/s.psql"
+      if [ "$i" = 0 ]; then
+        tm=$(timed "psql, a COPY per 10000 rows" "${psql[@]}" -f "$work/parts.sql")
+        read -r t m <<< "$tm"
+        echo "$t $(echo "$t / $t_psql" | bc -l) $m" >> "$work/s.parts"
+      fi
+      tm=$(timed "operation $1" "$work/dravik" "$csv")
+      read -r t m <<< "$tm"
+      echo "$t $(echo "$t / $t_psql" | bc -l) $m" >> "$work/s.load$i"
+      [ -n "${BENCH_VERBOSE:-}" ] && echo "  $rows rows, round $round, operation $1: $t s, psql $t_psql s" >&2
+    done
+    table_check="CHECK (name <> 'BAD')"
+    document 0 10000
+    tm=$(timed psql "${psql[@]}" -c "\\copy bench FROM '$csv' CSV HEADER")
+    read -r t_psql m_psql <<< "$tm"
+    tm=$(timed "checked, clean" "$work/dravik" "$csv")
+    read -r t_clean m <<< "$tm"
+    echo "$t_clean $(echo "$t_clean / $t_psql" | bc -l) $m" >> "$work/s.clean"
+    expected=$((rows - bad_rows))
+    tm=$(timed "checked, bad rows" "$work/dravik" "$bad_csv")
+    read -r t m <<< "$tm"
+    echo "$t $(echo "$t / $t_clean" | bc -l) $m" >> "$work/s.bad"
+  done
+
+  echo "$rows rows, $runs rounds: median time, median ratio to psql (lowest-highest), peak memory"
+  summary psql "psql \\copy"
+  summary parts "psql, a COPY per 10000 rows"
+  for i in "${!loads[@]}"; do
+    set -- ${loads[$i]}
+    shift 2
+    summary "load$i" "$*"
+  done
+  summary clean "COPY into a checked table, clean"
+  summary bad "... with $bad_rows bad rows (ratio to clean)"
+  rm -rf "$work/parts"
 done
-
-table_check="CHECK (name <> 'BAD')"
-document 0 10000
-t_clean=$(best "checked, clean" "$run" --log-level 1 --no-progress --discard -i "$csv" "$work/load.xml")
-printf '%-34s %8.2f s  %.2f\n' "COPY into a checked table, clean" "$t_clean" "$(echo "$t_clean / $t_psql" | bc -l)"
-expected=$((rows - bad_rows))
-t_bad=$(best "checked, bad rows" "$run" --log-level 1 --no-progress --discard -i "$bad_csv" "$work/load.xml")
-printf '%-34s %8.2f s  %.2f (%.2f of the clean run)\n' "... with $bad_rows bad rows" "$t_bad" \
-  "$(echo "$t_bad / $t_psql" | bc -l)" "$(echo "$t_bad / $t_clean" | bc -l)"

@@ -19,26 +19,31 @@ namespace {
 
 char copyRows(PostgresWriter& w, PostgresWriterRun& run);
 
-// One row's CSV line into out; rows: rows of the block before it.
+// One row's CSV line into out; rows: rows of the block before it. The room
+// for the whole line is made once, then the fields are written in place.
 Written csvRow(TextBuffer& out, PostgresWriterRun& run, const char* const* cellArray, int rows, int* nulColumn)
 {
-    const size_t start = out.size();
-    for (int i = 0; i < run.columns.size(); ++i) {
-        if (i) {
-            if (!out.reserve(1, run.blockRows, rows))
-                return Written::NoMemory;
-            out.append(',');
-        }
-        Written r = renderValue(out, run.renderers[i], cellArray[run.columns[i]], TextForm::Csv, run.blockRows, rows);
-        if (r != Written::Done) {
-            out.truncate(start);
+    const int n = run.columns.size();
+    const int* columns = run.columns.constData();
+    const Renderer* renderers = run.renderers.constData();
+    size_t bound = size_t(n); // the commas and the line feed
+    for (int i = 0; i < n; ++i)
+        bound += csvFieldBound(renderers[i], cellArray[columns[i]]);
+    if (!out.reserve(bound, run.blockRows, rows))
+        return Written::NoMemory;
+    char* const start = out.end();
+    char* p = start;
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            *p++ = ',';
+        p = writeCsvField(renderers[i], cellArray[columns[i]], p);
+        if (!p) {
             *nulColumn = i;
-            return r;
+            return Written::HasNul;
         }
     }
-    if (!out.reserve(1, run.blockRows, rows))
-        return Written::NoMemory;
-    out.append('\n');
+    *p++ = '\n';
+    out.advance(size_t(p - start));
     return Written::Done;
 }
 

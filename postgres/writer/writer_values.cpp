@@ -26,15 +26,7 @@ Renderer rendererOfMeta(int metaType)
 
 int formatInteger(uint32_t value, char* out)
 {
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value);
-    for (int i = 0; i < n; ++i)
-        out[i] = digits[n - 1 - i];
-    return n;
+    return int(std::to_chars(out, out + 10, value).ptr - out);
 }
 
 int formatNumber(double value, char* out)
@@ -76,9 +68,28 @@ int formatNumber(double value, char* out)
 
 namespace {
 
-inline bool plainAscii(unsigned char c, bool quote, bool backslash)
+constexpr uint64_t kLanes = 0x0001000100010001ull;
+constexpr uint64_t kLaneTops = 0x8000800080008000ull;
+
+// Four code units (one in each 16-bit lane) that are plain ASCII: below 0x80,
+// not NUL, and neither a quote nor a backslash where those are doubled.
+inline bool plainAsciiLanes(uint64_t four, bool quote, bool backslash)
 {
-    return c != 0 && !(quote && c == '\'') && !(backslash && c == '\\');
+    if (four & 0xFF80FF80FF80FF80ull)
+        return false;
+    auto holds = [four](uint64_t unit) {
+        const uint64_t x = four ^ (unit * kLanes);
+        return ((x - kLanes) & ~x & kLaneTops) != 0;
+    };
+    return !holds(0) && !(quote && holds('\'')) && !(backslash && holds('\\'));
+}
+
+// The low bytes of the four lanes as four bytes at o.
+inline void packLanes(uint64_t four, char* o)
+{
+    const uint64_t paired = four | (four >> 8);
+    const uint32_t bytes = uint32_t(paired & 0xFFFF) | uint32_t((paired >> 32) & 0xFFFF) << 16;
+    std::memcpy(o, &bytes, 4);
 }
 
 } // namespace
@@ -88,17 +99,23 @@ long toUtf8(const char* units, uint32_t count, char* out, bool quote, bool backs
     const unsigned char* p = reinterpret_cast<const unsigned char*>(units);
     char* o = out;
     for (uint32_t i = 0; i < count; ++i) {
-        // Runs of plain ASCII four units at a time.
+        // Runs of plain ASCII eight, then four units at a time.
+        while (i + 8 <= count) {
+            uint64_t four[2];
+            std::memcpy(four, p + 2 * i, 16);
+            if (!plainAsciiLanes(four[0], quote, backslash) || !plainAsciiLanes(four[1], quote, backslash))
+                break;
+            packLanes(four[0], o);
+            packLanes(four[1], o + 4);
+            o += 8;
+            i += 8;
+        }
         while (i + 4 <= count) {
             uint64_t four;
             std::memcpy(&four, p + 2 * i, 8);
-            if (four & 0xFF80FF80FF80FF80ull)
+            if (!plainAsciiLanes(four, quote, backslash))
                 break;
-            const unsigned char c[4] = {p[2 * i], p[2 * i + 2], p[2 * i + 4], p[2 * i + 6]};
-            if (!plainAscii(c[0], quote, backslash) || !plainAscii(c[1], quote, backslash)
-                || !plainAscii(c[2], quote, backslash) || !plainAscii(c[3], quote, backslash))
-                break;
-            std::memcpy(o, c, 4);
+            packLanes(four, o);
             o += 4;
             i += 4;
         }
@@ -148,10 +165,8 @@ bool holdsBackslash(const char* units, uint32_t count)
     return false;
 }
 
-Written appendNull(TextBuffer& out, TextForm form, int blockRows, int rowsInBlock)
+Written appendNull(TextBuffer& out, int blockRows, int rowsInBlock)
 {
-    if (form == TextForm::Csv)
-        return Written::Done;
     if (!out.reserve(4, blockRows, rowsInBlock))
         return Written::NoMemory;
     out.append("null", 4);
@@ -160,17 +175,65 @@ Written appendNull(TextBuffer& out, TextForm form, int blockRows, int rowsInBloc
 
 } // namespace
 
+size_t csvFieldBound(Renderer kind, const char* cell)
+{
+    switch (kind) {
+    case Renderer::Number:
+        return numbertext::kMaxNumberText;
+    case Renderer::Integer:
+        return 10;
+    case Renderer::Text:
+        break;
+    }
+    const char* units;
+    uint32_t count;
+    // Three bytes a unit at most (a doubled apostrophe takes two), and the quotes.
+    return cells::textOf(cell, &units, &count) ? size_t(count) * 3 + 2 : 0;
+}
+
+char* writeCsvField(Renderer kind, const char* cell, char* out)
+{
+    switch (kind) {
+    case Renderer::Number:
+        return cells::isNullNumber(cell) ? out : out + formatNumber(cells::numberOf(cell), out);
+    case Renderer::Integer:
+        return cells::isNullInteger(cell) ? out : out + formatInteger(cells::integerOf(cell), out);
+    case Renderer::Text:
+        break;
+    }
+    const char* units;
+    uint32_t count;
+    if (!cells::textOf(cell, &units, &count))
+        return out;
+    *out = '\'';
+    long n = toUtf8(units, count, out + 1, true, false);
+    if (n < 0)
+        return nullptr;
+    out += 1 + n;
+    *out = '\'';
+    return out + 1;
+}
+
 Written renderValue(TextBuffer& out, Renderer kind, const char* cell, TextForm form, int blockRows, int rowsInBlock)
 {
+    if (form == TextForm::Csv) {
+        if (!out.reserve(csvFieldBound(kind, cell), blockRows, rowsInBlock))
+            return Written::NoMemory;
+        char* end = writeCsvField(kind, cell, out.end());
+        if (!end)
+            return Written::HasNul;
+        out.advance(size_t(end - out.end()));
+        return Written::Done;
+    }
     switch (kind) {
     case Renderer::Number: {
         if (cells::isNullNumber(cell))
-            return appendNull(out, form, blockRows, rowsInBlock);
+            return appendNull(out, blockRows, rowsInBlock);
         if (!out.reserve(34, blockRows, rowsInBlock))
             return Written::NoMemory;
         double value = cells::numberOf(cell);
         // In SQL text the special values are string literals ('NaN').
-        bool special = form != TextForm::Csv && !std::isfinite(value);
+        bool special = !std::isfinite(value);
         if (special)
             out.append('\'');
         out.advance(size_t(formatNumber(value, out.end())));
@@ -180,7 +243,7 @@ Written renderValue(TextBuffer& out, Renderer kind, const char* cell, TextForm f
     }
     case Renderer::Integer:
         if (cells::isNullInteger(cell))
-            return appendNull(out, form, blockRows, rowsInBlock);
+            return appendNull(out, blockRows, rowsInBlock);
         if (!out.reserve(11, blockRows, rowsInBlock))
             return Written::NoMemory;
         out.advance(size_t(formatInteger(cells::integerOf(cell), out.end())));
@@ -191,7 +254,7 @@ Written renderValue(TextBuffer& out, Renderer kind, const char* cell, TextForm f
     const char* units;
     uint32_t count;
     if (!cells::textOf(cell, &units, &count))
-        return appendNull(out, form, blockRows, rowsInBlock);
+        return appendNull(out, blockRows, rowsInBlock);
     // A server that reads backslashes in '' literals gets E'' with doubled
     // backslashes, so a value can never end its literal early.
     bool escape = form == TextForm::SqlBackslash && holdsBackslash(units, count);

@@ -28,6 +28,12 @@ enum class Written : uint8_t { Done, HasNul, NoMemory };
 // character is not written (HasNul); the caller drops the row's part.
 Written renderValue(TextBuffer& out, Renderer kind, const char* cell, TextForm form, int blockRows, int rowsInBlock);
 
+// CSV COPY fields, for a whole row at once: the most bytes the field of cell
+// takes, then the field itself written at out (nothing for NULL). Returns the
+// end of the field, or null at a NUL character.
+size_t csvFieldBound(Renderer kind, const char* cell);
+char* writeCsvField(Renderer kind, const char* cell, char* out);
+
 // The shortest text of value that reads back to the same double, into out
 // (at least 32 bytes), the same under any locale; NaN and the infinities in the
 // forms the server reads: NaN, Infinity, -Infinity. Returns the length.

@@ -49,6 +49,50 @@ TEST(WriterValues, TextLiterals)
     EXPECT_EQ(sqlText(QString("x") + QChar(0xDC00)), "'x\xed\xb0\x80'");
 }
 
+// Plain ASCII goes eight and four code units at a time: a character that
+// needs care must be seen wherever it stands in such a run, and at any length.
+TEST(WriterValues, TextsWithASpecialCharacterAtEveryPlace)
+{
+    struct Special {
+        const char* guards;
+        QString unit;
+    };
+    const Special specials[] = {
+        {"apostrophe inside a run of plain units", QStringLiteral("'")},
+        {"backslash inside a run", QStringLiteral("\\")},
+        {"NUL inside a run", QString(QChar(0))},
+        {"two-byte character inside a run", QString(QChar(0xE9))},
+        {"unit 0x80, just above plain", QString(QChar(0x80))},
+        {"unit 0x100, plain low byte", QString(QChar(0x127))},
+        {"surrogate pair inside a run", QString::fromUtf8("\xf0\x9f\x98\x80")},
+    };
+    for (const Special& special : specials) {
+        for (int length = 1; length <= 19; ++length) {
+            for (int at = 0; at < length; ++at) {
+                QString text;
+                for (int i = 0; i < length; ++i)
+                    text += QChar('a' + i % 26);
+                text.replace(at, 1, special.unit);
+                SCOPED_TRACE(QString("%1, length %2, at %3").arg(special.guards).arg(length).arg(at).toStdString());
+                const QByteArray cell = textCell(text);
+                if (special.unit == QString(QChar(0))) {
+                    render(Renderer::Text, cell, TextForm::Csv, Written::HasNul);
+                    render(Renderer::Text, cell, TextForm::Sql, Written::HasNul);
+                    continue;
+                }
+                QByteArray quoted = text.toUtf8();
+                quoted.replace("'", "''");
+                EXPECT_EQ(render(Renderer::Text, cell, TextForm::Csv), "'" + quoted + "'");
+                EXPECT_EQ(render(Renderer::Text, cell, TextForm::Sql), "'" + quoted + "'");
+                if (text.contains('\\')) {
+                    quoted.replace("\\", "\\\\");
+                    EXPECT_EQ(render(Renderer::Text, cell, TextForm::SqlBackslash), "E'" + quoted + "'");
+                }
+            }
+        }
+    }
+}
+
 TEST(WriterValues, BackslashesAreEscapedOnlyWhereTheServerReadsThem)
 {
     EXPECT_EQ(sqlText("a\\'b"), "'a\\''b'");

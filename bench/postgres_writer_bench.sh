@@ -8,7 +8,9 @@
 # (lowest-highest), and the peak resident memory of dravik-run.
 # "psql, a COPY per 10000 rows" is psql sending the same rows in one COPY
 # command per 10,000 rows, as the writer does: what the server itself takes
-# for that many commands.
+# for that many commands (on PostgreSQL 15 each COPY command ends with about a
+# millisecond of its own). The COPY with blocks of 100,000 rows shows the
+# writer where that cost is small.
 # Then the COPY load again into a table that refuses rows named BAD, once with
 # clean rows and once with a bad row per 10,000 (errorMode 1: the refused
 # blocks are run again in parts), the second also as a ratio to the first.
@@ -76,7 +78,8 @@ XML
 printf '#!/bin/sh\nexec "%s" --log-level 1 --no-progress --discard -i "$1" "%s"\n' "$run" "$work/load.xml" > "$work/dravik"
 chmod +x "$work/dravik"
 
-loads=("0 10000 COPY (operation 0, block 10000)" "2 1000 prepared (operation 2, block 1000)"
+loads=("0 10000 COPY (operation 0, block 10000)" "0 100000 COPY (operation 0, block 100000)"
+       "2 1000 prepared (operation 2, block 1000)"
        "3 1000 text (operation 3, block 1000)")
 
 for rows in ${row_counts//,/ }; do

@@ -88,8 +88,10 @@ TEST(WriterCopyPipeline, RowsPassedOnAreTheRowsStored)
         EXPECT_TRUE(r.trap.isEmpty()) << r.trap.toStdString();
         EXPECT_EQ(r.rows.size(), c.passedOn);
         EXPECT_EQ(r.logTexts(1).size(), c.failed ? 1 : 0) << r.logTexts(1).join("|").toStdString();
-        if (c.failed)
-            EXPECT_TRUE(r.logTexts(1).value(0).startsWith("Error: cannot close stdin(2)(")) << r.logTexts(1).value(0).toStdString();
+        if (c.failed) {
+            EXPECT_TRUE(r.logTexts(1).value(0).startsWith("Error: cannot close stdin(2)("))
+                << r.logTexts(1).value(0).toStdString();
+        }
 
         QStringList ok;
         for (const Row& row : r.rows) {

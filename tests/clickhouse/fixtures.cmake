@@ -20,5 +20,5 @@ file(GLOB CLICKHOUSE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.cp
   ${CMAKE_CURRENT_LIST_DIR}/reader/test_*.cpp ${CMAKE_CURRENT_LIST_DIR}/writer/test_*.cpp)
 foreach(src ${CLICKHOUSE_TESTS})
   dravik_test_name(test ${src})
-  dravik_test_depends(${test} curl_links)
+  dravik_test_needs(${test} BUILT curl_links)
 endforeach()

@@ -3,10 +3,10 @@
 file(GLOB DRAVIK_COBOL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.cpp)
 foreach(src ${DRAVIK_COBOL_TEST_SOURCES})
   dravik_test_name(test ${src})
-  dravik_test_depends(${test} cobolaccess)
+  dravik_test_needs(${test} BUILT cobolaccess)
 endforeach()
 # The example runs through dravik-run and the plug-in.
-dravik_test_depends(cobol_test_cobol_example dravik-run DravikOracle)
+dravik_test_needs(cobol_test_cobol_example BUILT dravik-run DravikOracle)
 # A component with the reader's table and nothing more, for the runs that
 # show nothing of it is called beyond that table.
 add_library(table_only_component SHARED ${CMAKE_CURRENT_LIST_DIR}/table_only_component/table_only_component.cpp)
@@ -15,4 +15,4 @@ set_target_properties(table_only_component PROPERTIES LIBRARY_OUTPUT_DIRECTORY $
 # The component's own binary conventions, nothing else of it.
 target_include_directories(table_only_component PRIVATE ${CMAKE_SOURCE_DIR}/platform/cobol)
 # Its path is DRAVIK_TABLE_ONLY_COMPONENT.
-dravik_test_depends(cobol_test_cobol_reader_run table_only_component)
+dravik_test_needs(cobol_test_cobol_reader_run BUILT table_only_component)

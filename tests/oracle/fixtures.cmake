@@ -7,5 +7,5 @@ file(GLOB DRAVIK_ORACLE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}
   ${CMAKE_CURRENT_LIST_DIR}/reader/test_*.cpp ${CMAKE_CURRENT_LIST_DIR}/writer/test_*.cpp)
 foreach(src ${DRAVIK_ORACLE_TEST_SOURCES})
   dravik_test_name(test ${src})
-  dravik_test_depends(${test} partial_oci_client clntsh)
+  dravik_test_needs(${test} BUILT partial_oci_client clntsh)
 endforeach()

@@ -25,4 +25,4 @@ foreach(src ${DRAVIK_PG_TEST_SOURCES})
 endforeach()
 
 # The memory test runs the reader through dravik-run.
-dravik_test_depends(postgres_reader_test_postgres_reader_memory dravik-run)
+dravik_test_needs(postgres_reader_test_postgres_reader_memory BUILT dravik-run)

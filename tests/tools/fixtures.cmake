@@ -2,7 +2,7 @@
 file(GLOB DRAVIK_RUN_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_dravik_run*.cpp)
 foreach(src ${DRAVIK_RUN_TESTS})
   dravik_test_name(test ${src})
-  dravik_test_depends(${test} dravik-run)
+  dravik_test_needs(${test} BUILT dravik-run)
 endforeach()
 
 # The PostgreSQL runs need the private server of the PostgreSQL tests and
@@ -10,14 +10,14 @@ endforeach()
 if(TEST tools_test_dravik_run_postgres)
   set_tests_properties(tools_test_dravik_run_postgres PROPERTIES FIXTURES_REQUIRED postgres_server)
   set_property(TEST tools_test_dravik_run_postgres APPEND PROPERTY ENVIRONMENT "DRAVIK_PG_INFO=${DRAVIK_PG_INFO}")
-  dravik_test_depends(tools_test_dravik_run_postgres libpq_link)
+  dravik_test_needs(tools_test_dravik_run_postgres BUILT libpq_link)
 endif()
 
 # The ClickHouse runs need the private server of the ClickHouse tests, and
 # libcurl and the curl program linked beside the program.
 if(TEST tools_test_dravik_run_clickhouse)
   set_tests_properties(tools_test_dravik_run_clickhouse PROPERTIES FIXTURES_REQUIRED clickhouse_server)
-  dravik_test_depends(tools_test_dravik_run_clickhouse curl_links)
+  dravik_test_needs(tools_test_dravik_run_clickhouse BUILT curl_links)
 endif()
 
 # Runs against all three servers: the private PostgreSQL and ClickHouse
@@ -26,6 +26,6 @@ foreach(test tools_test_dravik_run_writer_abandon tools_test_dravik_run_locale)
   if(TEST ${test})
     set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED "postgres_server;clickhouse_server")
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "DRAVIK_PG_INFO=${DRAVIK_PG_INFO}")
-    dravik_test_depends(${test} libpq_link curl_links clntsh cobolaccess)
+    dravik_test_needs(${test} BUILT libpq_link curl_links clntsh cobolaccess)
   endif()
 endforeach()

@@ -4,9 +4,9 @@
 file(GLOB DRAVIK_RUN_EDIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.cpp)
 foreach(src ${DRAVIK_RUN_EDIT_TESTS})
   dravik_test_name(test ${src})
-  dravik_test_links(${test} dravikrun)
+  dravik_test_needs(${test} LINKED dravikrun)
   # The saved document is read back by the program itself.
-  dravik_test_depends(${test} dravik-run)
+  dravik_test_needs(${test} BUILT dravik-run)
 endforeach()
 
 # Runs against the private PostgreSQL server of the PostgreSQL tests, with
@@ -16,5 +16,5 @@ if(TEST tools_edit_test_dravik_run_edit_postgres)
     FIXTURES_REQUIRED postgres_server RESOURCE_LOCK postgres_server)
   set_property(TEST tools_edit_test_dravik_run_edit_postgres APPEND PROPERTY ENVIRONMENT
     "DRAVIK_PG_INFO=${DRAVIK_PG_INFO}")
-  dravik_test_depends(tools_edit_test_dravik_run_edit_postgres libpq_link)
+  dravik_test_needs(tools_edit_test_dravik_run_edit_postgres BUILT libpq_link)
 endif()

@@ -1,7 +1,5 @@
 #include "cobol_reader.h"
 
-#include "editor/interface_action_read_cobol.h"
-
 #include "host/xml_tools.h"
 
 #include <QTextStream>
@@ -14,8 +12,6 @@ CobolReader::CobolReader(XMLNode node, GlobalParameters* parameters) : Described
     fileName = xmltoa(node.getAttribute("fileName"));
     trim = xmltob(node.getAttribute("trim"), true);
 }
-
-UpdateClassWidget* CobolReader::createEditor(QWidget* parent) { return new interface_actionReadCobol(parent, this); }
 
 void CobolReader::save(QTextStream& out, const QString& indent)
 {

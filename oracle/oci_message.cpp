@@ -2,22 +2,11 @@
 
 #include "host/main_ui.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QMutex>
-#include <QMutexLocker>
-#include <memory>
+#include <QCoreApplication>
 
 const char kOciUnstableTitle[] = "OCI Initialization Error";
 const char kOciUnstableText[] =
     "ERROR: OCI connection is instable.\nPlease re-start Dravik before connecting again to Oracle";
-
-namespace {
-
-QMutex hookMutex;
-OciMessageBoxHook boxHook;
-
-} // namespace
 
 OCIMessage* OCIMessage::instance()
 {
@@ -32,25 +21,12 @@ OCIMessage* OCIMessage::instance()
     return receiver;
 }
 
-void OCIMessage::displaySlot()
-{
-    OciMessageBoxHook hook;
-    {
-        QMutexLocker lock(&hookMutex);
-        hook = boxHook;
-    }
-    const QString title = QLatin1String(kOciUnstableTitle);
-    const QString text = QLatin1String(kOciUnstableText);
-    if (hook) {
-        hook(title, text);
-        return;
-    }
-    QMessageBox::critical(nullptr, title, text, QMessageBox::Ok, QMessageBox::NoButton);
-}
-
 void requestOciUnstableMessage()
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    // A GUI application is a QApplication; asked by name, so that the engine
+    // needs no widgets (the box itself is built with the editors).
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !app->inherits("QApplication")) {
         MainUI::addLog(1, QLatin1String(kOciUnstableText));
         return;
     }
@@ -60,10 +36,4 @@ void requestOciUnstableMessage()
     QObject::connect(&sender, &OCIMessage::displaySignal, OCIMessage::instance(), &OCIMessage::displaySlot,
                      Qt::QueuedConnection);
     emit sender.displaySignal();
-}
-
-void setOciMessageBoxHook(OciMessageBoxHook hook)
-{
-    QMutexLocker lock(&hookMutex);
-    boxHook = std::move(hook);
 }

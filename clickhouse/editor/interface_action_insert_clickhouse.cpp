@@ -182,3 +182,9 @@ void Interface_ActionInsertClickHouse::on_SQLCloseEditingFinished()
     action->SQLClose = text;
     MainUI::documentWasModified();
 }
+
+// Made here rather than with the action, so that the action needs no widgets.
+UpdateClassWidget* ClickHouseWriter::createEditor(QWidget* parent)
+{
+    return new Interface_ActionInsertClickHouse(parent, this);
+}

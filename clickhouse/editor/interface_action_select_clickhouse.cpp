@@ -112,3 +112,9 @@ void Interface_ActionSelectClickHouse::on_cbNoWarning_clicked(bool checked)
     action->noWarning = checked;
     MainUI::documentWasModified();
 }
+
+// Made here rather than with the action, so that the action needs no widgets.
+UpdateClassWidget* ClickHouseReader::createEditor(QWidget* parent)
+{
+    return new Interface_ActionSelectClickHouse(parent, this);
+}

@@ -1,5 +1,4 @@
 #include "clickhouse_reader.h"
-#include "clickhouse/editor/interface_action_select_clickhouse.h"
 
 #include "clickhouse/transport/curl_engine.h"
 
@@ -32,11 +31,6 @@ ClickHouseReader::ClickHouseReader(XMLNode node, GlobalParameters* parameters)
 ClickHouseReader::~ClickHouseReader()
 {
     close();
-}
-
-UpdateClassWidget* ClickHouseReader::createEditor(QWidget* parent)
-{
-    return new Interface_ActionSelectClickHouse(parent, this);
 }
 
 void ClickHouseReader::save(QTextStream& out, const QString& indent)

@@ -1,5 +1,4 @@
 #include "clickhouse_writer.h"
-#include "clickhouse/editor/interface_action_insert_clickhouse.h"
 
 #include "host/xml_tools.h"
 
@@ -47,11 +46,6 @@ ClickHouseWriter::ClickHouseWriter(XMLNode node, GlobalParameters* parameters) :
 ClickHouseWriter::~ClickHouseWriter()
 {
     close();
-}
-
-UpdateClassWidget* ClickHouseWriter::createEditor(QWidget* parent)
-{
-    return new Interface_ActionInsertClickHouse(parent, this);
 }
 
 void ClickHouseWriter::save(QTextStream& out, const QString& indent)

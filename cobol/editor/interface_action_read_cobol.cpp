@@ -85,3 +85,6 @@ void interface_actionReadCobol::on_pbGenFDD_clicked()
                                                   : dialog.createdFdd();
     ui->leFilename->setText(name);
 }
+
+// Made here rather than with the action, so that the action needs no widgets.
+UpdateClassWidget* CobolReader::createEditor(QWidget* parent) { return new interface_actionReadCobol(parent, this); }

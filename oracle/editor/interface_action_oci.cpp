@@ -146,3 +146,9 @@ void Interface_ActionOCI::on_pbSQL_clicked()
 {
     chooseColumn(this, action, &action->SQLCol, ui->pbSQL);
 }
+
+// Made here rather than with the action, so that the action needs no widgets.
+UpdateClassWidget* OracleReader::createEditor(QWidget* parent)
+{
+    return new Interface_ActionOCI(parent, this);
+}

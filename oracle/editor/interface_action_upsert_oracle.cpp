@@ -333,3 +333,9 @@ void Interface_ActionUpsertOracle::on_SQLEditingFinished()
     action->SQL = text;
     propertiesChanged();
 }
+
+// Made here rather than with the action, so that the action needs no widgets.
+UpdateClassWidget* OracleWriter::createEditor(QWidget* parent)
+{
+    return new Interface_ActionUpsertOracle(parent, this);
+}

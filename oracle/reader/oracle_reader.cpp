@@ -1,7 +1,5 @@
 #include "oracle_reader.h"
 
-#include "oracle/editor/interface_action_oci.h"
-
 #include "host/xml_tools.h"
 
 #include <QTextStream>
@@ -32,11 +30,6 @@ OracleReader::OracleReader(XMLNode node, GlobalParameters* parameters) : Describ
     // An absent statement is an empty one, so that it is still prepared (and
     // refused by the database) instead of being skipped.
     SQL = xmltoa(node.getChildNode(0).getText(), QStringLiteral(""));
-}
-
-UpdateClassWidget* OracleReader::createEditor(QWidget* parent)
-{
-    return new Interface_ActionOCI(parent, this);
 }
 
 void OracleReader::save(QTextStream& out, const QString& indent)

@@ -1,7 +1,5 @@
 #include "oracle_writer.h"
 
-#include "oracle/editor/interface_action_upsert_oracle.h"
-
 #include "host/xml_tools.h"
 
 #include <QTextStream>
@@ -76,11 +74,6 @@ OracleWriter::OracleWriter(XMLNode node, GlobalParameters* parameters) : Describ
     timeFormat = xmltoa(node.getAttribute("timeFormat"), QLatin1String(defaultTimeFormat));
     minimumBind = xmltoi(node.getAttribute("minimumBind"), 0);
     allowStrangeChars = xmltob(node.getAttribute("allowStrangeChars"), false);
-}
-
-UpdateClassWidget* OracleWriter::createEditor(QWidget* parent)
-{
-    return new Interface_ActionUpsertOracle(parent, this);
 }
 
 void OracleWriter::save(QTextStream& out, const QString& indent)

@@ -182,3 +182,9 @@ void Interface_ActionPostgre::on_labelDownload_linkActivated(const QString&)
 {
     installPostgresComponents(this, libpqClientUsable);
 }
+
+// Made here rather than with the action, so that the action needs no widgets.
+UpdateClassWidget* PostgresReader::createEditor(QWidget* parent)
+{
+    return new Interface_ActionPostgre(parent, this);
+}

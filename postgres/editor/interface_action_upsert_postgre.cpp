@@ -329,3 +329,9 @@ void Interface_actionUpsertPostgre::on_labelDownload_linkActivated(const QString
 {
     installPostgresComponents(this, libpqClientUsable);
 }
+
+// Made here rather than with the action, so that the action needs no widgets.
+UpdateClassWidget* PostgresWriter::createEditor(QWidget* parent)
+{
+    return new Interface_actionUpsertPostgre(parent, this);
+}

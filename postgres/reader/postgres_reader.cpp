@@ -1,5 +1,4 @@
 #include "postgres_reader.h"
-#include "postgres/editor/interface_action_postgre.h"
 
 #include "host/xml_tools.h"
 
@@ -25,11 +24,6 @@ PostgresReader::PostgresReader(XMLNode node, GlobalParameters* parameters) : Des
     moneyIsFloat = xmltob(node.getAttribute("moneyIsFloat"), false);
     numIsFloat = xmltob(node.getAttribute("numIsFloat"), false);
     trim = xmltob(node.getAttribute("trim"), true);
-}
-
-UpdateClassWidget* PostgresReader::createEditor(QWidget* parent)
-{
-    return new Interface_ActionPostgre(parent, this);
 }
 
 namespace {

@@ -1,5 +1,4 @@
 #include "postgres_writer.h"
-#include "postgres/editor/interface_action_upsert_postgre.h"
 
 #include "host/xml_tools.h"
 
@@ -29,11 +28,6 @@ PostgresWriter::PostgresWriter(XMLNode node, GlobalParameters* parameters) : Des
     testValue = xmltoa(node.getAttribute("testValue"), empty);
     keyCols = fromXMLSL(node.getChildNode("keyCols"));
     updateCols = fromXMLSL(node.getChildNode("updateCols"));
-}
-
-UpdateClassWidget* PostgresWriter::createEditor(QWidget* parent)
-{
-    return new Interface_actionUpsertPostgre(parent, this);
 }
 
 namespace {

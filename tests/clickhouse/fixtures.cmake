@@ -1,7 +1,6 @@
 # A private ClickHouse server for the tests that need one (test_server_*.cpp):
-# started before them, its address written to <build>/clickhouse-test/server.env,
-# stopped after them.
-set(DRAVIK_CLICKHOUSE_TEST_DIR ${CMAKE_BINARY_DIR}/clickhouse-test)
+# started before them, its address written to
+# DRAVIK_CLICKHOUSE_TEST_DIR/server.env, stopped after them.
 add_test(NAME clickhouse_server_start
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/clickhouse-start.sh ${DRAVIK_CLICKHOUSE_TEST_DIR})
 add_test(NAME clickhouse_server_stop
@@ -14,8 +13,6 @@ file(GLOB CLICKHOUSE_SERVER_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/te
 foreach(src ${CLICKHOUSE_SERVER_TESTS})
   dravik_test_name(test ${src})
   set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED clickhouse_server)
-  target_compile_definitions(${test} PRIVATE
-    DRAVIK_CLICKHOUSE_TEST_DIR="${DRAVIK_CLICKHOUSE_TEST_DIR}")
 endforeach()
 
 # The actions find libcurl and the curl program through the build's links.
@@ -23,5 +20,5 @@ file(GLOB CLICKHOUSE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.cp
   ${CMAKE_CURRENT_LIST_DIR}/reader/test_*.cpp ${CMAKE_CURRENT_LIST_DIR}/writer/test_*.cpp)
 foreach(src ${CLICKHOUSE_TESTS})
   dravik_test_name(test ${src})
-  add_dependencies(${test} curl_links)
+  dravik_test_needs(${test} BUILT curl_links)
 endforeach()

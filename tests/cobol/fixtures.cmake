@@ -2,13 +2,11 @@
 # application folder: build it first.
 file(GLOB DRAVIK_COBOL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.cpp)
 foreach(src ${DRAVIK_COBOL_TEST_SOURCES})
-  get_filename_component(name ${src} NAME_WE)
-  add_dependencies(cobol_${name} cobolaccess)
+  dravik_test_name(test ${src})
+  dravik_test_needs(${test} BUILT cobolaccess)
 endforeach()
 # The example runs through dravik-run and the plug-in.
-if(TARGET dravik-run)
-  add_dependencies(cobol_test_cobol_example dravik-run DravikOracle)
-endif()
+dravik_test_needs(cobol_test_cobol_example BUILT dravik-run DravikOracle)
 # A component with the reader's table and nothing more, for the runs that
 # show nothing of it is called beyond that table.
 add_library(table_only_component SHARED ${CMAKE_CURRENT_LIST_DIR}/table_only_component/table_only_component.cpp)
@@ -16,6 +14,5 @@ set_target_properties(table_only_component PROPERTIES LIBRARY_OUTPUT_DIRECTORY $
   CXX_VISIBILITY_PRESET hidden AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 # The component's own binary conventions, nothing else of it.
 target_include_directories(table_only_component PRIVATE ${CMAKE_SOURCE_DIR}/platform/cobol)
-add_dependencies(cobol_test_cobol_reader_run table_only_component)
-target_compile_definitions(cobol_test_cobol_reader_run PRIVATE
-  DRAVIK_TABLE_ONLY_COMPONENT="$<TARGET_FILE:table_only_component>")
+# Its path is DRAVIK_TABLE_ONLY_COMPONENT.
+dravik_test_needs(cobol_test_cobol_reader_run BUILT table_only_component)

@@ -1,7 +1,6 @@
 # A private PostgreSQL server for the PostgreSQL tests: started once before
 # them and stopped after them. Its connection details go to a file in the
-# build tree that the tests read.
-set(DRAVIK_PG_INFO ${CMAKE_BINARY_DIR}/postgres-test/server.env)
+# build tree (DRAVIK_PG_INFO) that the tests read.
 add_test(NAME postgres_server_start COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/pg-start.sh ${DRAVIK_PG_INFO})
 set_tests_properties(postgres_server_start PROPERTIES FIXTURES_SETUP postgres_server TIMEOUT 180)
 add_test(NAME postgres_server_stop COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/pg-stop.sh ${DRAVIK_PG_INFO})
@@ -26,6 +25,4 @@ foreach(src ${DRAVIK_PG_TEST_SOURCES})
 endforeach()
 
 # The memory test runs the reader through dravik-run.
-if(TARGET postgres_reader_test_postgres_reader_memory AND TARGET dravik-run)
-  add_dependencies(postgres_reader_test_postgres_reader_memory dravik-run)
-endif()
+dravik_test_needs(postgres_reader_test_postgres_reader_memory BUILT dravik-run)

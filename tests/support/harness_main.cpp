@@ -1,5 +1,8 @@
 // Main of every test program: a QApplication on the offscreen platform, so
-// that widgets, pixmaps and queued signals work without a display.
+// that widgets, pixmaps and queued signals work without a display, and the
+// tests of one source file when --test_file names it.
+#include "support/file_selection.h"
+
 #include <QApplication>
 #include <QSettings>
 #include <QStandardPaths>
@@ -29,5 +32,7 @@ int main(int argc, char** argv)
     }
 
     ::testing::InitGoogleTest(&argc, argv);
+    if (!selectTestFile(&argc, argv))
+        return 1;
     return RUN_ALL_TESTS();
 }

@@ -1,10 +1,5 @@
 # The installer's tests download with the curl program linked beside the
-# application folder.
-add_dependencies(widgets_test_components_installer curl_links)
-# The installer tests the Oracle client as the loader does: with the OCI
-# stand-in, and with a client that lacks an entry point.
-if(TARGET clntsh)
-  add_dependencies(widgets_test_components_installer clntsh)
-endif()
-add_dependencies(widgets_test_components_installer partial_oci_client)
-target_compile_definitions(widgets_test_components_installer PRIVATE DRAVIK_PARTIAL_OCI_DIR="${DRAVIK_PARTIAL_OCI_DIR}")
+# application folder. They test the Oracle client as the loader does: with
+# the OCI stand-in, and with a client that lacks an entry point (in
+# DRAVIK_PARTIAL_OCI_DIR).
+dravik_test_needs(widgets_test_components_installer BUILT curl_links clntsh partial_oci_client)

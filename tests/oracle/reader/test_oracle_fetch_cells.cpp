@@ -78,13 +78,13 @@ TEST(FetchCells, TextCellsAreBuiltInPlaceWithTrim)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.toStdString());
-        TextSlots slots(1024);
+        TextSlots area(1024);
         // Row 1 writes its header into the end of row 0's slot.
-        const uint32_t bytes = slots.put(1, c.value);
-        const char* cell = fetchcells::textCell(slots.value(1), bytes, slots.valueSize, c.trim);
+        const uint32_t bytes = area.put(1, c.value);
+        const char* cell = fetchcells::textCell(area.value(1), bytes, area.valueSize, c.trim);
         EXPECT_EQ(cells::textCellToString(cell), c.text);
-        const uint32_t first = slots.put(0, c.value);
-        EXPECT_EQ(cells::textCellToString(fetchcells::textCell(slots.value(0), first, slots.valueSize, c.trim)), c.text);
+        const uint32_t first = area.put(0, c.value);
+        EXPECT_EQ(cells::textCellToString(fetchcells::textCell(area.value(0), first, area.valueSize, c.trim)), c.text);
     }
 }
 

@@ -183,7 +183,7 @@ TEST(WriterTableName, OnlyTableReferencesReachTheSql)
     EXPECT_FALSE(isTableReference(QString("\"a") + QChar(0) + QString("b\"")));
 }
 
-TEST(WriterLimits, PreparedBlocksStayWithinTheParameterLimit)
+TEST(WriterStatementLimits, PreparedBlocksStayWithinTheParameterLimit)
 {
     EXPECT_EQ(preparedBlockRows(16384, 4), 16383);
     EXPECT_EQ(preparedBlockRows(100, 1600), 40);
@@ -193,7 +193,7 @@ TEST(WriterLimits, PreparedBlocksStayWithinTheParameterLimit)
     EXPECT_EQ(preparedBlockRows(50, 65535), 1);
 }
 
-TEST(WriterLimits, CopyDataGoesInPiecesThatFitAnInt)
+TEST(WriterStatementLimits, CopyDataGoesInPiecesThatFitAnInt)
 {
     // Blocks of 2 GiB and more: every piece is positive, fits in an int and
     // the pieces add up to the block.

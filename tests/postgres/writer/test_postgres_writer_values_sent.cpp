@@ -64,7 +64,7 @@ double limit(int i)
 // What a double reads back as after "%.16g".
 QByteArray utf8Hex(const QString& s) { return s.toUtf8().toHex(); }
 
-class WriterValues : public ::testing::Test {
+class WriterValuesSent : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -98,7 +98,7 @@ protected:
 
 } // namespace
 
-TEST_F(WriterValues, TextsAndNumbersRoundTrip)
+TEST_F(WriterValuesSent, TextsAndNumbersRoundTrip)
 {
     QVector<Row> input;
     for (int i = 0; i < 24; ++i) {
@@ -152,7 +152,7 @@ TEST_F(WriterValues, TextsAndNumbersRoundTrip)
     }
 }
 
-TEST_F(WriterValues, NanAndInfinities)
+TEST_F(WriterValuesSent, NanAndInfinities)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const QVector<Row> input = {
@@ -173,7 +173,7 @@ TEST_F(WriterValues, NanAndInfinities)
     }
 }
 
-TEST_F(WriterValues, NulCharacterFailsItsRowNamingTheColumn)
+TEST_F(WriterValuesSent, NulCharacterFailsItsRowNamingTheColumn)
 {
     QString withNul = "ab";
     withNul.insert(1, QChar(0));
@@ -205,7 +205,7 @@ TEST_F(WriterValues, NulCharacterFailsItsRowNamingTheColumn)
     }
 }
 
-TEST_F(WriterValues, TextStaysSafeWithoutStandardConformingStrings)
+TEST_F(WriterValuesSent, TextStaysSafeWithoutStandardConformingStrings)
 {
     me().sql(QString("ALTER ROLE %1 SET standard_conforming_strings = off").arg(me().name));
     const QVector<Row> input = {
@@ -234,7 +234,7 @@ TEST_F(WriterValues, TextStaysSafeWithoutStandardConformingStrings)
     me().sql(QString("ALTER ROLE %1 RESET standard_conforming_strings").arg(me().name));
 }
 
-TEST_F(WriterValues, EmptyTextIsNotNull)
+TEST_F(WriterValuesSent, EmptyTextIsNotNull)
 {
     const QVector<Row> input = {{integer(1), text(""), null(), null(), null()},
                                 {integer(2), null(), null(), null(), null()}};

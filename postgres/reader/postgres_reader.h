@@ -6,6 +6,7 @@
 #include "postgres/libpq_api.h"
 #include "postgres/libpq_result.h"
 #include "postgres/postgres_login.h"
+#include "held_result_rows.h"
 #include "value_decoders.h"
 
 #include "host/row_buffer.h"
@@ -13,6 +14,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class PostgresReader : public DescribedAction<PostgresReader, PostgresAction>, public PostgresLogin {
@@ -49,9 +51,33 @@ private:
     char nextRowDynamic();
 
     char startDynamic();
+    // Operation 0: sends the statement and reads its whole result.
+    char startWholeResult(const QByteArray& text, int format);
+    // Reads the results of the statement sent to their end, the rows of each
+    // piece decoded on arrival into held. The last status that was not a
+    // piece of rows, or -1 when no result came.
+    int receiveWholeResult();
+    void holdRows(const PGresult* piece, int64_t first);
+    // The statement was refused or failed: one message, run failed.
+    char queryFailed();
+    // The one row of NULLs of an empty result (returnNullRow).
+    void emitNullRow();
+
     // Plans the output row from the current result; true when the run ends
     // (unrecognised type with stopUR).
     bool planColumns();
+    // The decoders of the columns of r, without touching the output row; the
+    // types not recognised are kept for shapeOutput to report.
+    void planDecoders(const PGresult* r);
+    // Names and types the output row's columns after r and reports the types
+    // not recognised; true when the run ends (such a type with stopUR).
+    bool shapeOutput(const PGresult* r);
+    // Decodes row of r into rowCells, the last column first; returns the column
+    // whose cell could not be made, or -1.
+    int decodeRow(const PGresult* r, int row, char** rowCells, RowBuffer& cells);
+    // The message for a cell decodeRow could not make (index: the row's
+    // number in the whole result).
+    QString cellFailure(const PGresult* r, int row, int column, const char* slot, int64_t index) const;
     // Fills the output row from result row rowCounter: 0, or 1 at the end, or
     // -1 when a value does not fit in a cell (run marked failed).
     int emitResultRow();
@@ -73,6 +99,14 @@ private:
     PgResult result;
     std::vector<ValueDecoder> decoders;
     std::vector<char*> nullCells;
+    // Columns whose type is not recognised: (type, column).
+    std::vector<std::pair<Oid, int>> unrecognised;
+    // Operation 0: the rows held until the statement has ended, the piece that
+    // shapes the output row, and why the rows after the held ones cannot be
+    // passed on (empty: they all are).
+    HeldResultRows held;
+    PgResult shape;
+    QString heldFailure;
     uint32_t status = 0;
     double rowsAffected = 0;
     uint32_t errorCount = 0;

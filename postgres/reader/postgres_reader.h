@@ -63,9 +63,10 @@ private:
     // The one row of NULLs of an empty result (returnNullRow).
     void emitNullRow();
 
-    // Plans the output row from the current result; true when the run ends
-    // (unrecognised type with stopUR).
-    bool planColumns();
+    // After the columns were planned from r: shapes the output row and
+    // passes the first row on (the one of NULLs of an empty result with
+    // returnNullRow); the routine's value.
+    char firstRow(const PGresult* r);
     // The decoders of the columns of r, without touching the output row; the
     // types not recognised are kept for shapeOutput to report.
     void planDecoders(const PGresult* r);
@@ -99,6 +100,7 @@ private:
     PgResult result;
     std::vector<ValueDecoder> decoders;
     std::vector<char*> nullCells;
+    std::vector<int> metaTypes;
     // Columns whose type is not recognised: (type, column).
     std::vector<std::pair<Oid, int>> unrecognised;
     // Operation 0: the rows held until the statement has ended, the piece that

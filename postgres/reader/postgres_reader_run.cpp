@@ -127,9 +127,15 @@ char PostgresReader::startQuery()
         return queryFailed();
 
     resultRowCount = pq.PQntuples(result.get());
+    planDecoders(result.get());
+    return firstRow(result.get());
+}
+
+char PostgresReader::firstRow(const PGresult* r)
+{
     if (resultRowCount == 0 && !returnNullRow)
         return 1;
-    if (planColumns())
+    if (shapeOutput(r))
         return 1;
     if (resultRowCount == 0) {
         emitNullRow();
@@ -157,17 +163,12 @@ void PostgresReader::emitNullRow()
     setRowReadyForOutput(0);
 }
 
-bool PostgresReader::planColumns()
-{
-    planDecoders(result.get());
-    return shapeOutput(result.get());
-}
-
 void PostgresReader::planDecoders(const PGresult* r)
 {
     columnCount = pq.PQnfields(r);
     decoders.assign(size_t(columnCount), nullptr);
     nullCells.assign(size_t(columnCount), cells::nullText());
+    metaTypes.assign(size_t(columnCount), -1);
     unrecognised.clear();
     DecodeFlags flags;
     flags.binary = binary;
@@ -181,6 +182,7 @@ void PostgresReader::planDecoders(const PGresult* r)
             unrecognised.emplace_back(type, i);
         decoders[size_t(i)] = plan.decoder;
         nullCells[size_t(i)] = plan.nullCell;
+        metaTypes[size_t(i)] = plan.metaType;
     }
 }
 
@@ -188,14 +190,9 @@ bool PostgresReader::shapeOutput(const PGresult* r)
 {
     OneRow* out = getOutputRowForOutputPin(0);
     out->setNumberOfColumns(columnCount);
-    DecodeFlags flags;
-    flags.binary = binary;
-    flags.trim = trim;
-    flags.numIsFloat = numIsFloat;
-    flags.moneyIsFloat = moneyIsFloat;
     for (int i = 0; i < columnCount; ++i) {
         out->setColName(i, QString::fromUtf8(pq.PQfname(r, i)));
-        out->setMetaType(i, MetaInfo(planColumn(pq.PQftype(r, i), flags).metaType, -1));
+        out->setMetaType(i, MetaInfo(metaTypes[size_t(i)], -1));
     }
     for (const auto& u : unrecognised) {
         const QString message = QStringLiteral("Unrecognized database type %1 on column %2").arg(u.first).arg(u.second);

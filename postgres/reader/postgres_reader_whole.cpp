@@ -44,18 +44,9 @@ char PostgresReader::startWholeResult(const QByteArray& text, int format)
         heldFailure.clear();
         return queryFailed();
     }
-    if (resultRowCount == 0 && !returnNullRow)
-        return 1;
-    const bool ended = shapeOutput(shape.get());
+    const char first = firstRow(shape.get());
     shape.reset();
-    if (ended)
-        return 1;
-    if (resultRowCount == 0) {
-        emitNullRow();
-        return 1;
-    }
-    // The first row comes from this same call.
-    return callComputeFunction(this);
+    return first;
 }
 
 int PostgresReader::receiveWholeResult()

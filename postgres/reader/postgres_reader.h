@@ -7,6 +7,7 @@
 #include "postgres/libpq_result.h"
 #include "postgres/postgres_login.h"
 #include "held_result_rows.h"
+#include "row_batches.h"
 #include "value_decoders.h"
 
 #include "host/row_buffer.h"
@@ -57,7 +58,11 @@ private:
     // piece decoded on arrival into held. The last status that was not a
     // piece of rows, or -1 when no result came.
     int receiveWholeResult();
-    void holdRows(const PGresult* piece, int64_t first);
+    // The decoding thread: decodes the batches until their end.
+    void decodeBatches(RowBatches& batches);
+    // Decodes the rows of a batch into held (first: the index of its first
+    // row in the whole result).
+    void decodeBatch(const RowBatches::Batch& batch, int64_t first);
     // The statement was refused or failed: one message, run failed.
     char queryFailed();
     // The one row of NULLs of an empty result (returnNullRow).
@@ -76,9 +81,10 @@ private:
     // Decodes row of r into rowCells, the last column first; returns the column
     // whose cell could not be made, or -1.
     int decodeRow(const PGresult* r, int row, char** rowCells, RowBuffer& cells);
-    // The message for a cell decodeRow could not make (index: the row's
-    // number in the whole result).
-    QString cellFailure(const PGresult* r, int row, int column, const char* slot, int64_t index) const;
+    // The message for a cell that could not be made from a value of length
+    // bytes (columns named by r; index: the row's number in the whole
+    // result).
+    QString cellFailure(const PGresult* r, int column, const char* slot, int length, int64_t index) const;
     // Fills the output row from result row rowCounter: 0, or 1 at the end, or
     // -1 when a value does not fit in a cell (run marked failed).
     int emitResultRow();
@@ -109,6 +115,10 @@ private:
     HeldResultRows held;
     PgResult shape;
     QString heldFailure;
+    bool decoderFailed = false;
+    // One row's values out of a batch.
+    std::vector<const char*> wireValues;
+    std::vector<int> wireLengths;
     uint32_t status = 0;
     double rowsAffected = 0;
     uint32_t errorCount = 0;

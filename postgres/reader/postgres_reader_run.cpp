@@ -220,7 +220,7 @@ int PostgresReader::decodeRow(const PGresult* r, int row, char** rowCells, RowBu
     return -1;
 }
 
-QString PostgresReader::cellFailure(const PGresult* r, int row, int column, const char* slot, int64_t index) const
+QString PostgresReader::cellFailure(const PGresult* r, int column, const char* slot, int length, int64_t index) const
 {
     const QString name = QString::fromUtf8(pq.PQfname(r, column));
     if (!slot)
@@ -232,7 +232,7 @@ QString PostgresReader::cellFailure(const PGresult* r, int row, int column, cons
     return QStringLiteral("Error: out of memory for the value of column '%1' in result row %2 (%3 bytes).")
         .arg(name)
         .arg(index)
-        .arg(pq.PQgetlength(r, row, column));
+        .arg(length);
 }
 
 int PostgresReader::emitResultRow()
@@ -242,7 +242,8 @@ int PostgresReader::emitResultRow()
     const int row = int(rowCounter);
     const int failed = decodeRow(result.get(), row, cellArray, buffer);
     if (failed >= 0) {
-        failRun(this, cellFailure(result.get(), row, failed, cellArray[failed], rowsEmitted));
+        failRun(this, cellFailure(result.get(), failed, cellArray[failed], pq.PQgetlength(result.get(), row, failed),
+                                  rowsEmitted));
         return -1;
     }
     setRowReadyForOutput(0);

@@ -5,10 +5,13 @@
 #include "postgres/libpq_engine.h"
 #include "postgres/libpq_extras.h"
 #include "postgres_reader.h"
+#include "row_batches.h"
 
 #include "common/run_failure.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -54,15 +57,37 @@ int PostgresReader::receiveWholeResult()
     held.release();
     shape.reset();
     heldFailure.clear();
-    resultRowCount = 0;
+    decoderFailed = false;
+    // Counted here and stored at the end: the decoding thread reads the
+    // fields beside it.
+    int64_t received = 0;
+    // This thread reads the pieces and copies their rows into batches; a
+    // second one decodes the batches meanwhile (without one, this thread
+    // decodes each batch when it is full).
+    RowBatches batches;
+    std::thread decoder;
+    RowBatches::Batch* filling = nullptr;
+    int64_t decodedRows = 0; // without a second thread
+    QString copyFailure;
+    bool copying = false;
+    const auto handOver = [&] {
+        if (decoder.joinable()) {
+            batches.send(filling);
+        } else {
+            decodeBatch(*filling, decodedRows);
+            decodedRows += filling->rows;
+            batches.giveBack(filling);
+        }
+        filling = nullptr;
+    };
     int last = -1;
     for (;;) {
         PgResult piece(pq.PQgetResult(conn));
         if (!piece)
-            return last;
+            break;
         // A stop cuts the connection: what is still due is not read.
         if (stopped())
-            return last;
+            break;
         const int status = piece.status();
         const bool rows = isRowPiece(status);
         if (!rows)
@@ -70,39 +95,101 @@ int PostgresReader::receiveWholeResult()
         if (!rows && !libpq::isAccepted(status))
             continue;
         const int n = pq.PQntuples(piece.get());
-        // The first piece plans the columns and later shapes the output row;
-        // without rows the closing result does.
+        const PGresult* r = piece.get();
+        // The first piece plans the columns and is kept to shape the output
+        // row; without rows the closing result does.
         if (!shape && (n > 0 || !rows)) {
-            planDecoders(piece.get());
+            planDecoders(r);
             held.start(columnCount);
-        }
-        if (n > 0)
-            holdRows(piece.get(), resultRowCount);
-        resultRowCount += n;
-        if (!shape && (n > 0 || !rows))
+            wireValues.assign(size_t(columnCount), nullptr);
+            wireLengths.assign(size_t(columnCount), 0);
             shape = std::move(piece);
+            // With a type that ends the run the rows are only counted.
+            copying = !(stopUR && !unrecognised.empty());
+            if (copying) {
+                try {
+                    decoder = std::thread([this, &batches] { decodeBatches(batches); });
+                } catch (const std::system_error&) {
+                }
+            }
+        }
+        for (int row = 0; copying && row < n; ++row) {
+            if (!filling && !(filling = batches.fill())) {
+                copying = false; // the decoder stopped
+                break;
+            }
+            const int failed = filling->append(r, row, columnCount);
+            if (failed >= 0) {
+                copyFailure = cellFailure(r, failed, pgdecode::noRoom(), pq.PQgetlength(r, row, failed), received + row);
+                copying = false;
+                break;
+            }
+            if (filling->full())
+                handOver();
+        }
+        received += n;
+    }
+    resultRowCount = received;
+    const bool stop = stopped();
+    if (filling && filling->rows && !stop)
+        handOver();
+    if (stop)
+        batches.abandon();
+    batches.finish();
+    if (decoder.joinable())
+        decoder.join();
+    // The first row that failed tells.
+    if (heldFailure.isEmpty())
+        heldFailure = decoderFailed ? QStringLiteral("Error: out of memory for result row %1.").arg(held.count())
+                                    : copyFailure;
+    return last;
+}
+
+void PostgresReader::decodeBatches(RowBatches& batches)
+{
+    int64_t first = 0;
+    try {
+        while (RowBatches::Batch* batch = batches.take()) {
+            decodeBatch(*batch, first);
+            first += batch->rows;
+            batches.giveBack(batch);
+        }
+    } catch (...) {
+        // Out of memory: the rows decoded so far stay; the reader must not
+        // wait for a decoder that is gone.
+        decoderFailed = true;
+        batches.abandon();
     }
 }
 
-void PostgresReader::holdRows(const PGresult* piece, int64_t first)
+void PostgresReader::decodeBatch(const RowBatches::Batch& batch, int64_t first)
 {
-    // After a cell that could not be made, and with a type that ends the run,
-    // no more rows are decoded: the statement is still read to its end, to
-    // tell whether it failed.
-    if (!heldFailure.isEmpty() || (stopUR && !unrecognised.empty()))
+    // After a cell that could not be made no more rows are decoded: the
+    // statement is still read to its end, to tell whether it failed.
+    if (!heldFailure.isEmpty() || decoderFailed)
         return;
-    const int n = pq.PQntuples(piece);
-    for (int row = 0; row < n; ++row) {
+    RowBatches::Values values(batch);
+    const char** value = wireValues.data();
+    int* length = wireLengths.data();
+    for (int row = 0; row < batch.rows; ++row) {
+        for (int c = 0; c < columnCount; ++c)
+            value[c] = values.next(&length[c]);
         char** rowCells = held.add();
         if (!rowCells) {
             heldFailure = QStringLiteral("Error: out of memory for result row %1.").arg(first + row);
             return;
         }
-        const int failed = decodeRow(piece, row, rowCells, held.cells());
-        if (failed >= 0) {
-            heldFailure = cellFailure(piece, row, failed, rowCells[failed], first + row);
-            held.dropLast();
-            return;
+        for (int c = columnCount - 1; c >= 0; --c) {
+            if (!value[c]) {
+                rowCells[c] = nullCells[size_t(c)];
+                continue;
+            }
+            decoders[size_t(c)](held.cells(), &rowCells[c], value[c], length[c]);
+            if (!rowCells[c] || rowCells[c] == pgdecode::noRoom()) {
+                heldFailure = cellFailure(shape.get(), c, rowCells[c], length[c], first + row);
+                held.dropLast();
+                return;
+            }
         }
     }
 }

@@ -6,6 +6,8 @@
 
 #include "support/qt_printers.h"
 
+#include <QElapsedTimer>
+
 using namespace harness;
 
 namespace {
@@ -156,5 +158,24 @@ TEST_F(ReaderPieces, ResultsWithoutColumnsOrRows)
                 for (const Value& v : row)
                     EXPECT_EQ(v, null());
         }
+    }
+}
+
+TEST_F(ReaderPieces, AStopWhileRowsArriveEndsTheRunWithoutRows)
+{
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        auto r = pgtest::makeReader(&h.params,
+                                    "SELECT g AS n, 'text value ' || g AS t FROM generate_series(1, 20000000) g", 0,
+                                    binary);
+        RunOptions options;
+        options.stopAfterMs = 500;
+        QElapsedTimer timer;
+        timer.start();
+        const RunResult result = h.run(r.get(), options);
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_EQ(result.trap, QString());
+        EXPECT_TRUE(result.rows.isEmpty());
+        EXPECT_TRUE(result.logTexts(1).isEmpty()) << pgtest::levelTexts(result).toStdString();
     }
 }

@@ -2,13 +2,17 @@
 # Speed and memory of the Postgres reader against psql's COPY, on one private
 # server and one table.
 #   bench/postgres_reader_bench.sh [ROWS]      (default 1000000)
-# BUILD_DIR (default build) holds bin/dravik-run. Each timing is the best of
-# REPEAT runs (default 3). Prints the seconds and each one's ratio to psql,
-# then the peak resident memory of operation 1 over ROWS and 4 x ROWS rows.
+# BUILD_DIR (default build) holds bin/dravik-run. Every line is measured over
+# ROWS rows and over 4 x ROWS rows (the table joined with four numbers). Each
+# reader line runs ROUNDS times (default 5), each run alternated with one of
+# psql COPY TO STDOUT of the same query; it prints the median seconds, the
+# median of the pairwise ratios to psql with their spread (lowest-highest),
+# and the highest peak resident memory. Then the peak memory of operation 1
+# over ROWS and 4 x ROWS rows, which stays flat.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rows=${1:-1000000}
-repeat=${REPEAT:-3}
+rounds=${ROUNDS:-5}
 build=${BUILD_DIR:-build}
 run="$build/bin/dravik-run"
 [ -x "$run" ] || { echo "bench: $run not found (build first)" >&2; exit 1; }
@@ -39,7 +43,7 @@ VACUUM ANALYZE bench_rows;
 SQL
 
 columns="i4, i8, f8, num, txt, vc, d, ts, b"
-query="SELECT $columns FROM bench_rows"
+query1="SELECT $columns FROM bench_rows"
 query4="SELECT $columns FROM bench_rows, generate_series(1, 4) AS k"
 
 document() { # operation binary sql file
@@ -51,35 +55,54 @@ document() { # operation binary sql file
 </DravikDocument>
 XML
 }
-document 0 1 "$query" "$work/op0-binary.xml"
-document 0 0 "$query" "$work/op0-text.xml"
-document 1 1 "$query" "$work/op1-binary.xml"
-document 1 1 "$query4" "$work/op1-binary-4x.xml"
+for n in 1 4; do
+  q=query$n
+  document 0 1 "${!q}" "$work/op0-binary-$n.xml"
+  document 0 0 "${!q}" "$work/op0-text-$n.xml"
+  document 1 1 "${!q}" "$work/op1-binary-$n.xml"
+done
 
-# Seconds and peak kilobytes of the best of $repeat runs: "seconds kb".
-measure() {
-  local best="" kb=""
-  for _ in $(seq "$repeat"); do
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null
-    read -r s m < "$work/time"
-    if [ -z "$best" ] || awk "BEGIN{exit !($s < $best)}"; then best=$s; kb=$m; fi
+# One run: "seconds kb" (the clock read here: time's own has 10 ms steps).
+once() {
+  local t0 t1
+  t0=$(date +%s%N)
+  /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null
+  t1=$(date +%s%N)
+  echo "$(awk "BEGIN{printf \"%.3f\", ($t1 - $t0) / 1e9}") $(cat "$work/time")"
+}
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+lowest() { sort -g | head -n 1; }
+highest() { sort -g | tail -n 1; }
+
+# label query document: the reader and psql alternated $rounds times.
+line() {
+  local label=$1 query=$2 doc=$3 times="" ratios="" kbs="" psqls="" s m p
+  for _ in $(seq "$rounds"); do
+    read -r p _ < <(once "$PG_BIN/psql" -X -q -c "COPY ($query) TO STDOUT")
+    read -r s m < <(once "$run" --discard --log-level 1 --no-progress "$doc")
+    psqls+="$p"$'\n'
+    times+="$s"$'\n'
+    kbs+="$m"$'\n'
+    ratios+=$(awk "BEGIN{printf \"%.3f\", $s / ($p > 0 ? $p : 0.01)}")$'\n'
   done
-  echo "$best $kb"
+  printf '%-32s %8s %8s %8s %13s %10s\n' "$label" "$(printf '%s' "$times" | median)" \
+    "$(printf '%s' "$psqls" | median)" "$(printf '%s' "$ratios" | median)" \
+    "$(printf '%s' "$ratios" | lowest)-$(printf '%s' "$ratios" | highest)" "$(printf '%s' "$kbs" | highest)"
+  last_kb=$(printf '%s' "$kbs" | highest)
 }
 
 psql_ -c "SELECT count(*) FROM bench_rows" >/dev/null # warm the cache
-read -r t_psql _ < <(measure "$PG_BIN/psql" -X -q -c "COPY ($query) TO STDOUT")
-read -r t_b0 _ < <(measure "$run" --discard --log-level 1 --no-progress "$work/op0-binary.xml")
-read -r t_t0 _ < <(measure "$run" --discard --log-level 1 --no-progress "$work/op0-text.xml")
-read -r t_b1 m1 < <(measure "$run" --discard --log-level 1 --no-progress "$work/op1-binary.xml")
-read -r _ m4 < <(REPEAT=1 measure "$run" --discard --log-level 1 --no-progress "$work/op1-binary-4x.xml")
+for n in 1 4; do
+  q=query$n
+  echo
+  printf '%-32s %8s %8s %8s %13s %10s\n' "$((rows * n)) rows, 9 columns" seconds psql "x psql" spread "peak kB"
+  line "Postgres operation 0, binary" "${!q}" "$work/op0-binary-$n.xml"
+  line "Postgres operation 0, text" "${!q}" "$work/op0-text-$n.xml"
+  line "Postgres operation 1, binary" "${!q}" "$work/op1-binary-$n.xml"
+  declare "op1_kb_$n=$last_kb"
+done
 
 ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
-printf '%-32s %8s %8s\n' "$rows rows, 9 columns" seconds "x psql"
-printf '%-32s %8s %8s\n' "psql COPY TO STDOUT" "$t_psql" "1.00"
-printf '%-32s %8s %8s\n' "Postgres operation 0, binary" "$t_b0" "$(ratio "$t_b0" "$t_psql")"
-printf '%-32s %8s %8s\n' "Postgres operation 0, text" "$t_t0" "$(ratio "$t_t0" "$t_psql")"
-printf '%-32s %8s %8s\n' "Postgres operation 1, binary" "$t_b1" "$(ratio "$t_b1" "$t_psql")"
 echo
 printf 'Operation 1 peak resident memory: %s kB over %s rows, %s kB over %s rows (%s x)\n' \
-  "$m1" "$rows" "$m4" "$((rows * 4))" "$(ratio "$m4" "$m1")"
+  "$op1_kb_1" "$rows" "$op1_kb_4" "$((rows * 4))" "$(ratio "$op1_kb_4" "$op1_kb_1")"

@@ -26,6 +26,8 @@ constexpr int PGRES_TUPLES_OK = 2;
 constexpr int PGRES_COPY_IN = 4;
 constexpr int PGRES_NONFATAL_ERROR = 6;
 constexpr int PGRES_SINGLE_TUPLE = 9;
+// A piece of several rows of a result read in chunks (libpq 17 and later).
+constexpr int PGRES_TUPLES_CHUNK = 12;
 
 // Error fields.
 constexpr int PG_DIAG_SQLSTATE = 'C';

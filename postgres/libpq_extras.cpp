@@ -22,6 +22,7 @@ const Entries& entries()
             return;
         e.flush = reinterpret_cast<Flush>(findLibrarySymbol(library, "PQflush"));
         e.socket = reinterpret_cast<Socket>(findLibrarySymbol(library, "PQsocket"));
+        e.chunkedRows = reinterpret_cast<ChunkedRows>(findLibrarySymbol(library, "PQsetChunkedRowsMode"));
     });
     return e;
 }

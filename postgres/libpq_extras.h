@@ -1,6 +1,7 @@
 // libpq entry points beyond the shared table that the connections need:
-// PQflush (pushing COPY data while the next block is read) and PQsocket
-// (ending a wait on a server that does not answer). Each is null when the
+// PQflush (pushing COPY data while the next block is read), PQsocket (ending
+// a wait on a server that does not answer) and PQsetChunkedRowsMode (reading
+// a result in pieces of many rows, libpq 17 and later). Each is null when the
 // library lacks it.
 #pragma once
 
@@ -10,10 +11,12 @@ namespace pgextras {
 
 using Flush = int (*)(PGconn*);
 using Socket = int (*)(const PGconn*);
+using ChunkedRows = int (*)(PGconn*, int);
 
 struct Entries {
     Flush flush = nullptr;
     Socket socket = nullptr;
+    ChunkedRows chunkedRows = nullptr;
 };
 
 // Resolved once, after the table was loaded.

@@ -7,6 +7,8 @@
 #include "postgres/libpq_api.h"
 #include "postgres/libpq_result.h"
 #include "postgres/postgres_login.h"
+#include "held_result_rows.h"
+#include "row_batches.h"
 #include "value_decoders.h"
 
 #include "host/row_buffer.h"
@@ -14,6 +16,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class PostgresReader : public DescribedAction<PostgresReader, PostgresAction>, public PostgresLogin {
@@ -50,9 +53,39 @@ private:
     char nextRowDynamic();
 
     char startDynamic();
-    // Plans the output row from the current result; false when the run ends
-    // (unrecognised type with stopUR).
-    [[nodiscard]] bool planOutputRow();
+    // Operation 0: sends the statement and reads its whole result.
+    char startWholeResult(const QByteArray& text, int format);
+    // Reads the results of the statement sent to their end, the rows of each
+    // piece decoded on arrival into held. The last status that was not a
+    // piece of rows, or -1 when no result came.
+    int receiveWholeResult();
+    // The decoding thread: decodes the batches until their end.
+    void decodeBatches(RowBatches& batches);
+    // Decodes the rows of a batch into held (first: the index of its first
+    // row in the whole result).
+    void decodeBatch(const RowBatches::Batch& batch, int64_t first);
+    // The statement was refused or failed: one message, run failed.
+    char queryFailed();
+    // The one row of NULLs of an empty result (returnNullRow).
+    void emitNullRow();
+
+    // After the columns were planned from r: shapes the output row and
+    // passes the first row on (the one of NULLs of an empty result with
+    // returnNullRow); the routine's value.
+    char firstRow(const PGresult* r);
+    // The decoders of the columns of r, without touching the output row; the
+    // types not recognised are kept for shapedOutput to report.
+    void planDecoders(const PGresult* r);
+    // Names and types the output row's columns after r and reports the types
+    // not recognised; false when the run ends (such a type with stopUR).
+    [[nodiscard]] bool shapedOutput(const PGresult* r);
+    // Decodes row of r into rowCells, the last column first; returns the column
+    // whose cell could not be made, or -1.
+    int decodeRow(const PGresult* r, int row, char** rowCells, RowBuffer& cells);
+    // The message for a cell that could not be made from a value of length
+    // bytes (columns named by r; index: the row's number in the whole
+    // result).
+    QString cellFailure(const PGresult* r, int column, const char* slot, int length, int64_t index) const;
     // Fills the output row from result row rowCounter: 0, or 1 at the end, or
     // -1 when a value does not fit in a cell (run marked failed).
     int emitResultRow();
@@ -74,6 +107,19 @@ private:
     PgResult result;
     std::vector<ValueDecoder> decoders;
     std::vector<char*> nullCells;
+    std::vector<int> metaTypes;
+    // Columns whose type is not recognised: (type, column).
+    std::vector<std::pair<Oid, int>> unrecognised;
+    // Operation 0: the rows held until the statement has ended, the piece that
+    // shapes the output row, and why the rows after the held ones cannot be
+    // passed on (empty: they all are).
+    HeldResultRows held;
+    PgResult shape;
+    QString heldFailure;
+    bool decoderFailed = false;
+    // One row's values out of a batch.
+    std::vector<const char*> wireValues;
+    std::vector<int> wireLengths;
     uint32_t status = 0;
     double rowsAffected = 0;
     uint32_t errorCount = 0;

@@ -1,6 +1,6 @@
-// The run of the Postgres reader: operation 0 (whole result), operation 1
-// (row by row, cancellable) and the dynamic operation (one statement per input
-// row).
+// The run of the Postgres reader: its start, operation 1 (row by row) and the
+// dynamic operation (one statement per input row); operation 0 is in
+// postgres_reader_whole.cpp.
 #include "column_plan.h"
 #include "postgres/libpq_engine.h"
 #include "postgres/libpq_result.h"
@@ -38,6 +38,9 @@ int PostgresReader::init()
     errorCount = 0;
     decoders.clear();
     nullCells.clear();
+    held.release();
+    shape.reset();
+    heldFailure.clear();
     if (!openLibpqEngine()) {
         markRunFailed(this);
         return 1;
@@ -53,6 +56,9 @@ void PostgresReader::setComputeFunction()
 int PostgresReader::close()
 {
     buffer.deepReset(0);
+    held.release();
+    shape.reset();
+    heldFailure.clear();
     decoders.clear();
     nullCells.clear();
     finishConnection();
@@ -104,82 +110,129 @@ char PostgresReader::startQuery()
 
     const QByteArray text = sql.toUtf8();
     const int format = binary ? 1 : 0;
-    if (operation == 0) {
-        result.reset(pq.PQexecParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format));
-        computeFunction = routine(&PostgresReader::nextRowStatic);
-    } else {
-        if (!pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format)) {
-            if (stopped())
-                return stoppedRun();
-            MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
-            markRunFailed(this);
-            finishConnection();
-            return 1;
-        }
-        pq.PQsetSingleRowMode(conn);
-        result.reset(pq.PQgetResult(conn));
-        if (!result)
-            return 1;
-        needNextResult = false;
-        computeFunction = routine(&PostgresReader::nextRowSingle);
-    }
+    if (operation == 0)
+        return startWholeResult(text, format);
+    if (!pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format))
+        return queryFailed();
+    pq.PQsetSingleRowMode(conn);
+    result.reset(pq.PQgetResult(conn));
+    if (!result)
+        return 1;
+    needNextResult = false;
+    computeFunction = routine(&PostgresReader::nextRowSingle);
     // The statement the server cancelled for a stop is no error.
     if (stopped())
         return stoppedRun();
-
-    if (!result || !libpq::isAccepted(pq.PQresultStatus(result.get()))) {
-        MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
-        markRunFailed(this);
-        finishConnection();
-        return 1;
-    }
+    if (!libpq::isAccepted(pq.PQresultStatus(result.get())))
+        return queryFailed();
 
     resultRowCount = pq.PQntuples(result.get());
+    planDecoders(result.get());
+    return firstRow(result.get());
+}
+
+char PostgresReader::firstRow(const PGresult* r)
+{
     if (resultRowCount == 0 && !returnNullRow)
         return 1;
-    if (!planOutputRow())
+    if (!shapedOutput(r))
         return 1;
     if (resultRowCount == 0) {
-        char** cellArray = getOutputRowForOutputPin(0)->getAllColForWrite();
-        for (int i = 0; i < columnCount; ++i)
-            cellArray[i] = nullCells[i];
-        setRowReadyForOutput(0);
+        emitNullRow();
         return 1;
     }
     // The first row comes from this same call.
     return callComputeFunction(this);
 }
 
-bool PostgresReader::planOutputRow()
+char PostgresReader::queryFailed()
 {
-    OneRow* out = getOutputRowForOutputPin(0);
-    columnCount = pq.PQnfields(result.get());
-    out->setNumberOfColumns(columnCount);
+    if (stopped())
+        return stoppedRun();
+    MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
+    markRunFailed(this);
+    finishConnection();
+    return 1;
+}
+
+void PostgresReader::emitNullRow()
+{
+    char** cellArray = getOutputRowForOutputPin(0)->getAllColForWrite();
+    for (int i = 0; i < columnCount; ++i)
+        cellArray[i] = nullCells[size_t(i)];
+    setRowReadyForOutput(0);
+}
+
+void PostgresReader::planDecoders(const PGresult* r)
+{
+    columnCount = pq.PQnfields(r);
     decoders.assign(size_t(columnCount), nullptr);
     nullCells.assign(size_t(columnCount), cells::nullText());
+    metaTypes.assign(size_t(columnCount), -1);
+    unrecognised.clear();
     DecodeFlags flags;
     flags.binary = binary;
     flags.trim = trim;
     flags.numIsFloat = numIsFloat;
     flags.moneyIsFloat = moneyIsFloat;
     for (int i = 0; i < columnCount; ++i) {
-        out->setColName(i, QString::fromUtf8(pq.PQfname(result.get(), i)));
-        const Oid type = pq.PQftype(result.get(), i);
+        const Oid type = pq.PQftype(r, i);
         const ColumnPlan plan = planColumn(type, flags);
-        out->setMetaType(i, MetaInfo(plan.metaType, -1));
-        if (!plan.recognised) {
-            const QString message = QStringLiteral("Unrecognized database type %1 on column %2").arg(type).arg(i);
-            if (stopUR) {
-                failRun(this, message);
-                return false;
-            }
-            MainUI::addLog(2, message);
-            hasWarning = true;
-        }
+        if (!plan.recognised)
+            unrecognised.emplace_back(type, i);
         decoders[size_t(i)] = plan.decoder;
         nullCells[size_t(i)] = plan.nullCell;
+        metaTypes[size_t(i)] = plan.metaType;
+    }
+}
+
+bool PostgresReader::shapedOutput(const PGresult* r)
+{
+    OneRow* out = getOutputRowForOutputPin(0);
+    out->setNumberOfColumns(columnCount);
+    for (int i = 0; i < columnCount; ++i) {
+        out->setColName(i, QString::fromUtf8(pq.PQfname(r, i)));
+        out->setMetaType(i, MetaInfo(metaTypes[size_t(i)], -1));
+    }
+    for (const auto& u : unrecognised) {
+        const QString message = QStringLiteral("Unrecognized database type %1 on column %2").arg(u.first).arg(u.second);
+        if (stopUR) {
+            failRun(this, message);
+            return false;
+        }
+        MainUI::addLog(2, message);
+        hasWarning = true;
     }
     return true;
+}
+
+int PostgresReader::decodeRow(const PGresult* r, int row, char** rowCells, RowBuffer& cells)
+{
+    for (int c = columnCount - 1; c >= 0; --c) {
+        if (pq.PQgetisnull(r, row, c)) {
+            rowCells[c] = nullCells[size_t(c)];
+            continue;
+        }
+        decoders[size_t(c)](cells, &rowCells[c], pq.PQgetvalue(r, row, c), pq.PQgetlength(r, row, c));
+        if (!rowCells[c] || rowCells[c] == pgdecode::noRoom())
+            return c;
+    }
+    return -1;
+}
+
+QString PostgresReader::cellFailure(const PGresult* r, int column, const char* slot, int length, int64_t index) const
+{
+    const QString name = QString::fromUtf8(pq.PQfname(r, column));
+    if (!slot)
+        return QStringLiteral("Error: the value of column '%1' in result row %2 is too long for one cell (more than "
+                              "%3 characters).")
+            .arg(name)
+            .arg(index)
+            .arg(cells::kMaxTextUnits);
+    return QStringLiteral("Error: out of memory for the value of column '%1' in result row %2 (%3 bytes).")
+        .arg(name)
+        .arg(index)
+        .arg(length);
 }
 
 int PostgresReader::emitResultRow()
@@ -187,42 +240,16 @@ int PostgresReader::emitResultRow()
     buffer.reset();
     char** cellArray = getOutputRowForOutputPin(0)->getAllColForWrite();
     const int row = int(rowCounter);
-    for (int c = columnCount - 1; c >= 0; --c) {
-        if (pq.PQgetisnull(result.get(), row, c)) {
-            cellArray[c] = nullCells[size_t(c)];
-            continue;
-        }
-        const int length = pq.PQgetlength(result.get(), row, c);
-        decoders[size_t(c)](buffer, &cellArray[c], pq.PQgetvalue(result.get(), row, c), length);
-        if (!cellArray[c]) {
-            failRun(this, QStringLiteral("Error: the value of column '%1' in result row %2 is too long for one cell "
-                                         "(more than %3 characters).")
-                              .arg(QString::fromUtf8(pq.PQfname(result.get(), c)))
-                              .arg(rowsEmitted)
-                              .arg(cells::kMaxTextUnits));
-            return -1;
-        }
-        if (cellArray[c] == pgdecode::noRoom()) {
-            failRun(this, QStringLiteral("Error: out of memory for the value of column '%1' in result row %2 "
-                                         "(%3 bytes).")
-                              .arg(QString::fromUtf8(pq.PQfname(result.get(), c)))
-                              .arg(rowsEmitted)
-                              .arg(length));
-            return -1;
-        }
+    const int failed = decodeRow(result.get(), row, cellArray, buffer);
+    if (failed >= 0) {
+        failRun(this, cellFailure(result.get(), failed, cellArray[failed], pq.PQgetlength(result.get(), row, failed),
+                                  rowsEmitted));
+        return -1;
     }
     setRowReadyForOutput(0);
     ++rowCounter;
     ++rowsEmitted;
     return rowCounter >= resultRowCount ? 1 : 0;
-}
-
-char PostgresReader::nextRowStatic()
-{
-    // The whole result is here already; a stopped run just stops emitting.
-    if (stopped())
-        return 1;
-    return emitResultRow() == 0 ? 0 : 1;
 }
 
 char PostgresReader::nextRowSingle()

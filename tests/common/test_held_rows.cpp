@@ -1,6 +1,7 @@
 // The writers' store of held rows: rows come back cell for cell and in order
 // across chunks (one larger than a chunk among them), with their own status
 // or the block's, and their chunks go back to the pool for the next block.
+#include "cell_bytes.h"
 #include "common/cells.h"
 #include "common/held_rows.h"
 #include "host/buffer_writer.h"
@@ -15,27 +16,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray numberCell(double v)
-{
-    QByteArray b(8, '\0');
-    std::memcpy(b.data(), &v, 8);
-    return b;
-}
-
-QByteArray integerCell(uint32_t v)
-{
-    QByteArray b(4, '\0');
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
-
-QByteArray textCell(const QString& s)
-{
-    QByteArray b(int(cells::textCellSize(uint32_t(s.size()))), '\0');
-    cells::writeTextCell(b.data(), s.constData(), uint32_t(s.size()));
-    return b;
-}
 
 QByteArray bytesOf(const char* cell, cells::Kind kind)
 {

@@ -1,51 +1,41 @@
 // Held rows: a row is its own status in one byte (negative: the block's),
-// the bytes of its cells in four, then the cells as BufferWriter writes them.
-// Rows never straddle chunks.
+// then its cells as BufferWriter writes them. Rows never straddle chunks.
 #include "held_rows.h"
 
 #include "host/buffer_writer.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace {
 
-constexpr size_t kHead = 5;
-
-inline size_t cellBytes(const char* row)
-{
-    uint32_t n;
-    std::memcpy(&n, row + 1, 4);
-    return n;
-}
+constexpr size_t kHead = 1;
 
 inline int ownStatus(const char* row)
 {
     return static_cast<signed char>(row[0]);
 }
 
-// Calls f(row) for each row from first on, in order.
+} // namespace
+
+// Calls f(row) for each row, in order; scratch takes each row's cells.
 template <typename F>
-void eachRow(HeldRowPool::Chunk* first, F f)
+void HeldRows::eachRow(const BufferWriter& shape, F f) const
 {
+    scratch.resize(size_t(shape.columnCount()));
     for (HeldRowPool::Chunk* c = first; c; c = c->next) {
         char* p = c->data();
         char* const end = p + c->used;
-        for (; p < end; p += kHead + cellBytes(p))
-            f(p);
+        while (p < end) {
+            char* row = p;
+            p = shape.readFromBuffer(row + kHead, scratch.data());
+            f(row);
+        }
     }
 }
-
-} // namespace
 
 bool HeldRows::add(const BufferWriter& shape, const char* const* cells, int status)
 {
     if (spent)
         clear();
-    const size_t size = shape.memRowSize(cells);
-    if (size > UINT32_MAX)
-        return false;
-    const size_t need = kHead + size;
+    const size_t need = kHead + shape.memRowSize(cells);
     if (!last || last->size - last->used < need) {
         HeldRowPool::Chunk* c = pool.take(need);
         if (!c)
@@ -61,8 +51,6 @@ bool HeldRows::add(const BufferWriter& shape, const char* const* cells, int stat
     }
     char* p = last->data() + last->used;
     p[0] = static_cast<char>(status);
-    const uint32_t n = uint32_t(size);
-    std::memcpy(p + 1, &n, 4);
     shape.writeInBufferDefault(p + kHead, cells);
     newest = p;
     last->used += need;
@@ -84,10 +72,9 @@ bool HeldRows::next(const BufferWriter& shape, char** cells, int* status)
     }
     if (!cursor)
         return false;
-    const char* row = cursor->data() + cursorAt;
+    char* row = cursor->data() + cursorAt;
     const int own = ownStatus(row);
-    shape.readFromBuffer(const_cast<char*>(row) + kHead, cells);
-    cursorAt += kHead + cellBytes(row);
+    cursorAt = size_t(shape.readFromBuffer(row + kHead, cells) - cursor->data());
     *status = own >= 0 ? own : blockStatus;
     return true;
 }
@@ -103,29 +90,29 @@ void HeldRows::rewind()
     cursorAt = 0;
 }
 
-void HeldRows::pending(std::vector<Pending>* out) const
+void HeldRows::pending(const BufferWriter& shape, std::vector<Pending>* out) const
 {
     out->clear();
     qint64 number = firstRow;
-    eachRow(first, [&](char* row) {
+    eachRow(shape, [&](char* row) {
         if (ownStatus(row) < 0)
             out->push_back(Pending{row, number});
         ++number;
     });
 }
 
-void HeldRows::assignStatuses(const int* statuses, int count)
+void HeldRows::assignStatuses(const BufferWriter& shape, const int* statuses, int count)
 {
     int k = 0;
-    eachRow(first, [&](char* row) {
+    eachRow(shape, [&](char* row) {
         if (k < count && ownStatus(row) < 0)
             row[0] = static_cast<char>(statuses[k++]);
     });
 }
 
-void HeldRows::setPendingStatus(int status)
+void HeldRows::setPendingStatus(const BufferWriter& shape, int status)
 {
-    eachRow(first, [&](char* row) {
+    eachRow(shape, [&](char* row) {
         if (ownStatus(row) < 0)
             row[0] = static_cast<char>(status);
     });

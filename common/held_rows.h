@@ -55,12 +55,12 @@ public:
         qint64 number;
     };
     // Those rows, in order.
-    void pending(std::vector<Pending>* rows) const;
+    void pending(const BufferWriter& shape, std::vector<Pending>* rows) const;
     // Gives the rows without a status of their own, in order, the statuses
     // given (count of them at most).
-    void assignStatuses(const int* statuses, int count);
+    void assignStatuses(const BufferWriter& shape, const int* statuses, int count);
     // Gives every row without a status of its own that status.
-    void setPendingStatus(int status);
+    void setPendingStatus(const BufferWriter& shape, int status);
     // Points cells at the cells of a pending row.
     static void cellsOf(const BufferWriter& shape, const char* row, char** cells);
     // Gives a pending row a status of its own.
@@ -79,6 +79,10 @@ private:
     HeldRowPool::Chunk* cursor = nullptr; // chunk of the next row to pass on
     size_t cursorAt = 0;                  // its offset there
     char* newest = nullptr;               // the row added last
+    mutable std::vector<char*> scratch;   // cells of the row a walk is at
+
+    template <typename F>
+    void eachRow(const BufferWriter& shape, F f) const;
     int rows = 0;
     size_t used = 0;
 };

@@ -493,7 +493,7 @@ char ClickHouseWriter::endWithHeldRows(OneRow* current)
     HeldRows& h = held[fillHeld];
     if (h.spent)
         h.clear();
-    h.setPendingStatus(cells::StatusError);
+    h.setPendingStatus(heldShape, cells::StatusError);
     if (current)
         h.add(heldShape, current->getAllColForWrite(), cells::StatusError);
     queueEmit(fillHeld);

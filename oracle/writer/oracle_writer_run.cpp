@@ -382,7 +382,7 @@ char OracleWriter::executeBlock()
                 return c.reportError(QStringLiteral("Could not allocate the row error handle"));
             }
             // The OK rows, numbered by their place in the block.
-            blockRows.pending(&pendingRows);
+            blockRows.pending(serializer, &pendingRows);
             for (oci::ub4 i = 0; i < rejected; ++i) {
                 void* handle = rowError;
                 AttrValue offset;
@@ -405,7 +405,7 @@ char OracleWriter::executeBlock()
             if (!oci::succeeded(ociApi.TransCommit(c.serviceContext, c.error, oci::DEFAULT)))
                 return c.reportError(QStringLiteral("commit"));
         } else {
-            blockRows.pending(&pendingRows);
+            blockRows.pending(serializer, &pendingRows);
             AttrValue count;
             if (!pendingRows.empty()
                 && oci::succeeded(

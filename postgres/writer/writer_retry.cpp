@@ -120,7 +120,7 @@ bool rollbackToSavepoint(PostgresWriter& w, PostgresWriterRun& run)
 
 bool retryInHalves(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena, RunPart part)
 {
-    arena.pending(&run.retryRows);
+    arena.pending(run.rowWriter, &run.retryRows);
     if (run.retryRows.empty())
         return false;
     return split(w, run, part, run.retryRows.data(), int(run.retryRows.size()), run.retryReason);
@@ -129,7 +129,7 @@ bool retryInHalves(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena, R
 bool retryBatches(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena, int refusedAt, const QString& reason,
                   RunPart part, bool checkNamedRow)
 {
-    arena.pending(&run.retryRows);
+    arena.pending(run.rowWriter, &run.retryRows);
     const HeldRows::Pending* rows = run.retryRows.data();
     const int n = int(run.retryRows.size());
     if (n == 0)

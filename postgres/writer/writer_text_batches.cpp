@@ -177,7 +177,7 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         int refusedAt = -1;
         switch (readResults(w, run, &refusedAt)) {
         case 0:
-            arena.assignStatuses(run.batchStatus.constData(), run.sentInBlock);
+            arena.assignStatuses(run.rowWriter, run.batchStatus.constData(), run.sentInBlock);
             break;
         case 1:
             // Find the rows the server refuses; the others are written.

@@ -102,7 +102,7 @@ TEST_F(HeldRowsTest, OwnStatusOrTheBlocks)
     held.setLastStatus(3); // row 7
 
     std::vector<HeldRows::Pending> pending;
-    held.pending(&pending);
+    held.pending(shape, &pending);
     ASSERT_EQ(pending.size(), 6u);
     const qint64 numbers[6] = {100, 102, 103, 104, 105, 106};
     for (int k = 0; k < 6; ++k) {
@@ -113,15 +113,15 @@ TEST_F(HeldRowsTest, OwnStatusOrTheBlocks)
     }
     HeldRows::setStatus(pending[1].row, 5); // row 2
     const int batch[2] = {4, 1};
-    held.assignStatuses(batch, 2); // rows 0 and 3: the first two still without one
+    held.assignStatuses(shape, batch, 2); // rows 0 and 3: the first two still without one
     held.blockStatus = 1;
     expectRows(held, {4, 2, 5, 1, 1, 1, 1, 3});
 
-    held.setPendingStatus(0); // rows 4 to 6
+    held.setPendingStatus(shape, 0); // rows 4 to 6
     held.rewind();
     held.blockStatus = 5;
     expectRows(held, {4, 2, 5, 1, 0, 0, 0, 3});
-    held.pending(&pending);
+    held.pending(shape, &pending);
     EXPECT_TRUE(pending.empty());
 }
 

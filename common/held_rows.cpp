@@ -15,7 +15,7 @@ inline int ownStatus(const char* row)
 
 } // namespace
 
-// Calls f(row) for each row, in order; scratch takes each row's cells.
+// scratch takes each row's cells on the way.
 template <typename F>
 void HeldRows::eachRow(const BufferWriter& shape, F f) const
 {

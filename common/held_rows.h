@@ -23,9 +23,10 @@ public:
     HeldRows(const HeldRows&) = delete;
     HeldRows& operator=(const HeldRows&) = delete;
 
-    // Copies the row's cells (of the shape the writer was set up with) with a
-    // status of its own (0 to 127) or none; a spent store is emptied first.
-    // False when memory is exhausted.
+    // Copies the row's cells with a status of its own (0 to 127) or none; a
+    // spent store is emptied first. False when memory is exhausted. shape, in
+    // every call: the writer's BufferWriter, set up with its first input row.
+    // No allocation per row: rows go into the pool's chunks.
     bool add(const BufferWriter& shape, const char* const* cells, int status = kNoStatus);
     // Gives the row added last (there is one) a status of its own.
     void setLastStatus(int status);
@@ -49,7 +50,8 @@ public:
     void rewind();
 
     // A row without a status of its own (it went into the block's
-    // statement), with its number over the run.
+    // statement), with its number over the run; row stays valid until the
+    // rows are cleared.
     struct Pending {
         char* row;
         qint64 number;
@@ -80,9 +82,10 @@ private:
     size_t cursorAt = 0;                  // its offset there
     char* newest = nullptr;               // the row added last
     mutable std::vector<char*> scratch;   // cells of the row a walk is at
-
-    template <typename F>
-    void eachRow(const BufferWriter& shape, F f) const;
     int rows = 0;
     size_t used = 0;
+
+    // Calls f(row) for each row, in order.
+    template <typename F>
+    void eachRow(const BufferWriter& shape, F f) const;
 };

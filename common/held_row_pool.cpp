@@ -31,10 +31,12 @@ HeldRowPool::Chunk* HeldRowPool::take(size_t bytes)
     void* memory = nullptr;
     if (bytes <= kRoom) {
         // Aligned to its size, the chunk can be one huge page: one page
-        // fault instead of hundreds when it is first filled.
+        // fault instead of hundreds when it is first filled. Not the first
+        // one: a writer that holds less touches only the pages it fills.
         if (::posix_memalign(&memory, kChunkBytes, kChunkBytes) != 0)
             return nullptr;
-        ::madvise(memory, kChunkBytes, MADV_HUGEPAGE);
+        if (chunks++ > 0)
+            ::madvise(memory, kChunkBytes, MADV_HUGEPAGE);
     } else {
         if (bytes > size_t(-1) - sizeof(Chunk) - kSlack)
             return nullptr;
@@ -71,4 +73,5 @@ void HeldRowPool::release()
         pool = c->next;
         std::free(c);
     }
+    chunks = 0;
 }

@@ -32,4 +32,5 @@ public:
 
 private:
     Chunk* pool = nullptr;
+    int chunks = 0; // of the chunk size, taken from the system since release()
 };

@@ -75,7 +75,7 @@ private:
     HeldRowPool heldPool;
     // The input rows of the block, with the statuses that are not OK.
     HeldRows blockRows{heldPool};
-    std::vector<HeldRows::Pending> pendingRows; // of blockRows, when rows were rejected
+    std::vector<HeldRows::Pending> pendingRows; // the OK rows of blockRows, after an execution
     uint32_t blockRowsMax = 1; // rowBuffer, at least 1
     uint32_t rowsInBlock = 0;
     int64_t rowsDone = 0;

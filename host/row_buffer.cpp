@@ -17,6 +17,11 @@ void RowBuffer::setPoisonOnReset(bool on)
     poisonOnReset = on;
 }
 
+bool RowBuffer::poisonsOnReset()
+{
+    return poisonOnReset;
+}
+
 RowBuffer::RowBuffer(size_t blockSize) : blockSize(blockSize ? blockSize : kDefaultBlock) {}
 
 RowBuffer::~RowBuffer()

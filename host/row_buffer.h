@@ -23,6 +23,8 @@ public:
     // Test hook: when set, reset() and deepReset() overwrite what they free with
     // kPoisonByte so that cells kept past a reset show up as poison.
     static void setPoisonOnReset(bool on);
+    // Whether the hook is set: other stores of cells poison what they free too.
+    static bool poisonsOnReset();
     static constexpr unsigned char kPoisonByte = 0xDB;
 
 private:

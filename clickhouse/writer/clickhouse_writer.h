@@ -13,10 +13,11 @@
 #include "tsv_formatters.h"
 #include "writer_batch_buffer.h"
 #include "writer_batch_sender.h"
-#include "writer_held_rows.h"
 
 #include "common/action_descriptors.h"
+#include "common/held_rows.h"
 #include "common/row_test.h"
+#include "host/buffer_writer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -106,9 +107,9 @@ private:
 
     // Copies of the rows: of the batch being filled, of the one on its way,
     // and of one whose rows are being passed on; their memory is shared.
-    HeldRowShape heldShape;
-    HeldBlocks heldBlocks;
-    HeldRows held[3] = {HeldRows(heldBlocks), HeldRows(heldBlocks), HeldRows(heldBlocks)};
+    BufferWriter heldShape;
+    HeldRowPool heldPool;
+    HeldRows held[3] = {HeldRows(heldPool), HeldRows(heldPool), HeldRows(heldPool)};
     int fillHeld = 0;
     int flightHeld = -1;
     int emitQueue[3] = {0, 0, 0};

@@ -67,13 +67,13 @@ int ClickHouseWriter::close()
     batchLines = 0;
     for (HeldRows& h : held)
         h.clear();
-    heldBlocks.release();
+    heldPool.release();
     fillHeld = 0;
     flightHeld = -1;
     emitCount = emitIndex = 0;
     doneAfterEmit = false;
     ending = false;
-    heldShape.clear();
+    heldShape.close();
     return 0;
 }
 
@@ -342,8 +342,8 @@ bool ClickHouseWriter::holdRow(const char* const* cellArray)
         return false;
     }
     if (batchLines++ == 0)
-        h.firstInput = inputRows;
-    h.lastInput = inputRows;
+        h.firstRow = inputRows;
+    h.lastRow = inputRows;
     return true;
 }
 
@@ -476,9 +476,9 @@ bool ClickHouseWriter::finishFlight()
         MainUI::addLog(2, QStringLiteral("WARNING: upsertClickHouse: no answer came for the batch of input rows %1 to "
                                          "%2, which may have been stored all the same; its rows are passed on as "
                                          "\"ERROR\".")
-                              .arg(h.firstInput)
-                              .arg(h.lastInput));
-    h.batchStatus = sent ? cells::StatusOk : cells::StatusError;
+                              .arg(h.firstRow)
+                              .arg(h.lastRow));
+    h.blockStatus = sent ? cells::StatusOk : cells::StatusError;
     queueEmit(flightHeld);
     flightHeld = -1;
     return sent;

@@ -6,9 +6,9 @@
 #include "bind_area.h"
 #include "writer_plan.h"
 
+#include "common/held_rows.h"
 #include "common/row_test.h"
 #include "host/buffer_writer.h"
-#include "host/row_buffer.h"
 #include "common/action_descriptors.h"
 
 #include <cstdint>
@@ -71,17 +71,16 @@ private:
 
     WriterPlan plan;
     BindArea binds;
-    RowBuffer arena{1048576};
     BufferWriter serializer;
-    std::vector<char*> blockRows; // serialised input rows of the block
-    std::vector<uint8_t> statuses;
+    HeldRowPool heldPool;
+    // The input rows of the block, with the statuses that are not OK.
+    HeldRows blockRows{heldPool};
+    std::vector<HeldRows::Pending> pendingRows; // the OK rows of blockRows, after an execution
     uint32_t blockRowsMax = 1; // rowBuffer, at least 1
     uint32_t rowsInBlock = 0;
-    uint32_t nextEmit = 0;
     int64_t rowsDone = 0;
     int errorCount = 0;
     bool endOfInput = false;
-    bool arenaInUse = false; // rows of the emitted block still live in the arena
     int testIndex = -1;
     OCIError* rowError = nullptr;
     DateFormats formats;

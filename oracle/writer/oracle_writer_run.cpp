@@ -16,6 +16,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // Row errors and truncation warnings reported per run.
@@ -47,9 +49,8 @@ int OracleWriter::init()
     rowsDone = 0;
     errorCount = 0;
     rowsInBlock = 0;
-    nextEmit = 0;
     endOfInput = false;
-    arenaInUse = false;
+    blockRows.clear();
     return connection.prepareRun() ? 0 : 1;
 }
 
@@ -67,10 +68,9 @@ int OracleWriter::close()
     plan = WriterPlan();
     binds.release();
     blockRows.clear();
-    statuses.clear();
+    pendingRows = std::vector<HeldRows::Pending>();
+    heldPool.release();
     rowsInBlock = 0;
-    arenaInUse = false;
-    arena.deepReset(0);
     serializer.close();
     return 0;
 }
@@ -165,8 +165,7 @@ char OracleWriter::firstCall()
         return 1;
 
     blockRowsMax = connection.rowBuffer > 0 ? uint32_t(connection.rowBuffer) : 1u;
-    blockRows.assign(blockRowsMax, nullptr);
-    statuses.assign(blockRowsMax, RowOk);
+    blockRows.clear();
     rowsInBlock = 0;
     serializer.init(in);
     computeFunction = static_cast<ComputeFunction>(&OracleWriter::nextRows);
@@ -255,11 +254,9 @@ char OracleWriter::bindColumns()
 
 char OracleWriter::nextRows()
 {
-    if (arenaInUse) {
-        // The rows of the last block were read by the host by now.
-        arena.reset();
-        arenaInUse = false;
-    }
+    // The rows of the last block were read by the host by now.
+    if (blockRows.spent)
+        blockRows.clear();
     OneRow* in = getNextRowFromInPin(0);
     switch (writerinput::next(*this, in)) {
     case writerinput::Step::Abandoned:
@@ -292,14 +289,10 @@ char OracleWriter::fillBlock(OneRow* in)
             emitRow(cellArray, in->sz(), RowSkipped);
             return 0;
         }
-        const size_t bytes = serializer.memRowSize(cellArray);
-        char* node = arena.alloc(bytes ? bytes : 1);
-        if (!node) {
+        if (!blockRows.add(serializer, cellArray)) {
             close();
             return failRun(this, QStringLiteral("Cannot keep input row %1: out of memory").arg(rowsDone + rowsInBlock));
         }
-        serializer.writeInBufferDefault(node, cellArray);
-        blockRows[rowsInBlock] = node;
 
         uint8_t status = RowOk;
         for (int i = n - 1; i >= 0; --i) {
@@ -315,7 +308,9 @@ char OracleWriter::fillBlock(OneRow* in)
                                    .arg(col.slot)
                                    .arg(cells::textCellToString(cellArray[col.input])));
         }
-        statuses[rowsInBlock] = status;
+        // The rows left without a status of their own are the OK ones.
+        if (status != RowOk)
+            blockRows.setLastStatus(status);
         if (status == RowTooLong && errorMode == AlwaysAbort) {
             const int64_t row = rowsDone + rowsInBlock;
             close();
@@ -372,9 +367,7 @@ char OracleWriter::executeBlock()
             return 1;
         }
         hasWarning = true;
-        for (uint32_t i = 0; i < m; ++i)
-            if (statuses[i] == RowOk)
-                statuses[i] = RowError;
+        blockRows.blockStatus = RowError;
     } else {
         if (rejected > 0 && errorMode == AlwaysAbort) {
             const int64_t first = rowsDone;
@@ -388,6 +381,8 @@ char OracleWriter::executeBlock()
                 rowError = nullptr;
                 return c.reportError(QStringLiteral("Could not allocate the row error handle"));
             }
+            // The OK rows, numbered by their place in the block.
+            blockRows.pending(serializer, &pendingRows);
             for (oci::ub4 i = 0; i < rejected; ++i) {
                 void* handle = rowError;
                 AttrValue offset;
@@ -397,8 +392,11 @@ char OracleWriter::executeBlock()
                                                       oci::ATTR_DML_ROW_OFFSET, c.error)))
                     continue;
                 const uint32_t row = offset.u4;
-                if (row < m && statuses[row] == RowOk)
-                    statuses[row] = RowError;
+                const auto ok = std::lower_bound(
+                    pendingRows.begin(), pendingRows.end(), qint64(row),
+                    [](const HeldRows::Pending& p, qint64 number) { return p.number < number; });
+                if (row < m && ok != pendingRows.end() && ok->number == qint64(row))
+                    HeldRows::setStatus(ok->row, RowError);
                 reportRowError(QStringLiteral("OCI FAILED on row %1:").arg(rowsDone + row)
                                + OciConnection::errorText(rowError, oci::HTYPE_ERROR));
             }
@@ -406,17 +404,19 @@ char OracleWriter::executeBlock()
         if (batch) {
             if (!oci::succeeded(ociApi.TransCommit(c.serviceContext, c.error, oci::DEFAULT)))
                 return c.reportError(QStringLiteral("commit"));
-        } else if (statuses[0] == RowOk) {
+        } else {
+            blockRows.pending(serializer, &pendingRows);
             AttrValue count;
-            if (oci::succeeded(
+            if (!pendingRows.empty()
+                && oci::succeeded(
                     ociApi.AttrGet(c.statement, oci::HTYPE_STMT, count.bytes, nullptr, oci::ATTR_ROW_COUNT, c.error))
                 && count.u4 == 0)
-                statuses[0] = RowNoChange;
+                blockRows.blockStatus = RowNoChange;
         }
     }
 
     rowsDone += m;
-    nextEmit = 0;
+    blockRows.rewind();
     computeFunction = static_cast<ComputeFunction>(&OracleWriter::emitRows);
     return emitRows();
 }
@@ -425,15 +425,14 @@ char OracleWriter::emitRows()
 {
     OneRow* out = getOutputRowForOutputPin(0);
     char** outs = out->getAllColForWrite();
-    serializer.readFromBuffer(blockRows[nextEmit], outs);
-    outs[out->sz() - 1] = cells::oracleStatus().cell(statuses[nextEmit]);
-    statuses[nextEmit] = RowOk;
+    int status = RowOk;
+    blockRows.next(serializer, outs, &status);
+    outs[out->sz() - 1] = cells::oracleStatus().cell(uint8_t(status));
     setRowReadyForOutput(0);
-    ++nextEmit;
-    if (nextEmit < rowsInBlock)
+    if (!blockRows.atEnd())
         return 0;
     rowsInBlock = 0;
-    arenaInUse = true;
+    blockRows.spent = true;
     // At the end the host closes the action after it took the last row:
     // closing here would free the cells it is about to read.
     if (endOfInput)

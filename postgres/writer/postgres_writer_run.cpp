@@ -119,7 +119,7 @@ bool emitNext(PostgresWriter& w, PostgresWriterRun& run)
 
 char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run)
 {
-    RowArena& arena = run.arenas[run.emitting];
+    HeldRows& arena = run.arenas[run.emitting];
     emitNext(w, run);
     if (!arena.atEnd()) {
         run.routine = emitBlockRows;
@@ -170,7 +170,7 @@ void reportRefused(PostgresWriter& w, PostgresWriterRun& run, qint64 first, qint
 
 Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first, AddRow add, int endedFlag)
 {
-    RowArena& arena = run.arenas[run.filling];
+    HeldRows& arena = run.arenas[run.filling];
     if (arena.spent)
         arena.clear();
     // A block also ends when its text is large enough (text batches): the

@@ -94,7 +94,7 @@ int copyStatus(const PgResult& result)
 }
 
 // Runs rows of a refused block again in a COPY of their own.
-PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows, int count)
+PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::Pending* rows, int count)
 {
     PartOutcome outcome;
     outcome.kind = PartOutcome::Critical;
@@ -116,7 +116,7 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
         if (result.status() == libpq::PGRES_COMMAND_OK) {
             const int status = copyStatus(result);
             for (int i = 0; i < count; ++i)
-                RowArena::setStatus(rows[i].node, status);
+                HeldRows::setStatus(rows[i].row, status);
             outcome.kind = PartOutcome::Written;
         } else if (connectionLost(run)) {
             writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
@@ -132,7 +132,7 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
 
 // Ends the open COPY; its status goes to the block of arena. final: nothing
 // is sent after it. False on failure (run marked failed).
-[[nodiscard]] bool endCopy(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, bool final)
+[[nodiscard]] bool endCopy(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena, bool final)
 {
     run.copyOpen = false;
     if (pq.PQputCopyEnd(run.conn, nullptr) != 1) {
@@ -171,7 +171,7 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
 // the block before. False on failure.
 [[nodiscard]] bool sendBlock(PostgresWriter& w, PostgresWriterRun& run)
 {
-    RowArena& block = run.arenas[run.filling];
+    HeldRows& block = run.arenas[run.filling];
     if (run.copyOpen && !endCopy(w, run, run.arenas[1 - run.filling], run.ended && block.count() == 0))
         return false;
     if (block.count() == 0)
@@ -205,7 +205,7 @@ char closeLastCopy(PostgresWriter& w, PostgresWriterRun& run)
 
 char emitCopyRows(PostgresWriter& w, PostgresWriterRun& run)
 {
-    RowArena& arena = run.arenas[run.emitting];
+    HeldRows& arena = run.arenas[run.emitting];
     emitNext(w, run);
     if (!arena.atEnd()) {
         run.routine = emitCopyRows;

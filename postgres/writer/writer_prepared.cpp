@@ -109,14 +109,14 @@ char nextSingleRow(PostgresWriter& w, PostgresWriterRun& run)
 }
 
 // Runs rows of a refused block again in a statement prepared for them.
-PartOutcome preparedPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows, int count)
+PartOutcome preparedPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::Pending* rows, int count)
 {
     PartOutcome outcome;
     outcome.kind = PartOutcome::Critical;
     run.parameterIndex = 0;
     run.parameterArena.reset();
     for (int i = 0; i < count; ++i) {
-        RowArena::cellsOf(run.rowWriter, rows[i].node, run.retryCells.data());
+        HeldRows::cellsOf(run.rowWriter, rows[i].row, run.retryCells.data());
         int nulColumn = -1;
         if (addParameters(w, run, run.retryCells.data(), &nulColumn) != Written::Done) {
             writerFailed(w, QStringLiteral("Error: out of memory while converting parameters."));
@@ -129,7 +129,7 @@ PartOutcome preparedPart(PostgresWriter& w, PostgresWriterRun& run, const RowAre
     const PgResult result = execute(run);
     if (result.status() == libpq::PGRES_COMMAND_OK) {
         for (int i = 0; i < count; ++i)
-            RowArena::setStatus(rows[i].node, cells::StatusOk);
+            HeldRows::setStatus(rows[i].row, cells::StatusOk);
         outcome.kind = PartOutcome::Written;
     } else if (connectionLost(run)) {
         writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
@@ -152,7 +152,7 @@ char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     case Collected::Block:
         break;
     }
-    RowArena& arena = run.arenas[run.filling];
+    HeldRows& arena = run.arenas[run.filling];
     if (arena.count() == 0) {
         // A failed commit marks the run failed; the run ends either way.
         static_cast<void>(commitWhenDue(w, run, 0, true));

@@ -29,14 +29,14 @@ const char kSavepointStatement[] = "dravik_savepoint";
     return ran;
 }
 
-void refuse(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending& row, const QString& reason)
+void refuse(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::Pending& row, const QString& reason)
 {
-    RowArena::setStatus(row.node, cells::StatusError);
+    HeldRows::setStatus(row.row, cells::StatusError);
     reportRefused(w, run, row.number, row.number, reason);
 }
 
 // Runs one part, guarded by a savepoint inside transactions.
-PartOutcome attempt(PostgresWriter& w, PostgresWriterRun& run, RunPart part, const RowArena::Pending* rows, int count)
+PartOutcome attempt(PostgresWriter& w, PostgresWriterRun& run, RunPart part, const HeldRows::Pending* rows, int count)
 {
     PartOutcome critical;
     critical.kind = PartOutcome::Critical;
@@ -51,7 +51,7 @@ PartOutcome attempt(PostgresWriter& w, PostgresWriterRun& run, RunPart part, con
 }
 
 // rows failed together: run each half again, split what fails.
-[[nodiscard]] bool rerunSplit(PostgresWriter& w, PostgresWriterRun& run, RunPart part, const RowArena::Pending* rows,
+[[nodiscard]] bool rerunSplit(PostgresWriter& w, PostgresWriterRun& run, RunPart part, const HeldRows::Pending* rows,
                               int count, const QString& reason)
 {
     if (count == 1) {
@@ -60,7 +60,7 @@ PartOutcome attempt(PostgresWriter& w, PostgresWriterRun& run, RunPart part, con
     }
     const int half = count / 2;
     const int sizes[2] = {half, count - half};
-    const RowArena::Pending* start = rows;
+    const HeldRows::Pending* start = rows;
     for (int size : sizes) {
         PartOutcome outcome = attempt(w, run, part, start, size);
         if (outcome.kind == PartOutcome::Critical)
@@ -74,7 +74,7 @@ PartOutcome attempt(PostgresWriter& w, PostgresWriterRun& run, RunPart part, con
 
 } // namespace
 
-bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows, int count,
+bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::Pending* rows, int count,
                      RenderRow render)
 {
     TextBuffer& text = run.retryText;
@@ -84,7 +84,7 @@ bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
     }
     text.clear();
     for (int i = 0; i < count; ++i) {
-        RowArena::cellsOf(run.rowWriter, rows[i].node, run.retryCells.data());
+        HeldRows::cellsOf(run.rowWriter, rows[i].row, run.retryCells.data());
         int nulColumn = -1;
         if (render(text, run, run.retryCells.data(), i, &nulColumn) != Written::Done) {
             writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
@@ -118,19 +118,19 @@ bool returnToSavepoint(PostgresWriter& w, PostgresWriterRun& run)
     return runSimple(w, run, "ROLLBACK TO SAVEPOINT dravik_block;", "Error: cannot roll back the failed block: %1");
 }
 
-bool rerunInHalves(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, RunPart part)
+bool rerunInHalves(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena, RunPart part)
 {
-    arena.pending(&run.retryRows);
+    arena.pending(run.rowWriter, &run.retryRows);
     if (run.retryRows.empty())
         return true;
     return rerunSplit(w, run, part, run.retryRows.data(), int(run.retryRows.size()), run.retryReason);
 }
 
-bool rerunInBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, int refusedAt, const QString& reason,
+bool rerunInBatches(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena, int refusedAt, const QString& reason,
                     RunPart part, bool checkNamedRow)
 {
-    arena.pending(&run.retryRows);
-    const RowArena::Pending* rows = run.retryRows.data();
+    arena.pending(run.rowWriter, &run.retryRows);
+    const HeldRows::Pending* rows = run.retryRows.data();
     const int n = int(run.retryRows.size());
     if (n == 0)
         return true;

@@ -5,8 +5,9 @@
 // Functions returning bool return true when they worked.
 #pragma once
 
-#include "writer_row_arena.h"
 #include "writer_values.h"
+
+#include "common/held_rows.h"
 
 #include <QString>
 
@@ -26,7 +27,7 @@ struct PartOutcome {
 
 // Runs count pending rows again as one statement (or batch). On Written it
 // has given each of them its status; on Critical the run was marked failed.
-using RunPart = PartOutcome (*)(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows,
+using RunPart = PartOutcome (*)(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::Pending* rows,
                                 int count);
 
 // Writes one row's cells into out: a COPY line, a statement. rows: the rows
@@ -36,7 +37,7 @@ using RenderRow = Written (*)(TextBuffer& out, PostgresWriterRun& run, const cha
 
 // Renders count pending rows again into the run's retry text. False, with the
 // run marked failed, when memory runs out.
-bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows, int count,
+bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::Pending* rows, int count,
                      RenderRow render);
 
 // Inside transactions with errorMode 1: the savepoint statement is prepared
@@ -50,7 +51,7 @@ bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
 // The pending rows of arena failed as one statement (COPY, prepared block):
 // runs halves of them again, and halves of failed halves. False when the run
 // ends.
-[[nodiscard]] bool rerunInHalves(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, RunPart part);
+[[nodiscard]] bool rerunInHalves(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena, RunPart part);
 
 // The pending rows of arena failed as one batch at row refusedAt for reason:
 // the rows before it are good, that row is bad, and the rest is tried in
@@ -59,7 +60,7 @@ bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
 // checkNamedRow: a row named by its place behind other rows is run alone
 // before it counts as bad (the server's count of COPY lines is trusted only
 // that far).
-[[nodiscard]] bool rerunInBatches(PostgresWriter& w, PostgresWriterRun& run, RowArena& arena, int refusedAt,
+[[nodiscard]] bool rerunInBatches(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena, int refusedAt,
                                   const QString& reason, RunPart part, bool checkNamedRow);
 
 // The row of a refused COPY the server names ("COPY t, line 5: ..."),

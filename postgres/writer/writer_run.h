@@ -5,11 +5,11 @@
 
 #include "postgres/libpq_api.h"
 #include "writer_retry.h"
-#include "writer_row_arena.h"
 #include "writer_statements.h"
 #include "writer_text_buffer.h"
 #include "writer_values.h"
 
+#include "common/held_rows.h"
 #include "common/row_test.h"
 #include "host/buffer_writer.h"
 #include "host/row_buffer.h"
@@ -55,7 +55,8 @@ struct PostgresWriterRun {
     int parameterIndex = 0;
 
     // Rows of the blocks: A is filled first, the COPY pipeline alternates.
-    pgwriter::RowArena arenas[2]{pgwriter::RowArena(10000), pgwriter::RowArena(0)};
+    HeldRowPool heldPool;
+    HeldRows arenas[2]{HeldRows(heldPool), HeldRows(heldPool)};
     int filling = 0;
     int emitting = 0;
     BufferWriter rowWriter;
@@ -70,7 +71,7 @@ struct PostgresWriterRun {
 
     // errorMode 1: refused blocks are run again in parts (writer_retry.h).
     bool savepoints = false; // inside transactions: a savepoint guards every block
-    std::vector<pgwriter::RowArena::Pending> retryRows;
+    std::vector<HeldRows::Pending> retryRows;
     QString retryReason; // why the whole block was refused
     pgwriter::TextBuffer retryText;
     std::vector<char*> retryCells;

@@ -123,7 +123,7 @@ int readResults(PostgresWriter& w, PostgresWriterRun& run, int* refusedAt)
 }
 
 // Runs rows of a refused batch again as a batch of their own.
-PartOutcome textPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::Pending* rows, int count)
+PartOutcome textPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::Pending* rows, int count)
 {
     PartOutcome outcome;
     outcome.kind = PartOutcome::Critical;
@@ -141,7 +141,7 @@ PartOutcome textPart(PostgresWriter& w, PostgresWriterRun& run, const RowArena::
     const int refused = readStatements(run, count, &outcome.reason, &outcome.refusedAt);
     if (refused < 0) {
         for (int i = 0; i < count; ++i)
-            RowArena::setStatus(rows[i].node, run.batchStatus[i]);
+            HeldRows::setStatus(rows[i].row, run.batchStatus[i]);
         outcome.kind = PartOutcome::Written;
     } else if (connectionLost(run)) {
         writerFailed(w, QStringLiteral("PostGres: Error processing row %1: %2").arg(rows[refused].number).arg(outcome.reason));
@@ -161,7 +161,7 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     case Collected::Block:
         break;
     }
-    RowArena& arena = run.arenas[run.filling];
+    HeldRows& arena = run.arenas[run.filling];
     if (arena.count() == 0) {
         // A failed commit marks the run failed; the run ends either way.
         static_cast<void>(commitWhenDue(w, run, 0, true));
@@ -178,7 +178,7 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         int refusedAt = -1;
         switch (readResults(w, run, &refusedAt)) {
         case 0:
-            arena.assignStatuses(run.batchStatus.constData(), run.sentInBlock);
+            arena.assignStatuses(run.rowWriter, run.batchStatus.constData(), run.sentInBlock);
             break;
         case 1:
             // Find the rows the server refuses; the others are written.

@@ -1,5 +1,6 @@
 // The writers' row selection picks the same rows as comparing each cell's
 // text with the value did.
+#include "cell_bytes.h"
 #include "common/cells.h"
 #include "common/row_test.h"
 #include "host/one_row.h"
@@ -13,27 +14,6 @@
 #include <limits>
 
 namespace {
-
-QByteArray numberCell(double v)
-{
-    QByteArray b(8, '\0');
-    std::memcpy(b.data(), &v, 8);
-    return b;
-}
-
-QByteArray integerCell(uint32_t v)
-{
-    QByteArray b(4, '\0');
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
-
-QByteArray textCell(const QString& s)
-{
-    QByteArray b(cells::headerSize(uint32_t(s.size()) + 1) + s.size() * 2, '\0');
-    cells::writeTextCell(b.data(), s.constData(), uint32_t(s.size()));
-    return b;
-}
 
 // One column of the kind holding each cell in turn; the rows the test
 // selects against the rows the cell's text selects.

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
-
 namespace {
 
 // Room after each chunk's data, so that a test looking at the first bytes of
@@ -30,13 +28,12 @@ HeldRowPool::Chunk* HeldRowPool::take(size_t bytes)
     }
     void* memory = nullptr;
     if (bytes <= kRoom) {
-        // Aligned to its size, the chunk can be one huge page: one page
-        // fault instead of hundreds when it is first filled. Not the first
-        // one: a writer that holds less touches only the pages it fills.
-        if (::posix_memalign(&memory, kChunkBytes, kChunkBytes) != 0)
+        // Plain pages: asking for huge ones makes the kernel compact memory
+        // on the spot where it is set to, which stalls the writer longer
+        // than the page faults it saves.
+        memory = std::malloc(kChunkBytes);
+        if (!memory)
             return nullptr;
-        if (chunks++ > 0)
-            ::madvise(memory, kChunkBytes, MADV_HUGEPAGE);
     } else {
         if (bytes > size_t(-1) - sizeof(Chunk) - kSlack)
             return nullptr;
@@ -73,5 +70,4 @@ void HeldRowPool::release()
         pool = c->next;
         std::free(c);
     }
-    chunks = 0;
 }

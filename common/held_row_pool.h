@@ -26,11 +26,10 @@ public:
     // Frees the chunks in the pool.
     void release();
 
-    // The chunks' size: one huge page where the system has them. A row
-    // larger than that gets a chunk of its own, freed when it is given back.
+    // The chunks' size. A row larger than that gets a chunk of its own,
+    // freed when it is given back.
     static constexpr size_t kChunkBytes = size_t(2) << 20;
 
 private:
     Chunk* pool = nullptr;
-    int chunks = 0; // of the chunk size, taken from the system since release()
 };

@@ -27,7 +27,7 @@ public:
     // spent store is emptied first. False when memory is exhausted. shape, in
     // every call: the writer's BufferWriter, set up with its first input row.
     // No allocation per row: rows go into the pool's chunks.
-    bool add(const BufferWriter& shape, const char* const* cells, int status = kNoStatus);
+    [[nodiscard]] bool add(const BufferWriter& shape, const char* const* cells, int status = kNoStatus);
     // Gives the row added last (there is one) a status of its own.
     void setLastStatus(int status);
     int count() const { return rows; }

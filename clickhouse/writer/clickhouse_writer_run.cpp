@@ -494,8 +494,8 @@ char ClickHouseWriter::endWithHeldRows(OneRow* current)
     if (h.spent)
         h.clear();
     h.setPendingStatus(heldShape, cells::StatusError);
-    if (current)
-        h.add(heldShape, current->getAllColForWrite(), cells::StatusError);
+    if (current && !h.add(heldShape, current->getAllColForWrite(), cells::StatusError))
+        failRun(this, QStringLiteral("ERROR: out of memory while holding input row %1").arg(inputRows));
     queueEmit(fillHeld);
     doneAfterEmit = true;
     return emitHeld();

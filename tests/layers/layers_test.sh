@@ -23,7 +23,8 @@ for case in "$@"; do
   else
     printf '#include <%s>\n' "$header" >"$work/probe.cpp"
   fi
-  out=$("$compiler" -std=c++17 -fPIC -fsyntax-only "${flags[@]}" "$work/probe.cpp" 2>&1)
+  # The compiler's messages in English, whatever the locale: they are read below.
+  out=$(LC_ALL=C "$compiler" -std=c++17 -fPIC -fsyntax-only "${flags[@]}" "$work/probe.cpp" 2>&1)
   status=$?
   if [ "$expect" = ok ]; then
     if [ $status -ne 0 ]; then

@@ -14,6 +14,9 @@ namespace {
 // request: long enough for a server that answers, short for one that never
 // does (the request waits for the server's answer).
 constexpr std::chrono::milliseconds kCancelWait(1000);
+// How long a writer's connection stays open after a stop for the answer to
+// what it sent (a live server answers a cancel at once).
+constexpr std::chrono::milliseconds kAnswerWait(1000);
 }
 
 ConnectionStop::~ConnectionStop()
@@ -27,13 +30,14 @@ void ConnectionStop::reset()
     stopped = false;
 }
 
-bool ConnectionStop::arm(PGconn* conn)
+bool ConnectionStop::arm(PGconn* conn, Cut cutMode)
 {
     QMutexLocker lock(&mutex);
     if (stopped)
         return false;
     if (!conn)
         return true;
+    cut = cutMode;
     cancel = pq.PQgetCancel(conn);
     if (pgextras::Socket s = pgextras::entries().socket)
         socket = s(conn);
@@ -48,6 +52,12 @@ void ConnectionStop::waitForCancels()
 
 void ConnectionStop::disarm()
 {
+    {
+        // A cut still due must not reach the socket once libpq closed it.
+        std::lock_guard<std::mutex> lock(pending->mutex);
+        pending->lateSocket = -1;
+        pending->done.notify_all();
+    }
     waitForCancels();
     QMutexLocker lock(&mutex);
     if (cancel)
@@ -66,8 +76,10 @@ void ConnectionStop::request()
         // when the server never answers. It stays open (libpq closes it when
         // the run finishes the connection), so its number cannot meanwhile
         // name another file.
-        if (socket >= 0)
+        if (socket >= 0 && cut == Cut::AtOnce)
             ::shutdown(socket, SHUT_RDWR);
+        else if (socket >= 0)
+            cutLater(socket);
         socket = -1;
         sent = cancel;
         cancel = nullptr;
@@ -89,5 +101,21 @@ void ConnectionStop::request()
         std::lock_guard<std::mutex> lock(state->mutex);
         --state->count;
         state->done.notify_all();
+    }).detach();
+}
+
+void ConnectionStop::cutLater(int lateSocket)
+{
+    std::shared_ptr<Pending> state = pending;
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->lateSocket = lateSocket;
+    }
+    std::thread([state] {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        state->done.wait_for(lock, kAnswerWait, [&] { return state->lateSocket < 0; });
+        if (state->lateSocket >= 0)
+            ::shutdown(state->lateSocket, SHUT_RDWR);
+        state->lateSocket = -1;
     }).detach();
 }

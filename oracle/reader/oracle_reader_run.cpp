@@ -193,6 +193,10 @@ char OracleReader::nextFetchedRow()
     if (nextIndex == rowsFetched) {
         if (rowsFetched != fetchRows)
             return 1;
+        // A stopped or failed run fetches no more; the rows fetched already
+        // still go out.
+        if (globalParameters && globalParameters->runStatus != GlobalParameters::Running)
+            return 1;
         const oci::sword r = ociApi.StmtFetch2(c.statement, c.error, fetchRows, oci::FETCH_NEXT, 0, oci::DEFAULT);
         // A failed fetch is no end of data: the rows after it were not read.
         if (r != oci::SUCCESS && r != oci::SUCCESS_WITH_INFO && r != oci::NO_DATA)

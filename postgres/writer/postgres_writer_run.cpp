@@ -355,7 +355,7 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
     if (!connectWriter(&w, settings, login, &run.conn))
         return 1;
     // A stop that came while connecting ends the run before anything is sent.
-    if (!w.stop.arm(run.conn) || stopping(w))
+    if (!w.stop.arm(run.conn, ConnectionStop::Cut::AfterAnswerWait) || stopping(w))
         return 1;
 
     for (int index : run.columns)

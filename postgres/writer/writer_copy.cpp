@@ -168,14 +168,26 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
 }
 
 // Sends the collected block in a COPY of its own, after closing the one of
-// the block before. False on failure.
-[[nodiscard]] bool sendBlock(PostgresWriter& w, PostgresWriterRun& run)
+// the block before. False on failure or a stop; *previousEnded then says
+// whether the block before was ended well, so that its rows, which are in
+// the table, are still passed on.
+[[nodiscard]] bool sendBlock(PostgresWriter& w, PostgresWriterRun& run, bool* previousEnded)
 {
     HeldRows& block = run.arenas[run.filling];
-    if (run.copyOpen && !endCopy(w, run, run.arenas[1 - run.filling], run.ended && block.count() == 0))
-        return false;
+    *previousEnded = false;
+    if (run.copyOpen) {
+        // A stop drops the block before too: its COPY is never ended.
+        if (stopping(w))
+            return false;
+        if (!endCopy(w, run, run.arenas[1 - run.filling], run.ended && block.count() == 0))
+            return false;
+        *previousEnded = true;
+    }
     if (block.count() == 0)
         return true;
+    // A stop leaves the block just collected unsent.
+    if (stopping(w))
+        return false;
     if (run.savepoints && !markSavepoint(w, run))
         return false;
     if (!openCopy(w, run))
@@ -238,8 +250,16 @@ char copyBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     case Collected::Block:
         break;
     }
-    if (!sendBlock(w, run))
-        return 1;
+    bool previousEnded = false;
+    if (!sendBlock(w, run, &previousEnded)) {
+        if (!previousEnded)
+            return 1;
+        // The run ends after the rows of the block before.
+        run.ended = 1;
+        run.emitting = 1 - run.filling;
+        run.arenas[run.emitting].rewind();
+        return emitCopyRows(w, run);
+    }
     if (run.copyPhase == 0) {
         run.copyPhase = 1;
         if (!run.ended) {

@@ -493,6 +493,10 @@ bool CsvReader::buildCells()
 
 OneRow* CsvReader::nextRow()
 {
+    // Like every action's routine, the input ends with a stopped or failed run.
+    if (parameters
+        && (parameters->runStatus == GlobalParameters::Stopped || parameters->runStatus == GlobalParameters::Failed))
+        stopped = true;
     if (hasFailed || stopped)
         return nullptr;
     if (!headerDone && !takeHeader())

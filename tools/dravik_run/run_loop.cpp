@@ -46,9 +46,11 @@ bool runActions(const RunSetup& setup)
     CsvWriter* output = setup.output;
     long long rows = 0;
     // Memory that cannot be had anywhere in the row path fails the run.
+    // A stop or a failure does not end this loop: the routines end the run,
+    // and what they still pass on (a writer's rows that reached the table
+    // before the stop) comes out with its status.
     if (!failed && source) try {
-        while (!setup.stop->load(std::memory_order_relaxed)
-               && parameters->runStatus.load(std::memory_order_relaxed) == GlobalParameters::Running) {
+        for (;;) {
             OneRow* row = source->nextRow();
             if (!row)
                 break;

@@ -129,7 +129,12 @@ TEST(DravikRunEditPostgres, StopALongWriteAndTheStatusesMatchTheTable)
     const QStringList stored = s.psqlAs(s.user(), s.password(), s.db(),
                                         QStringLiteral("SELECT n FROM %1 ORDER BY n").arg(table))
                                    .split('\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(QSet<QString>(stored.begin(), stored.end()), written);
+    const QSet<QString> storedSet(stored.begin(), stored.end());
+    EXPECT_TRUE(storedSet == written) << "stored, not shown as written: "
+                                      << QStringList((storedSet - written).values()).join(' ').toStdString()
+                                      << "; shown as written, not stored: "
+                                      << QStringList((written - storedSet).values()).join(' ').toStdString() << "\n"
+                                      << logText(window.get()).toStdString();
     EXPECT_LT(stored.size(), 1000000);
     s.psqlAs(s.user(), s.password(), s.db(), QStringLiteral("DROP TABLE %1").arg(table));
 }

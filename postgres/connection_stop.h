@@ -24,8 +24,8 @@ public:
     ConnectionStop& operator=(const ConnectionStop&) = delete;
 
     enum class Cut {
-        AtOnce,         // nothing is lost when the answer is
-        AfterAnswerWait, // the answer tells which rows are in the table
+        AtOnce,          // nothing is lost with the answer (readers)
+        AfterAnswerWait, // the answer tells which rows are in the table (writers)
     };
 
     // A new run: forgets an earlier stop.

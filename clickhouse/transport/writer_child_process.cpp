@@ -323,7 +323,9 @@ ChildResult runChild(ChildGuard& guard, const QList<QByteArray>& argv, const Chi
         result.end = cancelled ? ChildEnd::Cancelled : ChildEnd::TimedOut;
         return result;
     }
-    result.end = ChildEnd::Exited;
+    // A cancel kills the child: when its end by a signal is seen before the
+    // cancel itself, the end is still the cancel's.
+    result.end = !WIFEXITED(status) && guard.cancelled() ? ChildEnd::Cancelled : ChildEnd::Exited;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

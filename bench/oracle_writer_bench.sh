@@ -7,6 +7,7 @@
 # BUILD_DIR (default build) holds bin/dravik-run and oracle/libclntsh.so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/mixed_rows.sh
 rows=${1:-1000000}
 runs=${2:-3}
 build=${BUILD_DIR:-build}
@@ -18,15 +19,8 @@ work=$(mktemp -d /tmp/dravik-ociw-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 db=$work/bench.db
 
-# Mixed rows: integers, numbers, plain and quoted texts, commas, quotes, empty.
 csv="$work/rows.csv"
-awk -v n="$rows" 'BEGIN {
-  print "id:integer,name,amount:number,note,qty:integer"
-  for (i = 1; i <= n; i++) {
-    note = (i % 7 == 0) ? "\"with, comma and \"\"quote\"\"\"" : (i % 5 == 0 ? "" : "note " i)
-    printf "%d,customer %d,%.4f,%s,%d\n", i, i % 9973, (i * 37 % 100000) / 7.0, note, i % 1000
-  }
-}' > "$csv"
+mixed_rows "$rows" "$csv"
 
 fresh() {
   rm -f "$db"

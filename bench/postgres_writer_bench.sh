@@ -18,6 +18,7 @@
 # (defaults: build, 1000000,4000000, 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/mixed_rows.sh
 build=$(cd "${1:-build}" && pwd)
 row_counts=${2:-1000000,4000000}
 runs=${3:-5}
@@ -83,15 +84,8 @@ loads=("0 10000 COPY (operation 0, block 10000)" "0 100000 COPY (operation 0, bl
        "3 1000 text (operation 3, block 1000)")
 
 for rows in ${row_counts//,/ }; do
-  # Mixed rows: integers, numbers, plain and quoted texts, commas, quotes, empty.
   csv="$work/rows.csv"
-  awk -v n="$rows" 'BEGIN {
-    print "id:integer,name,amount:number,note,qty:integer"
-    for (i = 1; i <= n; i++) {
-      note = (i % 7 == 0) ? "\"with, comma and \"\"quote\"\"\"" : (i % 5 == 0 ? "" : "note " i)
-      printf "%d,customer %d,%.4f,%s,%d\n", i, i % 9973, (i * 37 % 100000) / 7.0, note, i % 1000
-    }
-  }' > "$csv"
+  mixed_rows "$rows" "$csv"
   # The same rows with every 10,000th row named BAD.
   bad_csv="$work/bad-rows.csv"
   awk -F, -v OFS=, 'NR > 1 && (NR - 1) % 10000 == 5000 { sub(/^[0-9]+,customer [0-9]+/, $1 ",BAD") } { print }' "$csv" > "$bad_csv"

@@ -89,7 +89,7 @@ for rows in ${row_counts//,/ }; do
   # The same rows with every 10,000th row named BAD.
   bad_csv="$work/bad-rows.csv"
   awk -F, -v OFS=, 'NR > 1 && (NR - 1) % 10000 == 5000 { sub(/^[0-9]+,customer [0-9]+/, $1 ",BAD") } { print }' "$csv" > "$bad_csv"
-  bad_rows=$(grep -c ',BAD,' "$bad_csv")
+  bad_rows=$(grep -c ',BAD,' "$bad_csv" || true) # none below 5,000 rows
   # psql's script of one \copy per 10,000 rows.
   mkdir -p "$work/parts"
   tail -n +2 "$csv" | split -l 10000 -a 4 - "$work/parts/part."

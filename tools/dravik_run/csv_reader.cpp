@@ -494,8 +494,8 @@ bool CsvReader::buildCells()
 OneRow* CsvReader::nextRow()
 {
     // Like every action's routine, the input ends with a stopped or failed run.
-    if (parameters
-        && (parameters->runStatus == GlobalParameters::Stopped || parameters->runStatus == GlobalParameters::Failed))
+    const int status = parameters ? parameters->runStatus.load(std::memory_order_relaxed) : GlobalParameters::Idle;
+    if (status == GlobalParameters::Stopped || status == GlobalParameters::Failed)
         stopped = true;
     if (hasFailed || stopped)
         return nullptr;

@@ -37,3 +37,8 @@ void requestOciUnstableMessage()
                      Qt::QueuedConnection);
     emit sender.displaySignal();
 }
+
+// The meta-object code is compiled here rather than in the object library's
+// own moc collection, which the Makefile generator leaves out of the
+// archives made from the object library.
+#include "moc_oci_message.cpp"

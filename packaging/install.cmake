@@ -4,7 +4,8 @@
 #   <prefix>/lib/dravik/cobol/   the COBOL data-access component
 #   <prefix>/lib/dravik/curl/    a link to the system's curl program
 #   <prefix>/lib/dravik/oracle/  the OCI stand-in (component ocistandin)
-# with <prefix>/bin/dravik-run a link into it, the man page and the examples.
+# with <prefix>/bin/dravik-run a link into it, the man page, the examples and
+# the user guide (docs/). Every file and link is in install_manifest.txt.
 # Components: "dravik" (everything but the stand-in) and "ocistandin".
 include(GNUInstallDirs)
 
@@ -38,6 +39,7 @@ function(dravik_install_link link target kind)
     ${resolve}
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${dir}\")
     file(CREATE_LINK \"\${to}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${link}\" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${link}\")
     message(STATUS \"Link: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${link} -> \${to}\")
   " COMPONENT dravik)
 endfunction()
@@ -53,6 +55,7 @@ dravik_install_link(${CMAKE_INSTALL_BINDIR}/dravik-run ${DRAVIK_INSTALL_BIN}/dra
 
 install(FILES ${DRAVIK_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT dravik)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${DRAVIK_INSTALL_DOC}/examples COMPONENT dravik)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${DRAVIK_INSTALL_DOC}/docs COMPONENT dravik)
 
 # Each package's copyright and changelog, where Debian wants them.
 foreach(component dravik ocistandin)

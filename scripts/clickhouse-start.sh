@@ -94,6 +94,7 @@ CH_URL=$url
 CH_HTTP_PORT=$http_port
 CH_PID=$pid
 CH_USER=default
+CH_PASSWORD=
 CH_USER2=tester
 CH_PASSWORD2=$password
 ENV

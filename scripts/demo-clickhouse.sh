@@ -29,24 +29,9 @@ bash scripts/clickhouse-start.sh "$work/server"
 source "$work/server/server.env"
 export CH_USER=$CH_USER2 CH_PASSWORD=$CH_PASSWORD2
 
-curl -sS --fail-with-body --data-binary @- "$CH_URL/" <<'SQL'
-CREATE TABLE demo_items (
-  id Int32,
-  name Nullable(String),
-  price Nullable(Float64),
-  amount Nullable(Float64),
-  born Nullable(Date),
-  updated Nullable(DateTime),
-  active Nullable(String)
-) ENGINE = MergeTree ORDER BY id
-SQL
-
-# The documents name the default address; point them at this server.
-for doc in clickhouse_copy clickhouse_read; do
-  sed "s|url='http://localhost:8123'|url='$CH_URL'|" "$examples/$doc.xml" > "$work/$doc.xml"
-done
+bash scripts/clickhouse-sql.sh "$examples/clickhouse_tables.sql" "$CH_URL"
 
 echo "Copying demo_items from PostgreSQL into ClickHouse (rows with their status):"
-"$run" --log-level 2 "$work/clickhouse_copy.xml"
+"$run" --log-level 2 "$examples/clickhouse_copy.xml"
 echo "Rows of demo_items read back by the ClickHouse reader:"
-"$run" --log-level 2 "$work/clickhouse_read.xml"
+"$run" --log-level 2 "$examples/clickhouse_read.xml"

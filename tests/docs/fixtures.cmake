@@ -25,3 +25,8 @@ add_test(NAME docs_images
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/docs_images_test.py
           ${CMAKE_BINARY_DIR}/screenshots ${CMAKE_SOURCE_DIR}/docs/images)
 set_tests_properties(docs_images PROPERTIES FIXTURES_REQUIRED editor_screenshots)
+
+# The README's examples, as a user types them: they start servers of their own.
+add_test(NAME docs_readme_examples
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/readme_examples_test.sh ${CMAKE_SOURCE_DIR} ${DRAVIK_APP_DIR})
+set_tests_properties(docs_readme_examples PROPERTIES TIMEOUT 300)

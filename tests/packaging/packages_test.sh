@@ -22,6 +22,17 @@ command -v lintian >/dev/null || fail "lintian not found (package lintian)"
 lintian --fail-on error "${debs[@]}" >"$work/lintian.log" 2>&1 \
   || { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
 
+# Debian's usual hardening in every binary (a sanitizer or Debug build goes
+# without it on purpose).
+if grep -qE '^(DRAVIK_SANITIZE:BOOL=ON|CMAKE_BUILD_TYPE:STRING=Debug)$' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "a sanitizer or Debug build: hardening is not checked"
+else
+  lintian --display-info --pedantic "${debs[@]}" >"$work/lintian-pedantic.log" 2>&1 || true
+  if grep -E 'hardening-no-(bindnow|fortify-functions|relro|pie)' "$work/lintian-pedantic.log" >&2; then
+    fail "lintian reports binaries without Debian's hardening"
+  fi
+fi
+
 root=$work/root
 for deb in "${debs[@]}"; do
   dpkg-deb -x "$deb" "$root"
@@ -48,6 +59,12 @@ if dpkg-deb -f "$main" Depends | grep -qw 'dravik-oci-standin'; then
 fi
 zcat "$root/usr/share/man/man1/dravik-run.1.gz" >"$work/man.1"
 grep -q '^\.SH OPTIONS' "$work/man.1" || fail "no man page dravik-run(1)"
+grep -q '^\.SH SEE ALSO' "$work/man.1" || fail "the man page does not point to the user guide"
+grep -qF '/usr/share/doc/dravik/docs/index.md' "$work/man.1" || fail "the man page names no guide"
+for page in index.md dravik-run.md installing.md; do
+  [ -f "$root/usr/share/doc/dravik/docs/$page" ] || fail "the package lacks the guide's $page"
+done
+ls "$root"/usr/share/doc/dravik/docs/images/*.png >/dev/null 2>&1 || fail "the package lacks the guide's pictures"
 
 # Nothing in the tree names the build or the source folder (a run path, a
 # plug-in path, a data file). A sanitizer build keeps the source file names

@@ -57,6 +57,9 @@ install(FILES ${DRAVIK_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COM
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${DRAVIK_INSTALL_DOC}/examples COMPONENT dravik)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${DRAVIK_INSTALL_DOC}/docs COMPONENT dravik)
 
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/dravik.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME dravik COMPONENT dravik)
+
 # Each package's copyright and changelog, where Debian wants them.
 foreach(component dravik ocistandin)
   set(package dravik)

@@ -51,10 +51,12 @@ const char* standardText(int code)
     case 1852: return "seconds must be between 0 and 59";
     case 1858: return "a non-numeric character was found where a numeric was expected";
     case 1861: return "literal does not match format string";
+    case 2019: return "connection description for remote database not found";
     case 2290: return "check constraint (%s) violated";
     case 2291: return "integrity constraint (%s) violated - parent key not found";
     case 3114: return "not connected to ORACLE";
     case 12154: return "TNS:could not resolve the connect identifier specified";
+    case 14501: return "object is not partitioned";
     case 1438: return "value larger than specified precision allowed for this column";
     case 12899: return "value too large for column %s";
     case 24309: return "already connected to a server";

@@ -7,6 +7,7 @@
 #include "bind_targets.h"
 #include "column_limit.h"
 #include "oracle_names.h"
+#include "table_extensions.h"
 #include "text_codec.h"
 
 #include <sqlite3.h>
@@ -104,6 +105,9 @@ sword compile(Stmt* s, const std::shared_ptr<Database>& d, ErrorHandle* e)
         s->compiled = nullptr;
     }
     s->database = d;
+    // SQLite would read these as a syntax error (or t@link as a parameter).
+    if (const int code = tableExtensionError(d->db, s->sql))
+        return fail(e, code);
     std::string text = sqliteText(s->sql);
     const char* tail = nullptr;
     int rc;

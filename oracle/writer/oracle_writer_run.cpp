@@ -306,10 +306,14 @@ char OracleWriter::fillBlock(OneRow* in)
             const BoundColumn& col = plan.columns[size_t(i)];
             BindArea::Truncation cut;
             const uint8_t s = binds.convert(i, col.kind, i >= plan.nonKeyCount, cellArray[col.input], rowsInBlock, &cut);
-            if (s != RowOk)
+            // A row that is not written stays ERROR whatever else it has.
+            if (s != RowOk && status != RowError)
                 status = s;
             if (cut.happened)
-                reportRowError(QStringLiteral("Parameter :%1 is Truncated (size: %2>%3 ; value='%4')")
+                reportRowError(QString::fromLatin1(col.kind == BindKind::TextForNumber
+                                                       ? "Parameter :%1 is too long for a number (size: %2>%3 ; "
+                                                         "value='%4'): the row is not written"
+                                                       : "Parameter :%1 is Truncated (size: %2>%3 ; value='%4')")
                                    .arg(i + 1)
                                    .arg(cut.bytes)
                                    .arg(col.slot)
@@ -318,7 +322,7 @@ char OracleWriter::fillBlock(OneRow* in)
         // The rows left without a status of their own are the OK ones.
         if (status != RowOk)
             blockRows.setLastStatus(status);
-        if (status == RowTooLong && errorMode == AlwaysAbort) {
+        if ((status == RowTooLong || status == RowError) && errorMode == AlwaysAbort) {
             const int64_t row = rowsDone + rowsInBlock;
             close();
             return failRun(this, QStringLiteral("Error: truncation on row %1").arg(row));

@@ -52,6 +52,26 @@ std::string upper(const std::string& s)
 const char* const monthNames[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
                                     "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 
+// Whether the mask's tokens from `at` on are time fields and punctuation.
+bool onlyTimeFieldsFrom(const DateMask& mask, size_t at)
+{
+    for (; at < mask.tokens.size(); ++at) {
+        switch (mask.tokens[at].kind) {
+        case DateMask::Hour24:
+        case DateMask::Hour12:
+        case DateMask::Minute:
+        case DateMask::Second:
+        case DateMask::Fraction:
+        case DateMask::Meridian:
+        case DateMask::Punctuation:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool validDate(const DateTime& d)
@@ -244,7 +264,15 @@ int parseWithMask(const char* text, size_t tn, const DateMask& mask, DateTime& o
         }
         return local;
     };
-    for (const DateMask::Token& token : mask.tokens) {
+    for (size_t at = 0; at < mask.tokens.size(); ++at) {
+        const DateMask::Token& token = mask.tokens[at];
+        // Oracle's rule: time fields at the end of the mask may be left out
+        // of the text (they are 0); a date field or literal may not.
+        if (t == tn && token.kind != DateMask::Punctuation) {
+            if (!onlyTimeFieldsFrom(mask, at))
+                return 1840;
+            break;
+        }
         int value = 0;
         switch (token.kind) {
         case DateMask::Year4:

@@ -1,5 +1,6 @@
 // Database links and partitions named in a statement.
 #include "table_extensions.h"
+#include "ora_errors.h"
 
 #include "sql_tokens.h"
 
@@ -37,7 +38,7 @@ int tableExtensionError(sqlite3* db, const std::string& sql)
     const std::vector<Token> t = tokenize(sql);
     for (size_t i = 1; i < t.size(); ++i) {
         if (isSymbol(t, i, '@') && isName(t, i - 1))
-            return 2019;
+            return ora::UnknownDatabaseLink;
         const bool partition = isWord(t, i, "PARTITION") || isWord(t, i, "SUBPARTITION");
         // PARTITION after a name and before "(" or FOR; a window's
         // "(PARTITION BY" follows no name.
@@ -48,7 +49,7 @@ int tableExtensionError(sqlite3* db, const std::string& sql)
             schema = t[i - 3].kind == Token::Word ? t[i - 3].raw : t[i - 3].text;
         const Token& table = t[i - 1];
         const std::string name = table.kind == Token::Word ? table.raw : table.text;
-        return tableExists(db, schema, name) ? 14501 : 942;
+        return tableExists(db, schema, name) ? ora::NotPartitioned : ora::TableNotFound;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // server answers (here the stand-in, which has no links and no partitioned
 // tables) fails the run naming the table, with nothing written.
 #include "oracle/oci_test_db.h"
+#include "oracle/writer/writer_plan.h"
 
 #include "support/qt_printers.h"
 
@@ -36,5 +37,30 @@ TEST(WriterTableTargets, LinksAndPartitionsReachTheServer)
         EXPECT_EQ(result.logTexts(1), QStringList(QString("OCI FAILED: SQL describe: Cannot describe table '")
                                                   + c.table + "': " + c.error));
         EXPECT_EQ(db.run("SELECT \"id\", \"name\" FROM victim;"), "1|a\n");
+    }
+}
+
+// What Oracle is sent for such a table: the describe and each statement name
+// it as written, which Oracle takes for a link and a partition alike.
+TEST(WriterTableTargets, TheStatementsNameTheTargetAsWritten)
+{
+    WriterPlan plan;
+    plan.columns.resize(2);
+    plan.columns[0].name = "name";
+    plan.columns[0].placeholder = 1;
+    plan.columns[1].name = "id";
+    plan.columns[1].placeholder = 2;
+    plan.nonKeyCount = 1;
+    const DateFormats formats{"YYYYMMDD", "YYYYMMDD HH24:MI:SS", "HH24:MI:SS", 0};
+    for (const QString table : {QString("scott.victim@sales.example.com"), QString("victim PARTITION (P1)")}) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(describeQuery(plan, table), "SELECT \"name\",\"id\" FROM " + table);
+        EXPECT_EQ(generatedStatement(0, plan, table, formats),
+                  "INSERT INTO " + table + " (\"name\",\"id\") VALUES (:1,:2)");
+        EXPECT_EQ(generatedStatement(1, plan, table, formats),
+                  "UPDATE " + table + " SET \"name\"=:1 WHERE ((\"id\"=:2))");
+        // A delete's columns are all keys.
+        EXPECT_EQ(generatedStatement(2, plan, table, formats),
+                  "DELETE FROM " + table + " WHERE ((\"name\"=:1)AND(\"id\"=:2))");
     }
 }

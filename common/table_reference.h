@@ -13,5 +13,15 @@ typedef bool (*ReadName)(const QString& text, int& i);
 // True when text is 1 to mostParts names joined by '.', and nothing else.
 bool isTableReference(const QString& text, int mostParts, ReadName readName);
 
+// Reads 1 to mostParts names joined by '.' at i (blanks before, between and
+// after them skipped) and moves i past them and the blanks after; false when
+// there is no name at i, or a '.' is not followed by one. Stops at the first
+// other character, so that a connector can read what its grammar allows
+// after the names.
+bool readQualifiedName(const QString& text, int& i, int mostParts, ReadName readName);
+
+// Moves i past blanks.
+void skipReferenceBlanks(const QString& text, int& i);
+
 // Blanks allowed around the names of a reference.
 bool isReferenceBlank(QChar c);

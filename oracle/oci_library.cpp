@@ -27,15 +27,34 @@ QString& folderOverride()
 std::atomic<bool> unstable{false};
 
 const char kLibraryName[] = "libclntsh.so";
+const char kClientVariable[] = "DRAVIK_ORACLE_CLIENT";
+// Beside the application folder: where a real client goes (no package has
+// files there), and where the stand-in package puts the stand-in.
+const char kClientFolder[] = "oracle-client";
+const char kStandInFolder[] = "oracle";
 
 } // namespace
 
+QString chooseOciLibrary(const QString& named, const QString& applicationFolder)
+{
+    auto in = [](const QString& folder) {
+        return QFileInfo(folder).absoluteFilePath() + QLatin1Char('/') + QLatin1String(kLibraryName);
+    };
+    // A client named by the user is the only one looked at: falling back to
+    // another would hide a wrong name.
+    if (!named.isEmpty())
+        return QFileInfo(named).isDir() ? in(named) : QFileInfo(named).absoluteFilePath();
+    const QString client = in(applicationFolder + QStringLiteral("/../") + QLatin1String(kClientFolder));
+    if (QFileInfo::exists(client))
+        return client;
+    return in(applicationFolder + QStringLiteral("/../") + QLatin1String(kStandInFolder));
+}
+
 QString ociLibraryPath()
 {
-    const QString folder = folderOverride().isEmpty()
-        ? QCoreApplication::applicationDirPath() + QStringLiteral("/../oracle")
-        : folderOverride();
-    return QFileInfo(folder).absoluteFilePath() + QLatin1Char('/') + QLatin1String(kLibraryName);
+    if (!folderOverride().isEmpty())
+        return QFileInfo(folderOverride()).absoluteFilePath() + QLatin1Char('/') + QLatin1String(kLibraryName);
+    return chooseOciLibrary(qEnvironmentVariable(kClientVariable), QCoreApplication::applicationDirPath());
 }
 
 bool openOciLibrary(QString* problem, QString* reason)

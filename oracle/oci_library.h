@@ -1,8 +1,7 @@
 // The process-wide table of OCI entry points and the unstable state that a
 // failed server attach leaves behind. The client library is loaded on first
-// use from the folder "oracle" beside the application folder and stays loaded
-// for the life of the process. Functions returning bool return true when they
-// worked.
+// use (from where ociLibraryPath says) and stays loaded for the life of the
+// process. Functions returning bool return true when they worked.
 #pragma once
 
 #include "oci_api.h"
@@ -47,8 +46,18 @@ inline bool ociLoaded()
     return ociApi.ServerAttach != nullptr;
 }
 
-// The absolute path the client library is looked for at.
+// The absolute path the client library is looked for at, the first of:
+// - what the environment variable DRAVIK_ORACLE_CLIENT names, when it is set
+//   and not empty: the library file, or a folder holding libclntsh.so (then
+//   only there, whether it exists or not);
+// - <application folder>/../oracle-client/libclntsh.so, when it exists: the
+//   place of a real Oracle client, which no package has files in;
+// - <application folder>/../oracle/libclntsh.so, where the stand-in package
+//   (and a build) puts the OCI stand-in.
 QString ociLibraryPath();
+
+// That choice for a given variable value and application folder.
+QString chooseOciLibrary(const QString& named, const QString& applicationFolder);
 
 // Loads the table unless it is loaded. True when it is loaded (now or
 // earlier). False on failure, with *problem set: empty when the library is

@@ -4,8 +4,10 @@
 #                       from Debian's packages
 #   dravik-oci-standin  the OCI client stand-in over SQLite, a test double: a
 #                       user of a real Oracle client puts that client's
-#                       libclntsh.so into <prefix>/lib/dravik/oracle instead,
-#                       so the main package only suggests this one
+#                       libclntsh.so into <prefix>/lib/dravik/oracle-client,
+#                       which no package has files in and which the actions
+#                       look in first, so the main package only suggests this
+#                       one
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dravik)
 set(CPACK_PACKAGE_VERSION ${DRAVIK_VERSION})
@@ -34,7 +36,8 @@ set(CPACK_DEBIAN_OCISTANDIN_PACKAGE_NAME dravik-oci-standin)
 set(CPACK_COMPONENT_OCISTANDIN_DESCRIPTION "OCI client stand-in over SQLite for dravik
 A client library with the Oracle Call Interface over SQLite databases, for
 trying and testing the Oracle actions of dravik without an Oracle server.
-It is a test double: with a real Oracle client, install that client's
-libclntsh.so into /usr/lib/dravik/oracle instead.")
+It is a test double: a real Oracle client's libclntsh.so goes into
+/usr/lib/dravik/oracle-client (or where DRAVIK_ORACLE_CLIENT names), which
+the actions look in before the stand-in and no package touches.")
 set(CPACK_DEBIAN_OCISTANDIN_PACKAGE_DEPENDS "dravik (= ${DRAVIK_VERSION})")
 include(CPack)

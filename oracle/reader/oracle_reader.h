@@ -44,7 +44,9 @@ private:
     char defineColumns(int n);
     // Fails the run over a value of the current row that cannot be read.
     char failCell(int column, oci::ub2 code);
-    void processSqlRow(OneRow* in, const QString& sql);
+    void processSqlRow(OneRow* in);
+    // One per-row error, at most kReportCap a run.
+    void reportRowError(const QString& text);
     void releaseFetchState();
 
     std::vector<FetchColumn> columns;

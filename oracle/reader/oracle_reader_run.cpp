@@ -8,6 +8,7 @@
 #include "oracle/oci_library.h"
 
 #include "common/cells.h"
+#include "common/row_variables.h"
 #include "common/run_failure.h"
 #include "common/run_settings.h"
 
@@ -288,10 +289,8 @@ char OracleReader::startPerRowSql()
     sqlColIndex = in->getIndexOfColumn(SQLCol);
     if (sqlColIndex < 0)
         return failRun(this, QStringLiteral("Column '%1' with SQL code to execute not found").arg(SQLCol));
-    // The first row's statement is whole before the connection is made.
     RunSettings settings(this);
     const OciLogin login = connection.expandLogin(settings);
-    const QString sql = settings.text(in->col(sqlColIndex, scratch));
     if (settings.refused())
         return 1;
     if (connection.connectAndPrepare(login, QString()) != 0)
@@ -302,7 +301,7 @@ char OracleReader::startPerRowSql()
     out->setNumberOfColumns(statusColumn + 1);
     out->setColName(statusColumn, QStringLiteral("_OracleStatus"));
     out->setMetaType(statusColumn, MetaInfo(cells::kIntegerMeta, -1));
-    processSqlRow(in, sql);
+    processSqlRow(in);
     return 0;
 }
 
@@ -311,16 +310,21 @@ char OracleReader::nextPerRowSql()
     OneRow* in = getNextRowFromInPin(0);
     if (!in)
         return 1;
-    // A row's statement with an unknown variable ends the run unsent.
-    RunSettings settings(this);
-    const QString sql = settings.text(in->col(sqlColIndex, scratch));
-    if (settings.refused())
-        return 1;
-    processSqlRow(in, sql);
+    processSqlRow(in);
     return 0;
 }
 
-void OracleReader::processSqlRow(OneRow* in, const QString& sql)
+void OracleReader::reportRowError(const QString& text)
+{
+    if (errorCount >= kReportCap)
+        return;
+    ++errorCount;
+    MainUI::addLog(1, text);
+    if (errorCount == kReportCap)
+        MainUI::addLog(1, QStringLiteral("Some More errors won't be reported"));
+}
+
+void OracleReader::processSqlRow(OneRow* in)
 {
     OciConnection& c = connection;
     OneRow* out = getOutputRowForOutputPin(0);
@@ -333,6 +337,20 @@ void OracleReader::processSqlRow(OneRow* in, const QString& sql)
     setRowReadyForOutput(0);
     ++rowCounter;
 
+    // The statement is row data: a variable it names that is not defined
+    // fails this row only, and nothing is sent for it.
+    const QString& raw = in->col(sqlColIndex, scratch);
+    const QStringList unknown = unknownVariables(globalParameters, raw);
+    if (!unknown.isEmpty()) {
+        status = 2;
+        reportRowError(QStringLiteral("Unknown variable %1 in the SQL of row %2; write ${$} for a literal '$'.")
+                           .arg(QLatin1Char('\'') + unknown.join(QStringLiteral("', '")) + QLatin1Char('\''))
+                           .arg(rowCounter));
+        return;
+    }
+    RunSettings settings(this);
+    const QString sql = settings.text(raw);
+
     if (sql.isEmpty())
         status = 1;
     else if (!oci::succeeded(
@@ -344,11 +362,7 @@ void OracleReader::processSqlRow(OneRow* in, const QString& sql)
     else
         status = 0;
 
-    if (status == 3 && errorCount < kReportCap) {
-        ++errorCount;
-        MainUI::addLog(1, QStringLiteral("OCI Error on row %1: ").arg(rowCounter)
-                              + OciConnection::errorText(c.error, oci::HTYPE_ERROR));
-        if (errorCount == kReportCap)
-            MainUI::addLog(1, QStringLiteral("Some More errors won't be reported"));
-    }
+    if (status == 3)
+        reportRowError(QStringLiteral("OCI Error on row %1: ").arg(rowCounter)
+                       + OciConnection::errorText(c.error, oci::HTYPE_ERROR));
 }

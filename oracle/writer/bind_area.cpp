@@ -114,7 +114,8 @@ uint8_t BindArea::convert(int column, BindKind kind, bool isKey, const char* cel
         *len = asciiToUnits(dest, text, fit) * 2;
         break;
     }
-    case BindKind::Text: {
+    case BindKind::Text:
+    case BindKind::TextForNumber: {
         const char* units;
         uint32_t count;
         if (!cells::textOf(cell, &units, &count) || count == 0) {
@@ -123,6 +124,13 @@ uint8_t BindArea::convert(int column, BindKind kind, bool isKey, const char* cel
             break;
         }
         uint32_t bytes = count * 2;
+        if (bytes > slotBytes && kind == BindKind::TextForNumber) {
+            cut->happened = true;
+            cut->bytes = bytes;
+            *len = asciiToUnits(dest, "x", 1) * 2;
+            *ind = 0;
+            return RowError;
+        }
         if (bytes > slotBytes) {
             cut->happened = true;
             cut->bytes = bytes;

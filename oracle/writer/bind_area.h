@@ -35,8 +35,10 @@ public:
     };
 
     // Writes the cell into row's slot of column; returns the row status it
-    // causes (RowOk, RowNullKey or RowTooLong; a NULL key wins the report,
-    // the caller keeps the worst).
+    // causes (RowOk, RowNullKey, RowTooLong, or RowError for a text too long
+    // for a numeric column's slot: a cut number would be another number, so
+    // the slot gets a text no server reads as a number, and the row is
+    // refused; a NULL key wins the report, the caller keeps the worst).
     uint8_t convert(int column, BindKind kind, bool isKey, const char* cell, uint32_t row, Truncation* cut);
 
 private:

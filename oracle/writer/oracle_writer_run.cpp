@@ -141,9 +141,10 @@ char OracleWriter::firstCall()
     // statement's columns): only a table reference may.
     if (!isOracleTableReference(tableName))
         return failRun(this, QStringLiteral("An error occurred while initializing the Action upsertOracle:\n"
-                                            "The TableName '%1' is not a table reference: one to three names "
-                                            "joined by '.', each plain (letters, digits, '_', '$', '#') or in "
-                                            "double quotes.")
+                                            "The TableName '%1' is not a table reference: [schema.]table, "
+                                            "optionally followed by @dblink or by PARTITION (name) or "
+                                            "SUBPARTITION (name), each name plain (letters, digits, '_', '$', "
+                                            "'#') or in double quotes.")
                                  .arg(tableName));
     choice.operation = operation;
     choice.writeAllColumns = writeAllColumns;
@@ -178,8 +179,14 @@ char OracleWriter::prepareStatement(const OciLogin& login, const QString& tableN
     if (c.connectAndPrepare(login, describeQuery(plan, tableName)) != 0)
         return 1;
     if (!oci::succeeded(ociApi.StmtExecute(c.serviceContext, c.statement, c.error, 1, 0, nullptr, nullptr,
-                                           oci::DESCRIBE_ONLY)))
-        return c.reportError(QStringLiteral("SQL describe: Column not found"));
+                                           oci::DESCRIBE_ONLY))) {
+        // ORA-00904 is a column the table lacks; anything else (no such
+        // table, link or partition) is about the table.
+        oci::sb4 code = 0;
+        static_cast<void>(OciConnection::errorText(c.error, oci::HTYPE_ERROR, &code));
+        return c.reportError(code == 904 ? QStringLiteral("SQL describe: Column not found in table '%1'").arg(tableName)
+                                         : QStringLiteral("SQL describe: Cannot describe table '%1'").arg(tableName));
+    }
 
     const QSet<QString> timeColumns(timeCols.begin(), timeCols.end());
     for (int p = int(plan.columns.size()); p >= 1; --p) {
@@ -299,10 +306,14 @@ char OracleWriter::fillBlock(OneRow* in)
             const BoundColumn& col = plan.columns[size_t(i)];
             BindArea::Truncation cut;
             const uint8_t s = binds.convert(i, col.kind, i >= plan.nonKeyCount, cellArray[col.input], rowsInBlock, &cut);
-            if (s != RowOk)
+            // A row that is not written stays ERROR whatever else it has.
+            if (s != RowOk && status != RowError)
                 status = s;
             if (cut.happened)
-                reportRowError(QStringLiteral("Parameter :%1 is Truncated (size: %2>%3 ; value='%4')")
+                reportRowError(QString::fromLatin1(col.kind == BindKind::TextForNumber
+                                                       ? "Parameter :%1 is too long for a number (size: %2>%3 ; "
+                                                         "value='%4'): the row is not written"
+                                                       : "Parameter :%1 is Truncated (size: %2>%3 ; value='%4')")
                                    .arg(i + 1)
                                    .arg(cut.bytes)
                                    .arg(col.slot)
@@ -311,7 +322,7 @@ char OracleWriter::fillBlock(OneRow* in)
         // The rows left without a status of their own are the OK ones.
         if (status != RowOk)
             blockRows.setLastStatus(status);
-        if (status == RowTooLong && errorMode == AlwaysAbort) {
+        if ((status == RowTooLong || status == RowError) && errorMode == AlwaysAbort) {
             const int64_t row = rowsDone + rowsInBlock;
             close();
             return failRun(this, QStringLiteral("Error: truncation on row %1").arg(row));

@@ -4,8 +4,10 @@
 
 #include <QString>
 
-// One to three names joined by '.' (schema.table, table@ is not one), blanks
-// allowed around each name; a name is plain (a letter, then letters, digits,
-// '_', '$' and '#'; letters beyond ASCII count) or double-quoted (any
-// characters but '"' and NUL, at least one).
+// A DML target as Oracle's grammar has it: [schema.]table, then either
+// @dblink (names joined by '.', optionally @connection_qualifier) or
+// PARTITION (name) / SUBPARTITION (name); blanks allowed between the parts.
+// A name is plain (a letter, then letters, digits, '_', '$' and '#'; letters
+// beyond ASCII count) or double-quoted (any characters but '"' and NUL, at
+// least one). Nothing else: no second statement, comment or clause.
 bool isOracleTableReference(const QString& table);

@@ -17,6 +17,9 @@ namespace {
 // A number bound as text: room for its longest shortest text in UTF-16.
 constexpr long long kNumberTextSlot = static_cast<long long>(2 * numbertext::kMaxFiniteNumberText);
 
+// Characters of the longest number text a numeric column's text slot takes.
+constexpr long long kNumberTextChars = 48;
+
 bool isNumericTarget(int t)
 {
     switch (t) {
@@ -250,14 +253,19 @@ void chooseBind(BoundColumn* c, oci::ub2 t, oci::ub2 size, int precision, int sc
     }
     c->kind = BindKind::Text;
     long long bytes;
-    if (isDoubledSizeText(t))
+    if (isDoubledSizeText(t)) {
         bytes = 4LL * ((size + 1) & ~1);
-    else if (t == 2)
-        // A NUMBER without declared precision takes any of its 40 digits,
-        // sign, point and exponent.
-        bytes = precision > 0 ? 2LL * std::max(precision + scale + 3, precision + 3) : 2LL * 48;
-    else
+    } else if (isNumericTarget(t)) {
+        // Text for a number: room for any of NUMBER's 40 digits with sign,
+        // point and exponent (a binary float's data size, 4 or 8, says
+        // nothing about its text), more where the precision asks for it.
+        c->kind = BindKind::TextForNumber;
+        bytes = 2LL * kNumberTextChars;
+        if (t == 2 && precision > 0)
+            bytes = std::max(bytes, 2LL * std::max(precision + scale + 3, precision + 3));
+    } else {
         bytes = 2LL * size;
+    }
     // Slots are at most 16 bits wide; one that would hold nothing holds one
     // code unit, so a value is sent cut rather than as NULL.
     c->slot = atLeast(f.minimumBind, bytes) & 0xFFFFu;

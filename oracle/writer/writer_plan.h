@@ -13,7 +13,8 @@
 
 class OneRow;
 
-enum class BindKind { Double, Integer, NumberText, IntegerText, Text };
+// Text cells bound for a numeric column are TextForNumber: never sent cut.
+enum class BindKind { Double, Integer, NumberText, IntegerText, Text, TextForNumber };
 
 struct BoundColumn {
     int input = -1;      // index of the input column

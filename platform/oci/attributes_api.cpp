@@ -2,6 +2,7 @@
 #include "call_support.h"
 #include "statement_engine.h"
 #include "text_codec.h"
+#include "ora_errors.h"
 
 #include <cstring>
 
@@ -53,7 +54,7 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
         if (attrtype == OCI_ATTR_USERNAME || attrtype == OCI_ATTR_PASSWORD) {
             std::string text;
             if (!callerTextToUtf8(attributep, size, h->env->utf16, text))
-                return fail(e, 1460);
+                return fail(e, ora::UnreasonableConversion);
             (attrtype == OCI_ATTR_USERNAME ? session->user : session->password) = text;
             return OCI_SUCCESS;
         }
@@ -67,7 +68,7 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
     default:
         break;
     }
-    return fail(e, 24315);
+    return fail(e, ora::IllegalAttribute);
 }
 
 sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* sizep, ub4 attrtype, OCIError* errhp)
@@ -77,14 +78,14 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
     if (!h || !e)
         return OCI_INVALID_HANDLE;
     if (!attributep)
-        return fail(e, 24315);
+        return fail(e, ora::IllegalAttribute);
     switch (trghndltyp) {
     case OCI_HTYPE_STMT: {
         auto* s = static_cast<Stmt*>(h);
         switch (attrtype) {
         case OCI_ATTR_PARAM_COUNT:
             if (!ensureColumns(s))
-                return fail(e, 24338);
+                return fail(e, ora::NotExecuted);
             return put<ub4>(attributep, sizep, static_cast<ub4>(s->columns.size()));
         case OCI_ATTR_ROW_COUNT: return put<ub4>(attributep, sizep, static_cast<ub4>(s->rowCount));
         case OCI_ATTR_ROWS_FETCHED: return put<ub4>(attributep, sizep, s->rowsFetched);
@@ -132,7 +133,7 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
     default:
         break;
     }
-    return fail(e, 24315);
+    return fail(e, ora::IllegalAttribute);
 }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 // Finding the target columns of bind positions in simple INSERT and UPDATE
 // statements, and the checks Oracle makes on the values written there.
 #include "bind_targets.h"
+#include "ora_errors.h"
 
 #include "column_describe.h"
 #include "date_text.h"
@@ -243,7 +244,7 @@ int checkBoundText(const BindTarget& t, const std::string& text, std::string& de
         }
         if (maximum && actual > maximum) {
             detail = t.label + " (actual: " + std::to_string(actual) + ", maximum: " + std::to_string(maximum) + ")";
-            return 12899;
+            return ora::ValueTooLarge;
         }
         return 0;
     }
@@ -252,7 +253,7 @@ int checkBoundText(const BindTarget& t, const std::string& text, std::string& de
     case SQLT_IBFLOAT: {
         double v = 0;
         if (!parseNumber(text, v))
-            return 1722;
+            return ora::InvalidNumber;
         // Whole numbers keep their digits as text; others are rounded to the scale.
         asNumber = t.type == SQLT_NUM && t.scale != -127 && text.find_first_of(".eE") != std::string::npos;
         number = v;
@@ -263,7 +264,7 @@ int checkBoundText(const BindTarget& t, const std::string& text, std::string& de
     case SQLT_TIMESTAMP_TZ:
     case SQLT_TIMESTAMP_LTZ: {
         DateTime d;
-        return parseIsoDate(text.data(), text.size(), d) ? 0 : 1861;
+        return parseIsoDate(text.data(), text.size(), d) ? 0 : ora::LiteralDoesNotMatchFormat;
     }
     default:
         return 0;
@@ -286,13 +287,13 @@ int checkBoundNumber(const BindTarget& t, double& value)
             value = std::round(value / factor) * factor;
         }
         if (t.precision > 0 && std::fabs(value) >= std::pow(10.0, t.precision - t.scale))
-            return 1438;
+            return ora::ValueBeyondPrecision;
         return 0;
     case SQLT_DAT:
     case SQLT_TIMESTAMP:
     case SQLT_TIMESTAMP_TZ:
     case SQLT_TIMESTAMP_LTZ:
-        return 932;
+        return ora::InconsistentDatatypes;
     default:
         return 0;
     }
@@ -302,7 +303,7 @@ int checkBoundBytes(const BindTarget& t, size_t bytes, std::string& detail)
 {
     if (t.type == SQLT_BIN && t.maxBytes && bytes > t.maxBytes) {
         detail = t.label + " (actual: " + std::to_string(bytes) + ", maximum: " + std::to_string(t.maxBytes) + ")";
-        return 12899;
+        return ora::ValueTooLarge;
     }
     return 0;
 }

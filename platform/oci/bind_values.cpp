@@ -1,6 +1,7 @@
 // Bind conversions: caller buffers of each external type into SQLite values,
 // with every byte read through ByteReader.
 #include "bind_values.h"
+#include "ora_errors.h"
 
 #include "bind_targets.h"
 #include "byte_reader.h"
@@ -78,7 +79,7 @@ bool hexToBytes(std::string& text)
 int checkBindType(ub2 dty, sb8 valueSize)
 {
     if (valueSize < 0)
-        return 1460;
+        return ora::UnreasonableConversion;
     switch (dty) {
     case SQLT_CHR:
     case SQLT_STR:
@@ -88,17 +89,17 @@ int checkBindType(ub2 dty, sb8 valueSize)
         return 0;
     case SQLT_INT:
     case SQLT_UIN:
-        return valueSize == 1 || valueSize == 2 || valueSize == 4 || valueSize == 8 ? 0 : 1460;
+        return valueSize == 1 || valueSize == 2 || valueSize == 4 || valueSize == 8 ? 0 : ora::UnreasonableConversion;
     case SQLT_FLT:
-        return valueSize == 4 || valueSize == 8 ? 0 : 1460;
+        return valueSize == 4 || valueSize == 8 ? 0 : ora::UnreasonableConversion;
     case SQLT_BFLOAT:
-        return valueSize == 4 ? 0 : 1460;
+        return valueSize == 4 ? 0 : ora::UnreasonableConversion;
     case SQLT_BDOUBLE:
-        return valueSize == 8 ? 0 : 1460;
+        return valueSize == 8 ? 0 : ora::UnreasonableConversion;
     case SQLT_DAT:
-        return valueSize >= 7 ? 0 : 1460;
+        return valueSize >= 7 ? 0 : ora::UnreasonableConversion;
     default:
-        return 1460;
+        return ora::UnreasonableConversion;
     }
 }
 
@@ -113,7 +114,7 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, const Bin
         sb2 indicator = 0;
         ind.read(&indicator, sizeof indicator);
         if (indicator == -1)
-            return sqlite3_bind_null(st, index) == SQLITE_OK ? 0 : 1460;
+            return sqlite3_bind_null(st, index) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
     }
     size_t length = size;
     if (b.lengths) {
@@ -131,9 +132,9 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, const Bin
     }
     // A length beyond the buffer is the caller's error, never read past.
     if (length > size)
-        return 1460;
+        return ora::UnreasonableConversion;
     if (!b.value && length > 0)
-        return 1460;
+        return ora::UnreasonableConversion;
     ByteReader in(b.value ? element(b.value, b.valueSkip, size, row) : nullptr, size);
 
     switch (b.dty) {
@@ -145,18 +146,18 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, const Bin
         // Only a NUL-terminated string ends at its NUL; SQLT_CHR and SQLT_AFC
         // are as long as their length says.
         if (!callerTextToUtf8(p, length, utf16, scratch, b.dty == SQLT_STR))
-            return 1460;
+            return ora::UnreasonableConversion;
         // A zero-length character value is NULL.
         if (scratch.empty())
-            return sqlite3_bind_null(st, index) == SQLITE_OK ? 0 : 1460;
+            return sqlite3_bind_null(st, index) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
         if (target && target->type == SQLT_BIN) {
             // Text written to RAW is hexadecimal and stored as its bytes.
             if (!hexToBytes(scratch))
-                return 1465;
+                return ora::InvalidHex;
             if (int code = checkBoundBytes(*target, scratch.size(), detail))
                 return code;
             return sqlite3_bind_blob(st, index, scratch.data(), static_cast<int>(scratch.size()), SQLITE_TRANSIENT)
-                    == SQLITE_OK ? 0 : 1460;
+                    == SQLITE_OK ? 0 : ora::UnreasonableConversion;
         }
         if (target) {
             double number = 0;
@@ -164,52 +165,55 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, const Bin
             if (int code = checkBoundText(*target, scratch, detail, number, asNumber))
                 return code;
             if (asNumber)
-                return sqlite3_bind_double(st, index, number) == SQLITE_OK ? 0 : 1460;
+                return sqlite3_bind_double(st, index, number) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
         }
         return sqlite3_bind_text(st, index, scratch.data(), static_cast<int>(scratch.size()), SQLITE_TRANSIENT)
-                == SQLITE_OK ? 0 : 1460;
+                == SQLITE_OK ? 0 : ora::UnreasonableConversion;
     }
     case SQLT_BIN:
     case SQLT_LBI: {
         const uint8_t* p = nullptr;
         in.take(length, p);
         if (length == 0)
-            return sqlite3_bind_null(st, index) == SQLITE_OK ? 0 : 1460;
+            return sqlite3_bind_null(st, index) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
         if (target)
             if (int code = checkBoundBytes(*target, length, detail))
                 return code;
-        return sqlite3_bind_blob(st, index, p, static_cast<int>(length), SQLITE_TRANSIENT) == SQLITE_OK ? 0 : 1460;
+        return sqlite3_bind_blob(st, index, p, static_cast<int>(length), SQLITE_TRANSIENT) == SQLITE_OK
+                   ? 0
+                   : ora::UnreasonableConversion;
     }
     case SQLT_INT: {
         sqlite3_int64 v = 0;
         if (!readSigned(in, size, v))
-            return 1460;
+            return ora::UnreasonableConversion;
         if (target) {
             double d = static_cast<double>(v);
             if (int code = checkBoundNumber(*target, d))
                 return code;
             if (target->type == SQLT_NUM && target->scale < 0 && target->scale != -127)
-                return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : 1460;
+                return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
         }
-        return sqlite3_bind_int64(st, index, v) == SQLITE_OK ? 0 : 1460;
+        return sqlite3_bind_int64(st, index, v) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
     }
     case SQLT_UIN: {
         sqlite3_int64 v = 0;
         bool overflow = false;
         if (!readUnsigned(in, size, v, overflow))
-            return 1460;
+            return ora::UnreasonableConversion;
         if (target) {
             double d = overflow ? static_cast<double>(static_cast<uint64_t>(v)) : static_cast<double>(v);
             if (int code = checkBoundNumber(*target, d))
                 return code;
             if (target->type == SQLT_NUM && target->scale < 0 && target->scale != -127)
-                return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : 1460;
+                return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
         }
         if (overflow) {
             uint64_t u = static_cast<uint64_t>(v);
-            return sqlite3_bind_double(st, index, static_cast<double>(u)) == SQLITE_OK ? 0 : 1460;
+            return sqlite3_bind_double(st, index, static_cast<double>(u)) == SQLITE_OK ? 0
+                                                                                       : ora::UnreasonableConversion;
         }
-        return sqlite3_bind_int64(st, index, v) == SQLITE_OK ? 0 : 1460;
+        return sqlite3_bind_int64(st, index, v) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
     }
     case SQLT_FLT:
     case SQLT_BFLOAT:
@@ -218,27 +222,27 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, const Bin
         if (size == 4) {
             float f = 0;
             if (!in.read(&f, 4))
-                return 1460;
+                return ora::UnreasonableConversion;
             d = f;
         } else if (!in.read(&d, 8)) {
-            return 1460;
+            return ora::UnreasonableConversion;
         }
         if (target)
             if (int code = checkBoundNumber(*target, d))
                 return code;
-        return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : 1460;
+        return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
     }
     case SQLT_DAT: {
         uint8_t raw[7];
         DateTime d;
         if (!in.read(raw, 7) || !fromOracleDate(raw, d))
-            return 1858;
+            return ora::NonNumericInDate;
         scratch = formatIso(d, false);
         return sqlite3_bind_text(st, index, scratch.data(), static_cast<int>(scratch.size()), SQLITE_TRANSIENT)
-                == SQLITE_OK ? 0 : 1460;
+                == SQLITE_OK ? 0 : ora::UnreasonableConversion;
     }
     default:
-        return 1460;
+        return ora::UnreasonableConversion;
     }
 }
 

@@ -1,5 +1,6 @@
 // Date parsing and formatting for the stand-in's DATE and TIMESTAMP values.
 #include "date_text.h"
+#include "ora_errors.h"
 
 #include <cctype>
 #include <cstdio>
@@ -51,6 +52,26 @@ std::string upper(const std::string& s)
 
 const char* const monthNames[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
                                     "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+
+// Whether the mask's tokens from `at` on are time fields and punctuation.
+bool onlyTimeFieldsFrom(const DateMask& mask, size_t at)
+{
+    for (; at < mask.tokens.size(); ++at) {
+        switch (mask.tokens[at].kind) {
+        case DateMask::Hour24:
+        case DateMask::Hour12:
+        case DateMask::Minute:
+        case DateMask::Second:
+        case DateMask::Fraction:
+        case DateMask::Meridian:
+        case DateMask::Punctuation:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -183,13 +204,13 @@ DateMask compileMask(const std::string& maskIn)
         } else if (mask[m] == '"') {
             size_t close = mask.find('"', m + 1);
             if (close == std::string::npos) {
-                compiled.error = 1821;
+                compiled.error = ora::DateFormatNotRecognized;
                 return compiled;
             }
             compiled.tokens.push_back({DateMask::Literal, 0, mask.substr(m + 1, close - m - 1)});
             m = close + 1;
         } else if (std::isalnum(static_cast<unsigned char>(mask[m]))) {
-            compiled.error = 1821;
+            compiled.error = ora::DateFormatNotRecognized;
             return compiled;
         } else {
             add(DateMask::Punctuation, 1);
@@ -203,7 +224,7 @@ DateMask compileMask(const std::string& maskIn)
         meridian = meridian || token.kind == DateMask::Meridian;
     }
     if (hour24 && meridian)
-        compiled.error = 1818;
+        compiled.error = ora::Hour24WithMeridian;
     return compiled;
 }
 
@@ -244,17 +265,25 @@ int parseWithMask(const char* text, size_t tn, const DateMask& mask, DateTime& o
         }
         return local;
     };
-    for (const DateMask::Token& token : mask.tokens) {
+    for (size_t at = 0; at < mask.tokens.size(); ++at) {
+        const DateMask::Token& token = mask.tokens[at];
+        // Oracle's rule: time fields at the end of the mask may be left out
+        // of the text (they are 0); a date field or literal may not.
+        if (t == tn && token.kind != DateMask::Punctuation) {
+            if (!onlyTimeFieldsFrom(mask, at))
+                return ora::DateInputTooShort;
+            break;
+        }
         int value = 0;
         switch (token.kind) {
         case DateMask::Year4:
-            if (!number(4, value)) return 1858;
-            if (value == 0) return 1841;
+            if (!number(4, value)) return ora::NonNumericInDate;
+            if (value == 0) return ora::YearOutOfRange;
             d.year = value;
             break;
         case DateMask::Year2:
         case DateMask::RoundYear2: {
-            if (!number(2, value)) return 1858;
+            if (!number(2, value)) return ora::NonNumericInDate;
             int year = today().tm_year + 1900;
             int century = year / 100 * 100;
             if (token.kind == DateMask::RoundYear2) {
@@ -276,44 +305,44 @@ int parseWithMask(const char* text, size_t tn, const DateMask& mask, DateTime& o
                     t += name.size();
                 }
             }
-            if (!found) return 1843;
+            if (!found) return ora::InvalidMonth;
             d.month = found;
             break;
         }
         case DateMask::Month:
-            if (!number(2, value)) return 1858;
-            if (value < 1 || value > 12) return 1843;
+            if (!number(2, value)) return ora::NonNumericInDate;
+            if (value < 1 || value > 12) return ora::InvalidMonth;
             d.month = value;
             break;
         case DateMask::Day:
-            if (!number(2, value)) return 1858;
-            if (value < 1 || value > 31) return 1847;
+            if (!number(2, value)) return ora::NonNumericInDate;
+            if (value < 1 || value > 31) return ora::InvalidDay;
             d.day = value;
             break;
         case DateMask::Hour24:
-            if (!number(2, value)) return 1858;
-            if (value > 23) return 1850;
+            if (!number(2, value)) return ora::NonNumericInDate;
+            if (value > 23) return ora::InvalidHour;
             d.hour = value;
             break;
         case DateMask::Hour12:
-            if (!number(2, value)) return 1858;
-            if (value < 1 || value > 12) return 1850;
+            if (!number(2, value)) return ora::NonNumericInDate;
+            if (value < 1 || value > 12) return ora::InvalidHour;
             d.hour = value % 12;
             meridian = true;
             break;
         case DateMask::Minute:
-            if (!number(2, value)) return 1858;
-            if (value > 59) return 1851;
+            if (!number(2, value)) return ora::NonNumericInDate;
+            if (value > 59) return ora::InvalidMinute;
             d.minute = value;
             break;
         case DateMask::Second:
-            if (!number(2, value)) return 1858;
-            if (value > 59) return 1852;
+            if (!number(2, value)) return ora::NonNumericInDate;
+            if (value > 59) return ora::InvalidSecond;
             d.second = value;
             break;
         case DateMask::Fraction: {
             int count = number(token.width, value);
-            if (!count) return 1858;
+            if (!count) return ora::NonNumericInDate;
             for (int k = count; k < 9; ++k)
                 value *= 10;
             d.nanos = value;
@@ -322,12 +351,12 @@ int parseWithMask(const char* text, size_t tn, const DateMask& mask, DateTime& o
         case DateMask::Meridian:
             if (matches("AM")) pm = false;
             else if (matches("PM")) pm = true;
-            else return 1861;
+            else return ora::LiteralDoesNotMatchFormat;
             t += 2;
             meridian = true;
             break;
         case DateMask::Literal:
-            if (!matches(token.literal)) return 1861;
+            if (!matches(token.literal)) return ora::LiteralDoesNotMatchFormat;
             t += token.literal.size();
             break;
         case DateMask::Punctuation:
@@ -340,7 +369,7 @@ int parseWithMask(const char* text, size_t tn, const DateMask& mask, DateTime& o
     while (t < tn && text[t] == ' ')
         ++t;
     if (t < tn)
-        return 1830;
+        return ora::DatePictureEndsEarly;
     if (meridian && pm)
         d.hour += 12;
     // Oracle's defaults for what the mask leaves out: this year, this month, day 1.
@@ -349,7 +378,7 @@ int parseWithMask(const char* text, size_t tn, const DateMask& mask, DateTime& o
     if (d.month < 0)
         d.month = today().tm_mon + 1;
     if (d.day > daysIn(d.year, d.month))
-        return 1847;
+        return ora::InvalidDay;
     out = d;
     return 0;
 }

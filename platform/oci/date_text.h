@@ -39,7 +39,7 @@ struct DateMask
         std::string literal; // upper case
     };
     std::vector<Token> tokens;
-    int error = 0; // 1821 for a mask Oracle does not know
+    int error = 0; // ora::DateFormatNotRecognized for a mask Oracle does not know
 };
 
 DateMask compileMask(const std::string& mask);

@@ -1,6 +1,7 @@
 // Fetch conversions: SQLite values into the external types of the defines,
 // with NULL and truncation reported through indicators and column codes.
 #include "fetch_values.h"
+#include "ora_errors.h"
 
 #include "date_text.h"
 #include "number_text.h"
@@ -33,9 +34,9 @@ int numericValue(sqlite3_stmt* st, int column, double& out)
     case SQLITE_TEXT: {
         const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
         int n = sqlite3_column_bytes(st, column);
-        return parseNumber(s, static_cast<size_t>(n), out) ? 0 : 1722;
+        return parseNumber(s, static_cast<size_t>(n), out) ? 0 : ora::InvalidNumber;
     }
-    default: return 932;
+    default: return ora::InconsistentDatatypes;
     }
 }
 
@@ -139,17 +140,18 @@ void numberText(double v, char* out, size_t capacity)
 int checkDefineType(ub2 dty, sb4 valueSize, bool utf16)
 {
     if (valueSize < 0)
-        return 1460;
+        return ora::UnreasonableConversion;
     switch (dty) {
-    case SQLT_BDOUBLE: case SQLT_IBDOUBLE: return valueSize == 8 ? 0 : 1460;
-    case SQLT_BFLOAT: case SQLT_IBFLOAT: return valueSize == 4 ? 0 : 1460;
-    case SQLT_FLT: return valueSize == 4 || valueSize == 8 ? 0 : 1460;
+    case SQLT_BDOUBLE: case SQLT_IBDOUBLE: return valueSize == 8 ? 0 : ora::UnreasonableConversion;
+    case SQLT_BFLOAT: case SQLT_IBFLOAT: return valueSize == 4 ? 0 : ora::UnreasonableConversion;
+    case SQLT_FLT: return valueSize == 4 || valueSize == 8 ? 0 : ora::UnreasonableConversion;
     case SQLT_INT:
-    case SQLT_UIN: return valueSize == 1 || valueSize == 2 || valueSize == 4 || valueSize == 8 ? 0 : 1460;
-    case SQLT_DAT: return valueSize >= 7 ? 0 : 1460; // a larger element is padding, not a cut
-    case SQLT_STR: return valueSize >= (utf16 ? 2 : 1) ? 0 : 1460;
+    case SQLT_UIN:
+        return valueSize == 1 || valueSize == 2 || valueSize == 4 || valueSize == 8 ? 0 : ora::UnreasonableConversion;
+    case SQLT_DAT: return valueSize >= 7 ? 0 : ora::UnreasonableConversion; // a larger element is padding, not a cut
+    case SQLT_STR: return valueSize >= (utf16 ? 2 : 1) ? 0 : ora::UnreasonableConversion;
     case SQLT_CHR: case SQLT_AFC: case SQLT_BIN: case SQLT_LBI: return 0;
-    default: return 932;
+    default: return ora::InconsistentDatatypes;
     }
 }
 
@@ -161,7 +163,7 @@ FetchOutcome fetchValue(const Define& d, ub4 row, bool utf16, sqlite3_stmt* st, 
     const int type = sqlite3_column_type(st, column);
     // Oracle has no empty strings: a zero-length text or binary value is NULL.
     if (type == SQLITE_NULL || ((type == SQLITE_TEXT || type == SQLITE_BLOB) && sqlite3_column_bytes(st, column) == 0)) {
-        setCodes(d, row, -1, 0, 1405);
+        setCodes(d, row, -1, 0, ora::FetchedNull);
         return FetchOutcome::Null;
     }
     switch (d.dty) {
@@ -187,7 +189,7 @@ FetchOutcome fetchValue(const Define& d, ub4 row, bool utf16, sqlite3_stmt* st, 
             if ((errorCode = numericValue(st, column, v)) != 0)
                 return FetchOutcome::Failed;
             if (!(std::fabs(v) < 9.2e18)) {
-                errorCode = 1455;
+                errorCode = ora::IntegerOverflow;
                 return FetchOutcome::Failed;
             }
             i = std::llround(v);
@@ -200,7 +202,7 @@ FetchOutcome fetchValue(const Define& d, ub4 row, bool utf16, sqlite3_stmt* st, 
             fits = static_cast<long double>(i) < limit && (d.dty == SQLT_UIN || static_cast<long double>(i) >= -limit);
         }
         if (!fits) {
-            errorCode = 1455;
+            errorCode = ora::IntegerOverflow;
             return FetchOutcome::Failed;
         }
         switch (size) {
@@ -215,12 +217,12 @@ FetchOutcome fetchValue(const Define& d, ub4 row, bool utf16, sqlite3_stmt* st, 
     case SQLT_DAT: {
         DateTime dt;
         if (type != SQLITE_TEXT) {
-            errorCode = 932;
+            errorCode = ora::InconsistentDatatypes;
             return FetchOutcome::Failed;
         }
         const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
         if (!parseIsoDate(s, static_cast<size_t>(sqlite3_column_bytes(st, column)), dt)) {
-            errorCode = 1861;
+            errorCode = ora::LiteralDoesNotMatchFormat;
             return FetchOutcome::Failed;
         }
         toOracleDate(dt, out);
@@ -239,13 +241,13 @@ FetchOutcome fetchValue(const Define& d, ub4 row, bool utf16, sqlite3_stmt* st, 
             const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
             size_t len = static_cast<size_t>(sqlite3_column_bytes(st, column));
             if (len % 2) {
-                errorCode = 1465;
+                errorCode = ora::InvalidHex;
                 return FetchOutcome::Failed;
             }
             for (size_t k = 0; k < len; k += 2) {
                 int hi = hexValue(s[k]), lo = hexValue(s[k + 1]);
                 if (hi < 0 || lo < 0) {
-                    errorCode = 1465;
+                    errorCode = ora::InvalidHex;
                     return FetchOutcome::Failed;
                 }
                 decoded += static_cast<char>(hi * 16 + lo);
@@ -253,14 +255,14 @@ FetchOutcome fetchValue(const Define& d, ub4 row, bool utf16, sqlite3_stmt* st, 
             bytes = reinterpret_cast<const uint8_t*>(decoded.data());
             n = decoded.size();
         } else {
-            errorCode = 932;
+            errorCode = ora::InconsistentDatatypes;
             return FetchOutcome::Failed;
         }
         size_t copied = n < size ? n : size;
         if (copied)
             std::memcpy(out, bytes, copied);
         if (copied < n) {
-            setCodes(d, row, static_cast<sb2>(n > 32767 ? 32767 : n), static_cast<ub2>(copied), 1406);
+            setCodes(d, row, static_cast<sb2>(n > 32767 ? 32767 : n), static_cast<ub2>(copied), ora::FetchedTruncated);
             return FetchOutcome::Truncated;
         }
         setCodes(d, row, 0, static_cast<ub2>(copied), 0);
@@ -311,7 +313,8 @@ FetchOutcome fetchValue(const Define& d, ub4 row, bool utf16, sqlite3_stmt* st, 
         size_t written = writeCallerText(s, n, utf16, out, size, d.dty == SQLT_STR, fits);
         if (!fits) {
             size_t full = callerTextBytes(s, n, utf16);
-            setCodes(d, row, static_cast<sb2>(full > 32767 ? 32767 : full), static_cast<ub2>(written), 1406);
+            setCodes(d, row, static_cast<sb2>(full > 32767 ? 32767 : full), static_cast<ub2>(written),
+                     ora::FetchedTruncated);
             return FetchOutcome::Truncated;
         }
         setCodes(d, row, 0, static_cast<ub2>(written), 0);

@@ -1,6 +1,7 @@
 // Checking a compiled statement's names against the names its tables and
 // columns were created with, as Oracle resolves them.
 #include "oracle_names.h"
+#include "ora_errors.h"
 
 #include "sql_tokens.h"
 
@@ -176,7 +177,7 @@ int checkOracleNames(sqlite3* db, const std::string& sql, const TouchedTables& t
             continue;
         if (isColumn || isTable) {
             detail = "\"" + form + "\"";
-            return isColumn ? 904 : 942;
+            return isColumn ? ora::InvalidIdentifier : ora::TableNotFound;
         }
     }
     return 0;

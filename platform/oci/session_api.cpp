@@ -3,6 +3,7 @@
 #include "statement_engine.h"
 #include "sql_functions.h"
 #include "text_codec.h"
+#include "ora_errors.h"
 
 #include <sqlite3.h>
 
@@ -86,7 +87,7 @@ sword endTransaction(OCISvcCtx* svchp, OCIError* errhp, const char* sql)
         return OCI_INVALID_HANDLE;
     std::shared_ptr<Database> database = sessionDatabase(svc);
     if (!database)
-        return fail(e, 1012);
+        return fail(e, ora::NotLoggedOn);
     if (!sqlite3_get_autocommit(database->db)) {
         int rc = sqlite3_exec(database->db, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
@@ -126,7 +127,7 @@ sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t xtrame
     case OCI_HTYPE_SERVER: h = new Server(type, env); break;
     case OCI_HTYPE_SESSION: h = new Session(type, env); break;
     default:
-        env->error = oraError(24315);
+        env->error = oraError(ora::IllegalAttribute);
         env->hasError = true;
         return OCI_ERROR;
     }
@@ -203,13 +204,13 @@ sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, 
     if (!server || !e)
         return OCI_INVALID_HANDLE;
     if (server->database)
-        return fail(e, 24309);
+        return fail(e, ora::AlreadyConnected);
     std::string path;
     if (dblink_len < 0 || !callerTextToUtf8(dblink, static_cast<size_t>(dblink_len), server->env->utf16, path))
-        return fail(e, 12154);
+        return fail(e, ora::UnresolvedConnectIdentifier);
     std::shared_ptr<Database> database;
     if (!isFile(path) || !openDatabase(path, database))
-        return fail(e, 12154);
+        return fail(e, ora::UnresolvedConnectIdentifier);
     server->database = database;
     return OCI_SUCCESS;
 }
@@ -221,7 +222,7 @@ sword OCIServerDetach(OCIServer* srvhp, OCIError* errhp, ub4)
     if (!server || !e)
         return OCI_INVALID_HANDLE;
     if (!server->database)
-        return fail(e, 3114);
+        return fail(e, ora::NotConnected);
     // Work not committed is rolled back with the connection.
     if (!sqlite3_get_autocommit(server->database->db))
         sqlite3_exec(server->database->db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -239,12 +240,12 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
         return OCI_INVALID_HANDLE;
     auto* server = find<Server>(svc->server, OCI_HTYPE_SERVER);
     if (!server || !server->database)
-        return fail(e, 3114);
+        return fail(e, ora::NotConnected);
     if (credt == OCI_CRED_RDBMS && !session->user.empty() && session->password.empty())
-        return fail(e, 1005);
+        return fail(e, ora::NullPassword);
     if (credt != OCI_CRED_RDBMS || session->user.empty()
         || !loginMatches(server->database->db, session->user, session->password))
-        return fail(e, 1017);
+        return fail(e, ora::InvalidLogin);
     session->begun = true;
     session->database = server->database;
     svc->session = session;
@@ -261,7 +262,7 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4)
     if (!session)
         return OCI_INVALID_HANDLE;
     if (!session->begun)
-        return fail(e, 1012);
+        return fail(e, ora::NotLoggedOn);
     // As documented, the open transaction is committed with the session.
     if (session->database && session->database->attached && !sqlite3_get_autocommit(session->database->db)) {
         const int rc = sqlite3_exec(session->database->db, "COMMIT", nullptr, nullptr, nullptr);

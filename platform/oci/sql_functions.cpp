@@ -29,7 +29,7 @@ void convert(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool timestam
     if (argc < 2 || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         // Without a mask the stored form is read.
         if (!parseIsoDate(text, n, d))
-            code = 1861;
+            code = ora::LiteralDoesNotMatchFormat;
     } else {
         // Rows of one statement share their mask: it is read once, not per row.
         static thread_local std::string lastMask;

@@ -4,6 +4,7 @@
 #include "fetch_values.h"
 #include "statement_engine.h"
 #include "text_codec.h"
+#include "ora_errors.h"
 
 using namespace ocistandin;
 
@@ -17,7 +18,7 @@ sword bind(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, ub4 position, void
     if (!s || !e || !bindpp)
         return OCI_INVALID_HANDLE;
     if (position == 0)
-        return fail(e, 1036);
+        return fail(e, ora::IllegalVariable);
     if (int code = checkBindType(dty, value_sz))
         return fail(e, code);
     Bind* b = nullptr;
@@ -73,7 +74,7 @@ sword OCIStmtFetch2(OCIStmt* stmthp, OCIError* errhp, ub4 nrows, ub2 orientation
     if (!s || !e)
         return OCI_INVALID_HANDLE;
     if (orientation != OCI_DEFAULT && orientation != OCI_FETCH_NEXT)
-        return fail(e, 24391);
+        return fail(e, ora::InvalidFetch);
     return fetchRows(s, e, nrows);
 }
 
@@ -104,9 +105,9 @@ sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp,
         return OCI_INVALID_HANDLE;
     *parmdpp = nullptr;
     if (!ensureColumns(s))
-        return fail(e, 24338);
+        return fail(e, ora::NotExecuted);
     if (pos < 1 || pos > s->columns.size())
-        return fail(e, 24334);
+        return fail(e, ora::NoDescriptor);
     auto* p = new Param(s->env, s);
     p->column = s->columns[pos - 1];
     std::u16string name16;
@@ -132,11 +133,11 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* errhp, ub4 po
     if (!s || !e || !defnpp)
         return OCI_INVALID_HANDLE;
     if (!s->prepared)
-        return fail(e, 24337);
+        return fail(e, ora::NotPrepared);
     if (position == 0 || !valuep)
-        return fail(e, 1036);
+        return fail(e, ora::IllegalVariable);
     if (int code = checkDefineType(dty, value_sz, s->env->utf16))
-        return fail(e, code, code == 932 ? "unsupported external type" : "");
+        return fail(e, code, code == ora::InconsistentDatatypes ? "unsupported external type" : "");
     Define* d = nullptr;
     auto it = s->defines.find(position);
     if (it != s->defines.end()) {

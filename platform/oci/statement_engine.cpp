@@ -1,12 +1,14 @@
 // Statements on SQLite with Oracle's execution model: deferred parse,
 // implicit transactions, array DML with batch errors.
 #include "statement_engine.h"
+#include "ora_errors.h"
 
 #include "bind_values.h"
 #include "call_support.h"
 #include "bind_targets.h"
 #include "column_limit.h"
 #include "oracle_names.h"
+#include "table_extensions.h"
 #include "text_codec.h"
 
 #include <sqlite3.h>
@@ -104,6 +106,9 @@ sword compile(Stmt* s, const std::shared_ptr<Database>& d, ErrorHandle* e)
         s->compiled = nullptr;
     }
     s->database = d;
+    // SQLite would read these as a syntax error (or t@link as a parameter).
+    if (const int code = tableExtensionError(d->db, s->sql))
+        return fail(e, code);
     std::string text = sqliteText(s->sql);
     const char* tail = nullptr;
     int rc;
@@ -119,13 +124,14 @@ sword compile(Stmt* s, const std::shared_ptr<Database>& d, ErrorHandle* e)
     if (rc != SQLITE_OK)
         return fail(e, fromSqlite(d->db, rc, &text));
     if (!s->compiled)
-        return fail(e, 900);
+        return fail(e, ora::InvalidSqlStatement);
     if (!nameError && sqlite3_column_count(s->compiled) > kMaxColumns)
-        nameError = 1792;
+        nameError = ora::TooManyColumns;
     if (!onlyBlanks(tail) || nameError) {
         sqlite3_finalize(s->compiled);
         s->compiled = nullptr;
-        return nameError ? fail(e, oraError(nameError, nameError == 904 ? detail : std::string())) : fail(e, 933);
+        return nameError ? fail(e, oraError(nameError, nameError == ora::InvalidIdentifier ? detail : std::string()))
+                         : fail(e, ora::NotProperlyEnded);
     }
     s->targets = findBindTargets(d->db, s->sql);
     return OCI_SUCCESS;
@@ -137,11 +143,11 @@ OraError bindRow(Stmt* s, ub4 row, bool requireAll)
     const int count = sqlite3_bind_parameter_count(s->compiled);
     for (auto& entry : s->binds)
         if (static_cast<int>(entry.first) > count)
-            return oraError(1036);
+            return oraError(ora::IllegalVariable);
     if (requireAll)
         for (int p = 1; p <= count; ++p)
             if (!s->binds.count(static_cast<ub4>(p)))
-                return oraError(1008);
+                return oraError(ora::NotAllVariablesBound);
     static thread_local std::string scratch;
     std::string detail;
     for (auto& entry : s->binds) {
@@ -209,7 +215,7 @@ sword executeShapingDdl(Stmt* s, ErrorHandle* e)
     sqlite3_reset(s->compiled);
     for (const auto& shaped : s->shaped)
         if (!error.code && tableColumnCount(db, shaped.first, shaped.second) > kMaxColumns)
-            error = oraError(1792);
+            error = oraError(ora::TooManyColumns);
     if (error.code) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return fail(e, error);
@@ -275,7 +281,7 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
         if (rc != OCI_SUCCESS)
             return rc;
     }
-    return s->dmlErrors ? warn(e, 24381) : OCI_SUCCESS;
+    return s->dmlErrors ? warn(e, ora::ArrayDmlErrors) : OCI_SUCCESS;
 }
 
 } // namespace
@@ -294,7 +300,7 @@ sword prepareStatement(Stmt* s, ErrorHandle* e, const OraText* text, ub4 bytes)
 {
     std::string sql;
     if (!text || bytes == 0 || !callerTextToUtf8(text, bytes, s->env->utf16, sql))
-        return fail(e, 24373);
+        return fail(e, ora::InvalidStatementLength);
     if (s->compiled) {
         sqlite3_finalize(s->compiled);
         s->compiled = nullptr;
@@ -318,16 +324,16 @@ sword prepareStatement(Stmt* s, ErrorHandle* e, const OraText* text, ub4 bytes)
 sword executeStatement(SvcCtx* svc, Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
 {
     if (!s->prepared)
-        return fail(e, 24337);
+        return fail(e, ora::NotPrepared);
     std::shared_ptr<Database> d = sessionDatabase(svc);
     if (!d)
-        return fail(e, 1012);
+        return fail(e, ora::NotLoggedOn);
     const ub4 known = OCI_DESCRIBE_ONLY | OCI_COMMIT_ON_SUCCESS | OCI_BATCH_ERRORS;
     if (mode & ~known)
-        return fail(e, 1460, "execute mode not supported");
+        return fail(e, ora::UnreasonableConversion, "execute mode not supported");
     // SQLite would take BEGIN for a transaction; PL/SQL blocks do not run here.
     if (s->statementType == OCI_STMT_BEGIN || s->statementType == OCI_STMT_DECLARE)
-        return fail(e, 900, "PL/SQL blocks are not supported");
+        return fail(e, ora::InvalidSqlStatement, "PL/SQL blocks are not supported");
     resetState(s);
     e->batch.clear();
     sword rc = compile(s, d, e);
@@ -343,7 +349,7 @@ sword executeStatement(SvcCtx* svc, Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowo
     }
     if (!query) {
         if (iters == 0)
-            return fail(e, 24333);
+            return fail(e, ora::ZeroIterations);
         return executeDml(s, e, iters, rowoff, mode);
     }
     OraError bindError = bindRow(s, rowoff, true);

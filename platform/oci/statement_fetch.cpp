@@ -5,6 +5,7 @@
 #include "fetch_values.h"
 #include "select_names.h"
 #include "statement_engine.h"
+#include "ora_errors.h"
 
 #include <sqlite3.h>
 
@@ -53,13 +54,13 @@ bool ensureColumns(Stmt* s)
 sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
 {
     if (!s->executed || !s->compiled)
-        return fail(e, 24338);
+        return fail(e, ora::NotExecuted);
     s->rowsFetched = 0;
     if (sqlite3_column_count(s->compiled) == 0 || !sqlite3_stmt_readonly(s->compiled))
-        return fail(e, 24374);
+        return fail(e, ora::DefineNotDone);
     // Oracle answers a fetch after the end of the rows with ORA-01002.
     if (s->endReported)
-        return fail(e, 1002);
+        return fail(e, ora::FetchOutOfSequence);
     if (nrows == 0) {
         // Cancels the cursor.
         sqlite3_reset(s->compiled);
@@ -70,7 +71,7 @@ sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
     const bool utf16 = s->env->utf16;
     const int columns = sqlite3_column_count(s->compiled);
     if (!s->defines.empty() && static_cast<int>(s->defines.rbegin()->first) > columns)
-        return fail(e, 1007);
+        return fail(e, ora::NotInSelectList);
     ensureColumns(s);
     const ColumnInfo unknown;
     bool warning = false, nullWithoutIndicator = false;
@@ -118,14 +119,14 @@ sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
     }
     s->rowCount += s->rowsFetched;
     if (nullWithoutIndicator && !warning)
-        return fail(e, 1405);
+        return fail(e, ora::FetchedNull);
     if (s->rowsFetched < nrows) {
         if (warning)
-            warn(e, 24345);
+            warn(e, ora::TruncationOrNullFetch);
         s->endReported = true;
         return OCI_NO_DATA;
     }
-    return warning ? warn(e, 24345) : OCI_SUCCESS;
+    return warning ? warn(e, ora::TruncationOrNullFetch) : OCI_SUCCESS;
 }
 
 } // namespace ocistandin

@@ -83,6 +83,60 @@ TEST(OciLoader, TheLibraryIsLookedForBesideTheApplicationFolder)
     EXPECT_EQ(ociLibraryPath(), expected);
 }
 
+// Where a real client and the stand-in are looked for, in order: the
+// variable's file or folder (alone), the client folder no package has files
+// in, the stand-in's folder.
+TEST(OciLoader, ARealClientIsLookedForBeforeTheStandIn)
+{
+    struct Case {
+        const char* name;
+        const char* named; // the variable, relative to the root
+        bool client, standIn; // which of the two folders hold a library
+        const char* chosen; // relative to the root
+    };
+    const Case cases[] = {
+        {"both: the client", nullptr, true, true, "oracle-client/libclntsh.so"},
+        {"only the client", nullptr, true, false, "oracle-client/libclntsh.so"},
+        {"only the stand-in", nullptr, false, true, "oracle/libclntsh.so"},
+        {"neither: the stand-in's place is named", nullptr, false, false, "oracle/libclntsh.so"},
+        {"an empty variable counts as none", "", true, true, "oracle-client/libclntsh.so"},
+        {"the variable's file first", "mine/libclntsh.so.19.1", true, true, "mine/libclntsh.so.19.1"},
+        {"the variable's folder", "mine", true, true, "mine/libclntsh.so"},
+        {"a file the variable names that is missing is no reason to look on", "missing/libclntsh.so", true, true,
+         "missing/libclntsh.so"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QDir r(root.path());
+        ASSERT_TRUE(r.mkpath("bin") && r.mkpath("mine") && r.mkpath("oracle-client") && r.mkpath("oracle"));
+        auto touch = [&](const QString& path) {
+            QFile f(r.filePath(path));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        };
+        touch("mine/libclntsh.so.19.1");
+        touch("mine/libclntsh.so");
+        if (c.client)
+            touch("oracle-client/libclntsh.so");
+        if (c.standIn)
+            touch("oracle/libclntsh.so");
+        const QString named = c.named ? (QString(c.named).isEmpty() ? QString() : r.filePath(c.named)) : QString();
+        EXPECT_EQ(chooseOciLibrary(named, r.filePath("bin")), r.filePath(c.chosen));
+    }
+}
+
+TEST(OciLoader, AClientTheVariableNamesThatIsMissingFailsNamingIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("instantclient/libclntsh.so");
+    qputenv("DRAVIK_ORACLE_CLIENT", path.toLocal8Bit());
+    // The build's stand-in beside the application folder is not taken.
+    for (const InitResult& r : initBoth(QString()))
+        expectFailedInit(r, missingMessage(path));
+    qunsetenv("DRAVIK_ORACLE_CLIENT");
+    EXPECT_FALSE(ociLoaded());
+}
+
 TEST(OciLoader, NoFolderFailsInitWithThePathSearchedOnEveryTry)
 {
     QTemporaryDir dir;

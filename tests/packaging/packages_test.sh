@@ -48,6 +48,30 @@ grep -q '/usr/lib/dravik/oracle/libclntsh.so$' "$work/standin.list" \
 if grep -q 'libclntsh' "$work/main.list"; then
   fail "the main package holds an Oracle client library"
 fi
+if grep -q 'usr/lib/dravik/oracle-client' "$work/main.list" "$work/standin.list"; then
+  fail "a package has files in usr/lib/dravik/oracle-client, the place of a real Oracle client"
+fi
+# A real client in its place survives installing and removing the packages:
+# dpkg with a package database of its own in a private root.
+droot=$work/dpkg-root
+mkdir -p "$droot"/var/lib/dpkg/{info,updates,triggers} "$droot/usr/lib/dravik/oracle-client"
+touch "$droot/var/lib/dpkg/status" "$droot/var/lib/dpkg/available"
+client=$droot/usr/lib/dravik/oracle-client/libclntsh.so
+printf 'a real Oracle client\n' >"$client"
+before=$(sha256sum <"$client")
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(fakeroot)
+private_dpkg() {
+  "${as_root[@]}" dpkg --root="$droot" --force-not-root --force-depends --log=/dev/null "$@" >>"$work/dpkg.log" 2>&1 \
+    || { cat "$work/dpkg.log" >&2; fail "dpkg $* failed in the private root"; }
+}
+private_dpkg -i "$main" "$standin"
+[ "$(sha256sum <"$client")" = "$before" ] || fail "installing the stand-in changed the client in usr/lib/dravik/oracle-client"
+[ -f "$droot/usr/lib/dravik/oracle/libclntsh.so" ] || fail "dpkg did not install the stand-in in the private root"
+private_dpkg -P dravik-oci-standin dravik
+[ -f "$client" ] && [ "$(sha256sum <"$client")" = "$before" ] \
+  || fail "removing the packages removed or changed the client in usr/lib/dravik/oracle-client"
+
 for field in Depends Suggests; do
   dpkg-deb -f "$main" "$field" >>"$work/fields"
 done

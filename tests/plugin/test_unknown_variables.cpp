@@ -201,12 +201,7 @@ const std::map<QString, ActionCases>& actionCases()
            {"user", [](Stage& s) { as<OracleReader>(s).connection.user = kUnknown; }},
            {"password", [](Stage& s) { as<OracleReader>(s).connection.password = kBadPassword; }},
            {"statement",
-            [](Stage& s) { as<OracleReader>(s).SQL = "DELETE FROM items WHERE name <> '" + kUnknown + "'"; }},
-           {"statement of an input row", [](Stage& s) {
-                as<OracleReader>(s).mode = 2;
-                s.columns = {textColumn("sql")};
-                s.rows = {{text("DELETE FROM items WHERE name <> '" + kUnknown + "'")}};
-            }}}}},
+            [](Stage& s) { as<OracleReader>(s).SQL = "DELETE FROM items WHERE name <> '" + kUnknown + "'"; }}}}},
         {"upsertOCI",
          {[](Stage& s) {
               OracleWriter& w = as<OracleWriter>(s);
@@ -402,21 +397,34 @@ TEST_F(UnknownVariables, OracleConnectStringLeavesOciUsableForTheNextRun)
     EXPECT_EQ(texts(r.rows[0]), QStringList{"keep"});
 }
 
-// A later input row's statement with an unknown variable ends the run there:
-// the rows before it ran, it did not.
-TEST_F(UnknownVariables, OracleStatementOfALaterInputRowIsNotRun)
+// An input row's statement is row data: an unknown variable in it fails that
+// row (status 2, the variable named), nothing is sent for it, and the rows
+// after it run; the run goes on.
+TEST_F(UnknownVariables, OracleStatementOfAnInputRowFailsThatRowOnly)
 {
-    ocitest::Database db(QStringLiteral("CREATE TABLE items (name TEXT);\nINSERT INTO items VALUES ('keep');\n"));
-    auto r = ocitest::reader(&h.params, db, QString());
-    r->mode = 2;
-    h.setInput({textColumn("sql")}, {{text("INSERT INTO items VALUES ('one')")},
-                                     {text("DELETE FROM items WHERE name <> '" + kUnknown + "'")},
-                                     {text("INSERT INTO items VALUES ('three')")}});
-    const RunResult result = h.run(r.get());
-    EXPECT_EQ(result.runStatus, GlobalParameters::Failed);
-    ASSERT_EQ(result.logTexts(1).size(), 1) << result.logTexts(1).join("\n").toStdString();
-    EXPECT_EQ(result.rows.size(), 1);
-    EXPECT_EQ(db.run(QStringLiteral("SELECT name FROM items ORDER BY name;")), QStringLiteral("keep\none\n"));
+    for (int mode : {2, 3}) {
+        SCOPED_TRACE(mode);
+        ocitest::Database db(QStringLiteral("CREATE TABLE items (name TEXT);\nINSERT INTO items VALUES ('keep');\n"));
+        auto r = ocitest::reader(&h.params, db, QString());
+        r->mode = mode;
+        h.setInput({textColumn("sql")}, {{text("DELETE FROM items WHERE name <> '" + kUnknown + "'")},
+                                         {text("INSERT INTO items VALUES ('two')")},
+                                         {text("DELETE FROM items WHERE name = '${$}{NOPE}' OR name = '${A}${B}${A}'")},
+                                         {text("INSERT INTO items VALUES ('four')")}});
+        const RunResult result = h.run(r.get());
+        EXPECT_EQ(result.runStatus, GlobalParameters::Running);
+        EXPECT_FALSE(result.hasError);
+        EXPECT_EQ(result.logTexts(1),
+                  QStringList({"Unknown variable '" + kUnknown.mid(2, kUnknown.size() - 3)
+                                   + "' in the SQL of row 0; write ${$} for a literal '$'.",
+                               "Unknown variable 'A', 'B' in the SQL of row 2; write ${$} for a literal '$'."}));
+        ASSERT_EQ(result.rows.size(), 4);
+        EXPECT_EQ(result.rows[0][1], integer(2));
+        EXPECT_EQ(result.rows[1][1], integer(0));
+        EXPECT_EQ(result.rows[2][1], integer(2));
+        EXPECT_EQ(result.rows[3][1], integer(0));
+        EXPECT_EQ(db.run(QStringLiteral("SELECT name FROM items ORDER BY name;")), QStringLiteral("four\nkeep\ntwo\n"));
+    }
 }
 
 } // namespace

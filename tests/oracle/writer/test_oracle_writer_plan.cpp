@@ -239,8 +239,14 @@ TEST(WriterBinds, KindSlotAndPlaceholderFromTargetAndInput)
         {2, 22, 10, 0, 75, false, 0, BindKind::Integer, 4, 2},
         {1, 30, 0, 0, 75, false, 0, BindKind::IntegerText, 22, 1},
         {23, 5, 0, 0, -1, false, 0, BindKind::Text, 24, 23},
-        {2, 22, 10, 2, -1, false, 0, BindKind::Text, 30, 2},
-        {2, 22, 0, -127, -1, false, 0, BindKind::Text, 96, 2},
+        // Text for a number column: room for any number text, whatever the
+        // column's data size (4 and 8 for the binary floats).
+        {2, 22, 10, 2, -1, false, 0, BindKind::TextForNumber, 96, 2},
+        {2, 22, 0, -127, -1, false, 0, BindKind::TextForNumber, 96, 2},
+        {2, 22, 38, 30, -1, false, 0, BindKind::TextForNumber, 2 * 71, 2},
+        {100, 4, 0, 0, -1, false, 0, BindKind::TextForNumber, 96, 100},
+        {101, 8, 0, 0, -1, false, 0, BindKind::TextForNumber, 96, 101},
+        {101, 8, 0, 0, -1, false, 200, BindKind::TextForNumber, 200, 101},
         {1, 20, 0, 0, -1, false, 0, BindKind::Text, 40, 1},
         {1, 20, 0, 0, -1, false, 64, BindKind::Text, 64, 1},
         // A VARCHAR2(1) slot holds exactly its one character.

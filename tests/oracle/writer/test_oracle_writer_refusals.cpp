@@ -1,43 +1,13 @@
 // upsertOCI settings that must not change what runs: a table setting that is
 // no table reference is refused before anything is sent, for every operation
-// and for a custom statement; a key the table lacks deletes nothing.
+// and for a custom statement (which settings are table references:
+// tests/common/test_table_references.cpp); a key the table lacks deletes
+// nothing.
 #include "oracle/oci_test_db.h"
-#include "oracle/writer/table_reference.h"
 
 #include "support/qt_printers.h"
 
 using namespace harness;
-
-TEST(WriterTableReference, OnlyOneToThreeIdentifiersAreATable)
-{
-    struct Case {
-        const char* table;
-        bool accepted;
-    };
-    const Case cases[] = {
-        {"victim", true},
-        {"  scott.victim ", true},
-        {"db . scott . victim", true},
-        {"\"Mixed Case\".\"a.b\"", true},
-        {"T$1#x", true},
-        {"\u00e9t\u00e9", true},
-        {"victim WHERE \"id\"=:1 OR 1=1 --", false},
-        {"victim; DROP TABLE x", false},
-        {"a.b.c.d", false},
-        {"victim@remote", false},
-        {"1abc", false},
-        {"\"\"", false},
-        {"\"open", false},
-        {"\"a\"\"b\"", false},
-        {"a.", false},
-        {".a", false},
-        {"victim--", false},
-        {"victim/**/", false},
-        {"(SELECT 1 FROM dual)", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(isOracleTableReference(QString::fromUtf8(c.table)), c.accepted) << c.table;
-}
 
 TEST(WriterTableReference, ATableSettingHoldingSqlIsRefusedBeforeConnecting)
 {
@@ -69,8 +39,9 @@ TEST(WriterTableReference, ATableSettingHoldingSqlIsRefusedBeforeConnecting)
         EXPECT_TRUE(result.rows.isEmpty());
         EXPECT_EQ(result.logTexts(1),
                   QStringList("An error occurred while initializing the Action upsertOracle:\nThe TableName '" + attack
-                              + "' is not a table reference: one to three names joined by '.', each plain (letters, "
-                                "digits, '_', '$', '#') or in double quotes."));
+                              + "' is not a table reference: [schema.]table, optionally followed by @dblink or by "
+                                "PARTITION (name) or SUBPARTITION (name), each name plain (letters, digits, '_', "
+                                "'$', '#') or in double quotes."));
         EXPECT_TRUE(result.logTexts(3).isEmpty()) << ocitest::levelTexts(result).toStdString();
         EXPECT_EQ(db.run("SELECT count(*) FROM victim;"), "3\n");
     }
@@ -87,6 +58,6 @@ TEST(WriterTableReference, AKeyTheTableLacksDeletesNothing)
     const RunResult result = h.run(w.get());
     EXPECT_TRUE(result.hasError);
     EXPECT_EQ(result.logTexts(1),
-              QStringList("OCI FAILED: SQL describe: Column not found: ORA-00904: \"ghost\": invalid identifier\n"));
+              QStringList("OCI FAILED: SQL describe: Column not found in table 'victim': ORA-00904: \"ghost\": invalid identifier\n"));
     EXPECT_EQ(db.run("SELECT count(*) FROM victim;"), "2\n");
 }

@@ -315,14 +315,14 @@ TEST(WriterRun, EmptyTableNameAndUnknownColumns)
     EXPECT_TRUE(result.hasError);
     const QStringList errors = result.logTexts(1);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith("OCI FAILED: SQL describe: Column not found: ORA-00942")) << errors[0].toStdString();
+    EXPECT_EQ(errors[0], "OCI FAILED: SQL describe: Cannot describe table 'missing_table': ORA-00942: table or view does not exist\n");
 
     // A column the table lacks: refused by the describe, as Oracle does.
     auto column = ocitest::writer(&h.params, db, "t");
     result = h.run(column.get());
     EXPECT_TRUE(result.hasError);
     EXPECT_EQ(result.logTexts(1),
-              QStringList("OCI FAILED: SQL describe: Column not found: ORA-00904: \"nope\": invalid identifier\n"));
+              QStringList("OCI FAILED: SQL describe: Column not found in table 't': ORA-00904: \"nope\": invalid identifier\n"));
     EXPECT_EQ(db.run("SELECT count(*) FROM t;"), "0\n");
 
     // A statement that fails as a whole (here a custom one naming a column the

@@ -32,9 +32,12 @@ private:
     char failAndRelease(const QString& text);
     // The component's reason for its last failure, or empty.
     QString componentError();
+    // Logs what the component read in place of bad data, if anything.
+    void logWarnings();
 
     RowBuffer rowBuffer{50000};
     ComPtr component; // the open reader; null when none exists
+    ComPtr warnings;  // its error-text interface, for the warnings; null when it has none
     bool apartmentOpen = false;
     qint64 rowsDone = 0;
 };

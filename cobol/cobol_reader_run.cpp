@@ -77,6 +77,7 @@ int CobolReader::close()
 
 void CobolReader::releaseComponent()
 {
+    warnings.reset();
     if (component) {
         callSlot<HRESULT>(component.get(), kClose);
         component.reset();
@@ -96,6 +97,20 @@ char CobolReader::failAndRelease(const QString& text)
 QString CobolReader::componentError()
 {
     return readerErrorText(component.get());
+}
+
+void CobolReader::logWarnings()
+{
+    if (!warnings)
+        return;
+    BSTR s = nullptr;
+    const HRESULT got = callSlot<HRESULT>(warnings.get(), kWarningsSlot, &s);
+    if (got == S_OK && s) {
+        const QString text(reinterpret_cast<const QChar*>(s), int(SysStringLen(s)));
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            MainUI::addLog(2, QStringLiteral("Warning: %1").arg(line));
+    }
+    SysFreeString(s);
 }
 
 char CobolReader::firstRow()
@@ -129,6 +144,9 @@ char CobolReader::firstRow()
         return failRun(this, QStringLiteral("Error: cannot open the FDD file '%1'").arg(path) +
                                  (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
     }
+
+    if (QueryInterface(component.get(), kErrorTextInterface, warnings.put()) != S_OK)
+        warnings.reset();
 
     ComPtr layout;
     if (callSlot<HRESULT>(component.get(), kFields, layout.put()) != S_OK || !layout) {
@@ -165,9 +183,18 @@ char CobolReader::nextRow()
         return 1;
     const HRESULT next = callSlot<HRESULT>(component.get(), kNextRecord);
     if (next != S_OK) {
+        if (SUCCEEDED(next)) {
+            logWarnings();
+            return 1; // end of data
+        }
+        // Any other answer is no end of the data: what the file holds past
+        // it is unknown, so the run fails rather than look complete.
+        const QString why = componentError();
         if (next == kBadData)
-            return failRun(this, QStringLiteral("Error: bad data in the COBOL data file: %1").arg(componentError()));
-        return 1; // end of data
+            return failRun(this, QStringLiteral("Error: bad data in the COBOL data file: %1").arg(why));
+        return failRun(this, QStringLiteral("Error: reading the COBOL data file failed: %1")
+                                 .arg(why.isEmpty() ? QStringLiteral("result 0x%1").arg(uint32_t(next), 8, 16, QLatin1Char('0'))
+                                                    : why));
     }
     ComPtr record;
     if (callSlot<HRESULT>(component.get(), kFields, record.put()) != S_OK || !record)
@@ -188,11 +215,8 @@ char CobolReader::nextRow()
         field.reset();
         if (got != S_OK) {
             VariantClear(&value);
-            if (got == kBadData)
-                return failRun(this, QStringLiteral("Error: bad data in the COBOL data file at record %1, column %2: %3")
-                                         .arg(rowsDone + 1)
-                                         .arg(i)
-                                         .arg(componentError()));
+            if (got == kBadData) // the component's text names the file's record, the column and the field
+                return failRun(this, QStringLiteral("Error: bad data in the COBOL data file: %1").arg(componentError()));
             return failRun(this, QStringLiteral("Error: Cannot get the column's content for column %1 on row %2.")
                                      .arg(i)
                                      .arg(rowsDone));
@@ -231,6 +255,7 @@ char CobolReader::nextRow()
     }
     ++rowsDone;
     record.reset();
+    logWarnings();
     setRowReadyForOutput(0);
     return 0;
 }

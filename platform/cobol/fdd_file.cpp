@@ -145,6 +145,9 @@ bool readFddFile(const std::string& path, FddOptions* options, std::string* erro
         else if (key == "overpunch")
             good = choose<Overpunch>(value, {{"ascii", Overpunch::Ascii}, {"ebcdic-letters", Overpunch::EbcdicLetters}},
                                      &options->overpunch);
+        else if (key == "bad-data")
+            good = choose<BadData>(value, {{"fail", BadData::Fail}, {"null", BadData::Null}, {"skip", BadData::Skip}},
+                                   &options->badData);
         else if (key == "large-binary-size")
             good = choose<bool>(value, {{"smallest", false}, {"16", true}}, &options->largeBinary16);
         else if (key == "national-byte-order")

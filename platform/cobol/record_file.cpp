@@ -33,9 +33,10 @@ std::string hexWord(const uint8_t* b)
 
 RecordFile::~RecordFile() { close(); }
 
-bool RecordFile::open(const std::string& path, const FddOptions& options_, const Layout& layout_, std::string* error)
+bool RecordFile::open(const std::string& path_, const FddOptions& options_, const Layout& layout_, std::string* error)
 {
     close();
+    path = path_;
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         *error = "cannot open the data file " + path + ": " + std::strerror(errno);
@@ -101,11 +102,16 @@ bool RecordFile::fill(size_t want, std::string* error)
     pos = 0;
     while (end < want && !atEof) {
         const size_t room = size_t(std::min<uint64_t>(buffer.size() - end, left));
-        const ssize_t got = room ? ::read(fd, buffer.data() + end, room) : 0;
+        const ssize_t got = room ? readBytes(fd, buffer.data() + end, room) : 0;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            *error = std::string("cannot read the data file: ") + std::strerror(errno);
+            // Any error but the end of the data ends the reading: the records
+            // after it are not known to be absent.
+            *error = "cannot read the data file " + path + " at record " + std::to_string(number + 1) + ": " +
+                     std::strerror(errno);
+            pos = end = 0;
+            atEof = true;
             return false;
         }
         if (got == 0)
@@ -158,6 +164,7 @@ HRESULT RecordFile::next(std::string* error)
             return hr;
         }
         number = recordNo;
+        counts.number = recordNo;
         return S_OK;
     }
 }

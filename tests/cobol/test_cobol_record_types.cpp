@@ -40,7 +40,7 @@ TEST_F(RecordTypes, SegmentFieldSelectsTheDescription)
         {"segment-other = skip leaves out a record of no type", kRedefined, "XAcme  !PBob042?",
          kRedefinedFdd + "segment-other = skip\n", {}, {{"P", N, "Bob", "42", "?"}}},
         {"a record of no type is bad data by default", kRedefined, "CAcme  !XBob042?", kRedefinedFdd, {}, {},
-         "record 2, field REC-TYPE: its value selects none of the record types of the segment lines"},
+         "record 2, column 1, field REC-TYPE: its value selects none of the record types of the segment lines"},
         {"EBCDIC values", kRedefined, hex("D7 C2 96 82 F0F4F2 6F"), kRedefinedFdd, {}, {{"P", N, "Bob", "42", "?"}},
          QString(), "fixed", "ebcdic"},
         {"a group the copybook does not have", kRedefined, "", "segment-field = REC-TYPE\nsegment = C : FIRM\n", {},

@@ -231,4 +231,23 @@ TEST_F(ItemValues, SegmentValuesInACodePageThatHoldsLettersBack)
     check(c);
 }
 
+TEST_F(ItemValues, ScalingPositionsCountAsDigits)
+{
+    auto item = [](const char* picture) {
+        return "       01  REC.\n           05  N  PIC " + QByteArray(picture) + ".\n";
+    };
+    const ByteCase cases[] = {
+        {"zeros after the digits", item("9(3)P(35)"), "123", "", {}, {{"123" + QString(35, '0')}}},
+        {"zeros before the digits", item("P(37)9"), "7", "", {}, {{"0." + QString(37, '0') + "7"}}},
+        {"more than 38 positions on the right", item("9P(38)"), "1", "", {}, {},
+         "the picture '9P(38)' has more than 38 digit positions (9s and Ps)"},
+        {"a scale beyond 16 bits", item("9P(32769)"), "1", "", {}, {},
+         "the picture '9P(32769)' has more than 38 digit positions (9s and Ps)"},
+        {"more than 38 positions on the left", item("SP(38)9"), "1", "", {}, {},
+         "the picture 'SP(38)9' has more than 38 digit positions (9s and Ps)"},
+    };
+    for (const ByteCase& c : cases)
+        check(c);
+}
+
 } // namespace

@@ -2,10 +2,11 @@
 // taken from the FDD file's folder.
 #include "fdd_file.h"
 
+#include "bounded_file.h"
 #include "code_page.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 namespace cobolaccess {
 
@@ -88,11 +89,10 @@ std::string upper(std::string s)
 
 bool readFddFile(const std::string& path, FddOptions* options, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open the FDD file " + path;
+    std::string whole;
+    if (!readBoundedFile(path, "FDD file", kMostFddBytes, &whole, error))
         return false;
-    }
+    std::istringstream in(whole);
     const std::string folder = folderOf(path);
     std::string seen = "|";
     std::string line;

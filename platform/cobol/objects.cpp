@@ -5,16 +5,15 @@
 // the value strings.
 #include "objects.h"
 
+#include "bounded_file.h"
 #include "copybook.h"
 #include "error_text.h"
 #include "fdd_file.h"
 #include "record_view.h"
 #include "string_text.h"
 
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 namespace cobolaccess {
 
@@ -23,19 +22,6 @@ std::atomic<long> liveObjects{0};
 namespace {
 
 HRESULT notImplemented(void*) { return E_NOTIMPL; }
-
-bool readWholeFile(const std::string& path, std::string* text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    *text = all.str();
-    if (text->compare(0, 3, "\xEF\xBB\xBF") == 0)
-        text->erase(0, 3); // a UTF-8 byte order mark
-    return true;
-}
 
 // ---- Reader ----
 
@@ -72,8 +58,8 @@ HRESULT readerOpen(void* self, BSTR path, int32_t first, int32_t mode)
     if (!readFddFile(fdd, &r->options, &why))
         return r->fail(COBOL_E_FDD, why);
     std::string text;
-    if (!readWholeFile(r->options.copybookPath, &text))
-        return r->fail(COBOL_E_COPYBOOK, "cannot open the copybook " + r->options.copybookPath);
+    if (!readBoundedFile(r->options.copybookPath, "copybook", kMostCopybookBytes, &text, &why))
+        return r->fail(COBOL_E_COPYBOOK, why);
     if (!parseCopybook(text, r->options, &r->layout, &why))
         return r->fail(COBOL_E_COPYBOOK, "copybook " + r->options.copybookPath + ", " + why);
     if (!r->file.open(r->options.dataPath, r->options, r->layout, &why))

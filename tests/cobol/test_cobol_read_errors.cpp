@@ -38,4 +38,23 @@ TEST_F(ReadErrors, AFolderOrAnUnreadableFileFailsTheRun)
     }
 }
 
+TEST_F(ReadErrors, EndlessFddFilesAndCopybooksAreRefusedAtTheirBound)
+{
+    // /dev/zero never ends: read whole, it would take the machine's memory.
+    write("t.fdd", "data = data.dat\norganization = fixed\nalphabet = ascii\ncopybook = /dev/zero\n");
+    write("data.dat", "");
+    harness::RunResult r = runFdd();
+    ASSERT_EQ(r.log.size(), 1);
+    EXPECT_EQ(r.log[0].text, "Error: cannot open the FDD file '" + path("t.fdd") +
+                                 "'\nthe copybook /dev/zero is larger than 64 MiB: it is not one");
+    EXPECT_TRUE(r.hasError);
+
+    CobolReader action(XMLNode::emptyNode(), &h.params);
+    action.fileName = QStringLiteral("/dev/zero");
+    r = h.run(&action);
+    ASSERT_EQ(r.log.size(), 1);
+    EXPECT_EQ(r.log[0].text, "Error: cannot open the FDD file '/dev/zero'\n"
+                             "the FDD file /dev/zero is larger than 1 MiB: it is not one");
+}
+
 } // namespace

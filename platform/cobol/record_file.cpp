@@ -29,6 +29,18 @@ std::string hexWord(const uint8_t* b)
     std::snprintf(text, sizeof text, "%02X %02X %02X %02X", b[0], b[1], b[2], b[3]);
     return text;
 }
+// An indexed file of the kind a PC COBOL system writes starts with a header
+// record: a record header whose first nibble is 3 (a system record), the
+// bytes 00 3E at offset 36, and the organisation at offset 39 (2: indexed).
+// Its records, behind index blocks and headers of their own, cannot be read
+// as sequential records.
+bool startsAsIndexedFile(int fd)
+{
+    uint8_t b[40];
+    const ssize_t got = pread(fd, b, sizeof b, 0);
+    return got == ssize_t(sizeof b) && b[0] >> 4 == 3 && b[36] == 0x00 && b[37] == 0x3E && b[39] == 2;
+}
+
 } // namespace
 
 RecordFile::~RecordFile() { close(); }
@@ -40,6 +52,11 @@ bool RecordFile::open(const std::string& path_, const FddOptions& options_, cons
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         *error = "cannot open the data file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (options_.fileStartOffset == 0 && startsAsIndexedFile(fd)) {
+        *error = "the data file " + path + " is an indexed file: unload it as a sequential file first";
+        close();
         return false;
     }
     options = &options_;

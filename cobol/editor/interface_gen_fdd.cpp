@@ -83,6 +83,11 @@ void Interface_GenFDD::on_pbGo_clicked()
     request.settings.binary248 = ui->rbFujitsu->isChecked() || ui->rbRyanMcFarlan->isChecked();
     request.settings.ebcdicOverpunch = ui->cbSignEbcdic->isChecked() && !request.settings.ebcdic;
     const QString title = tr(dialogTitle);
+    const QString refused = refusedOutput(request);
+    if (!refused.isEmpty()) {
+        cobolPrompt(this, PromptKind::Error, title, refused + QStringLiteral("\n\nNo file was written."));
+        return;
+    }
     const QStringList replaced = filesToReplace(request);
     if (!request.input.isEmpty() && !request.output.isEmpty() && !replaced.isEmpty() &&
         !cobolPrompt(this, PromptKind::Question, title,

@@ -530,3 +530,81 @@ TEST_F(FddDialogTest, AProgramWithRecordsOfVaryingLengthGivesAVariableFdd)
     const QByteArray fdd = read("out.fdd");
     EXPECT_TRUE(fdd.contains("\norganization = variable\n")) << fdd.constData();
 }
+
+// Every output name the dialog may be given: which are refused, and which
+// files change when it is not.
+TEST_F(FddDialogTest, OutputNamesThatAreRefusedAndTheFilesThatChange)
+{
+    const QByteArray program = writerProgram("           SELECT ACCOUNTS ASSIGN TO \"acc.dat\"\n"
+                                             "               ORGANIZATION IS SEQUENTIAL.\n",
+                                             "       FD ACCOUNTS.\n" + kCopybook);
+    const QByteArray data = "the records\n";
+    struct Case {
+        const char* name;
+        const char* input; // acc.cpy: the copybook; prog.cob: the program (its record inline, data acc.dat)
+        const char* output;
+        const char* outputLinksTo;  // the output is made a link to this file first
+        const char* refusal;        // set: refused with this text, nothing changes
+        QStringList changed;        // otherwise: the files written (added or changed)
+        const char* fddCopybook;    // the copybook the FDD names
+    };
+    const Case cases[] = {
+        {"copybook: the input", "acc.cpy", "acc.cpy", nullptr, "would replace its own input", {}, nullptr},
+        {"copybook: a link to the input", "acc.cpy", "link.fdd", "acc.cpy", "would replace its own input", {},
+         nullptr},
+        {"copybook: the data file it names", "acc.cpy", "acc.dat", nullptr,
+         "would replace the data file '%1/acc.dat' it names", {}, nullptr},
+        {"copybook: a link to the data file it names", "acc.cpy", "acc.fdd", "acc.dat",
+         "would replace the data file '%1/acc.dat' it names", {}, nullptr},
+        {"copybook: an unrelated existing file", "acc.cpy", "other.txt", nullptr, nullptr, {"other.txt"}, "acc.cpy"},
+        {"program: the input", "prog.cob", "prog.cob", nullptr, "would replace its own input", {}, nullptr},
+        {"program: the data file it assigns", "prog.cob", "acc.dat", nullptr,
+         "would replace the data file '%1/acc.dat' it names", {}, nullptr},
+        {"program: a link to the data file", "prog.cob", "p.fdd", "acc.dat",
+         "would replace the data file '%1/acc.dat' it names", {}, nullptr},
+        {"program: the name of the extracted copybook", "prog.cob", "rec.cpy", nullptr, nullptr,
+         {"rec.cpy", "rec_record.cpy"}, "rec_record.cpy"},
+        {"program: an unrelated existing file", "prog.cob", "other.txt", nullptr, nullptr,
+         {"other.cpy", "other.txt"}, "other.cpy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.prompts.clear();
+        answers.answerYes = true;
+        CaseFolder dir(folder.path(), c.name, false);
+        const QMap<QString, QByteArray> start{{"acc.cpy", kCopybook}, {"prog.cob", program}, {"acc.dat", data},
+                                              {"other.txt", "keep?\n"}};
+        for (auto it = start.begin(); it != start.end(); ++it) {
+            QFile f(dir.path(it.key()));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(it.value());
+        }
+        if (c.outputLinksTo)
+            ASSERT_TRUE(QFile::link(QLatin1String(c.outputLinksTo), dir.path(c.output)));
+        const QMap<QString, QByteArray> old = snapshot(dir.root);
+        Dialog d(dir.path(c.input), dir.path(c.output), QByteArray(c.input) == "acc.cpy");
+        d.go();
+        const QMap<QString, QByteArray> now = snapshot(dir.root);
+        ASSERT_FALSE(answers.prompts.isEmpty());
+        const PromptRecorder::Prompt& last = answers.prompts.last();
+        QStringList changed;
+        for (auto it = now.begin(); it != now.end(); ++it)
+            if (!old.contains(it.key()) || old.value(it.key()) != it.value())
+                changed << it.key();
+        if (c.refusal) {
+            EXPECT_EQ(answers.prompts.size(), 1) << "asked before refusing";
+            EXPECT_EQ(last.kind, PromptKind::Error);
+            EXPECT_TRUE(last.text.contains(QString::fromUtf8(c.refusal).arg(QFileInfo(dir.root).absoluteFilePath())))
+                << last.text.toStdString();
+            EXPECT_TRUE(changed.isEmpty()) << changed.join(", ").toStdString();
+            EXPECT_EQ(now.keys(), old.keys());
+            continue;
+        }
+        EXPECT_EQ(last.kind, PromptKind::Information) << last.text.toStdString();
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(now.value("acc.dat"), data);
+        const QByteArray fdd = now.value(c.output);
+        EXPECT_TRUE(fdd.contains("\ncopybook = " + QByteArray(c.fddCopybook) + "\n")) << fdd.constData();
+        EXPECT_TRUE(now.value(c.fddCopybook).contains("05 ACC-BALANCE  PIC S9(7)V99 COMP-3."));
+    }
+}

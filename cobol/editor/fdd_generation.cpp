@@ -201,10 +201,18 @@ FddOutcome generateFdd(const FddRequest& request)
             }
         }
     }
-    // One line a key: a line break in a path would end it.
-    for (const QString& named : {copybook, settings.dataPath})
+    if (request.organization >= 0) {
+        settings.lineSequential = request.organization == 1;
+        settings.variable = request.organization >= 2;
+        settings.variableBlocked = request.organization == 3;
+    }
+    // One line a key: a line break in a path or a value would end it.
+    QStringList values{copybook, settings.dataPath, settings.codePage, settings.segmentField};
+    for (const auto& segment : settings.segments)
+        values << segment.first << segment.second;
+    for (const QString& named : values)
         if (named.contains(QLatin1Char('\n')) || named.contains(QLatin1Char('\r'))) {
-            outcome.error = QStringLiteral("The path '%1' holds a line break and cannot be named in an FDD file.").arg(named);
+            outcome.error = QStringLiteral("'%1' holds a line break and cannot be written in an FDD file.").arg(named);
             return outcome;
         }
     const QString shown = extracted.isEmpty() ? copybook : input.absoluteFilePath();

@@ -13,6 +13,9 @@ struct FddRequest {
     QString output;       // the FDD file to write
     bool inputIsCopybook = true;
     QString programFile;  // a program's file (its FD name) to describe; empty: the first sequential one
+    // 0 fixed, 1 line sequential, 2 variable, 3 variable blocked; -1: fixed
+    // for a copybook, what a program says of its file.
+    int organization = -1;
     FddSettings settings; // layout options; paths and organisation are filled in
 };
 

@@ -27,6 +27,9 @@ constexpr int kErrorTextSlot = 3; // (out BSTR)
 // (out BSTR): S_OK with the warnings since the last call, one a line (values
 // read as NULL or records left out for their bad data), S_FALSE when none.
 constexpr int kWarningsSlot = 4;
+// (out uint64): S_OK with the data file's number of the current record, from
+// 1 (records left out counted); S_FALSE when none is current.
+constexpr int kRecordNumberSlot = 5;
 // Field collection slots.
 constexpr int kCount = 7; // (out int32)
 constexpr int kItem = 8;  // (VARIANT index by value, out object)

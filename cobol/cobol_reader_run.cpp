@@ -99,6 +99,27 @@ QString CobolReader::componentError()
     return readerErrorText(component.get());
 }
 
+qint64 CobolReader::recordNumber()
+{
+    uint64_t number = 0;
+    if (!warnings || callSlot<HRESULT>(warnings.get(), kRecordNumberSlot, &number) != S_OK)
+        return -1;
+    return qint64(number);
+}
+
+QString CobolReader::placeOf(int column)
+{
+    const qint64 record = recordNumber();
+    return record > 0 ? QStringLiteral("record %1, column %2").arg(record).arg(column + 1)
+                      : QStringLiteral("row %1, column %2").arg(rowsDone + 1).arg(column + 1);
+}
+
+QString CobolReader::recordNote()
+{
+    const qint64 record = recordNumber();
+    return record > 0 ? QStringLiteral("\n(record %1 of the data file)").arg(record) : QString();
+}
+
 void CobolReader::logWarnings()
 {
     if (!warnings)
@@ -207,8 +228,9 @@ char CobolReader::nextRow()
         ComPtr field;
         if (itemAt(record, i, &field) != S_OK || !field)
             return failRun(this, QStringLiteral("Error: Cannot get the column's content for column %1 on row %2.")
-                                     .arg(i)
-                                     .arg(rowsDone));
+                                         .arg(i)
+                                         .arg(rowsDone) +
+                                     recordNote());
         VARIANT value;
         std::memset(&value, 0, sizeof value);
         const HRESULT got = callSlot<HRESULT>(field.get(), kValue, &value);
@@ -218,8 +240,9 @@ char CobolReader::nextRow()
             if (got == kBadData) // the component's text names the file's record, the column and the field
                 return failRun(this, QStringLiteral("Error: bad data in the COBOL data file: %1").arg(componentError()));
             return failRun(this, QStringLiteral("Error: Cannot get the column's content for column %1 on row %2.")
-                                     .arg(i)
-                                     .arg(rowsDone));
+                                         .arg(i)
+                                         .arg(rowsDone) +
+                                     recordNote());
         }
         char* cell;
         uint32_t length = 0;
@@ -231,10 +254,8 @@ char CobolReader::nextRow()
             if (!variantToText(value, &text)) {
                 const VARTYPE type = value.vt;
                 VariantClear(&value);
-                return failRun(this, QStringLiteral("Error: the value of column %1 on row %2 is %3, not text.")
-                                         .arg(i)
-                                         .arg(rowsDone)
-                                         .arg(variantTypeName(type)));
+                return failRun(this, QStringLiteral("Error: %1: the value is %2, not text.")
+                                         .arg(placeOf(i), variantTypeName(type)));
             }
             length = uint32_t(text.size());
             cell = text.isEmpty() ? cells::nullText()
@@ -243,13 +264,11 @@ char CobolReader::nextRow()
         VariantClear(&value);
         if (!cell) {
             if (!cells::textFits(length))
-                return failRun(this, QStringLiteral("Error: the value of column %1 on row %2 has %3 characters; a "
-                                                    "cell holds at most %4.")
-                                         .arg(i)
-                                         .arg(rowsDone)
+                return failRun(this, QStringLiteral("Error: %1: the value has %2 characters; a cell holds at most %3.")
+                                         .arg(placeOf(i))
                                          .arg(length)
                                          .arg(cells::kMaxTextUnits));
-            return failRun(this, QStringLiteral("Error: not enough memory for row %1.").arg(rowsDone));
+            return failRun(this, QStringLiteral("Error: not enough memory for %1.").arg(placeOf(i)));
         }
         cellsOut[i] = cell;
     }

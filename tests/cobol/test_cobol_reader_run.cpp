@@ -274,7 +274,7 @@ TEST(TableOnlyComponent, NeverCalledPastItsTableAndCellsKeepTheirBound)
         r = h.run(&tooLong);
         EXPECT_TRUE(r.rows.isEmpty());
         ASSERT_EQ(r.log.size(), 1);
-        EXPECT_EQ(r.log[0].text, "Error: the value of column 0 on row 0 has 268435455 characters; a cell holds at "
+        EXPECT_EQ(r.log[0].text, "Error: row 1, column 1: the value has 268435455 characters; a cell holds at "
                                  "most 268435454.");
         EXPECT_EQ(r.runStatus, GlobalParameters::Failed);
         return;

@@ -63,6 +63,14 @@ bool writeTrial(const QString& path, const QByteArray& bytes)
 
 bool readInput(const QString& path, QString* text, QString* error)
 {
+    // A pipe or a device would hang the dialog or fill the memory.
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || info.size() > (64 << 20))) {
+        *error = QStringLiteral("Cannot read '%1': it is no COBOL source file (a folder, a device or larger than "
+                                "64 MiB).")
+                     .arg(path);
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString());

@@ -100,8 +100,11 @@ void Interface_GenFDD::listProgramFiles()
         ui->lbProgramFileNote->setText(tr("A copybook describes no file: its data file is named after the FDD file."));
         return;
     }
-    QFile file(ui->lineEdit->text().trimmed());
-    if (file.size() > (64 << 20) || !file.open(QIODevice::ReadOnly))
+    // Only a file of a program's size is read (a pipe or a device named while
+    // typing would hang the dialog or fill the memory).
+    const QFileInfo input(ui->lineEdit->text().trimmed());
+    QFile file(input.filePath());
+    if (!input.isFile() || input.size() > (64 << 20) || !file.open(QIODevice::ReadOnly))
         return;
     const QVector<ProgramFile> files = ::listProgramFiles(QString::fromUtf8(file.readAll()), ui->rbFormatFree->isChecked());
     auto* model = qobject_cast<QStandardItemModel*>(ui->cbProgramFile->model());
@@ -133,8 +136,9 @@ void Interface_GenFDD::programFileChosen()
     const QString name = ui->cbProgramFile->currentData().toString();
     if (organizationChosen || name.isEmpty() || ui->cbInputIsCopybook->isChecked())
         return;
-    QFile file(ui->lineEdit->text().trimmed());
-    if (!file.open(QIODevice::ReadOnly))
+    const QFileInfo input(ui->lineEdit->text().trimmed());
+    QFile file(input.filePath());
+    if (!input.isFile() || input.size() > (64 << 20) || !file.open(QIODevice::ReadOnly))
         return;
     ProgramRecord record;
     QString why;

@@ -332,7 +332,9 @@ TEST_F(FddDialogTest, InitialStateOfTheControls)
         {"rbFormatVariable", "Variable", false, false}, {"rbFormatFree", "Free", false, true},
         {"cbInputIsCopybook", "Input file is Copybook", true, true},
         {"cbKeepStub", "Do not delete main stub program", false, false}, {"pbGo", "Go", false, true},
-        {"pbClose", "Close", false, true}, {"pushButton", "Browse", false, true}, {"pushButton_2", "Browse", false, true}};
+        {"pbClose", "Close", false, true}, {"pushButton", "Browse", false, true}, {"pushButton_2", "Browse", false, true},
+        {"cbSegmentOtherSkip", "Leave out records of no listed type", false, true}, {"pbSegmentAdd", "Add", false, true},
+        {"pbSegmentRemove", "Remove", false, true}};
     for (const State& s : states) {
         auto* b = d.get<QAbstractButton>(s.name);
         ASSERT_NE(b, nullptr) << s.name;
@@ -340,6 +342,14 @@ TEST_F(FddDialogTest, InitialStateOfTheControls)
         EXPECT_EQ(b->isChecked(), s.checked) << s.name;
         EXPECT_EQ(b->isEnabled(), s.enabled) << s.name;
     }
+    // The data file's options: a copybook's fixed records, the alphabet's
+    // code page, bad data failing the run, one type of record.
+    EXPECT_EQ(d.get<QComboBox>("cbOrganization")->currentText(), QStringLiteral("Fixed"));
+    EXPECT_EQ(d.get<QComboBox>("cbCodePage")->currentText(), QString());
+    EXPECT_EQ(d.get<QComboBox>("cbBadData")->currentText(), QStringLiteral("Fail the run"));
+    EXPECT_FALSE(d.get<QComboBox>("cbProgramFile")->isEnabled());
+    EXPECT_TRUE(d.get<QLineEdit>("leSegmentField")->text().isEmpty());
+    EXPECT_EQ(d.get<QTableWidget>("twSegments")->rowCount(), 1);
 }
 
 TEST_F(FddDialogTest, BrowseButtonsFillTheirFields)

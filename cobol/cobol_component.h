@@ -24,6 +24,12 @@ constexpr int kFields = 21;     // (out object)
 // so that a component without it is never called outside its table.
 constexpr IID kErrorTextInterface = {0x5B0F7E21, 0x3C94, 0x4D1A, {0x8E, 0x6B, 0x2F, 0x47, 0xA9, 0xC1, 0xD8, 0x03}};
 constexpr int kErrorTextSlot = 3; // (out BSTR)
+// (out BSTR): S_OK with the warnings since the last call, one a line (values
+// read as NULL or records left out for their bad data), S_FALSE when none.
+constexpr int kWarningsSlot = 4;
+// (out uint64): S_OK with the data file's number of the current record, from
+// 1 (records left out counted); S_FALSE when none is current.
+constexpr int kRecordNumberSlot = 5;
 // Field collection slots.
 constexpr int kCount = 7; // (out int32)
 constexpr int kItem = 8;  // (VARIANT index by value, out object)

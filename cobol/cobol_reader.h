@@ -32,9 +32,19 @@ private:
     char failAndRelease(const QString& text);
     // The component's reason for its last failure, or empty.
     QString componentError();
+    // Logs what the component read in place of bad data, if anything.
+    void logWarnings();
+    // The data file's number of the current record (from 1), or -1 when the
+    // component does not tell it.
+    qint64 recordNumber();
+    // "record N, column C" (both from 1), or "row R, column C" without a
+    // record number; and the record as a line after a message.
+    QString placeOf(int column);
+    QString recordNote();
 
     RowBuffer rowBuffer{50000};
     ComPtr component; // the open reader; null when none exists
+    ComPtr warnings;  // its error-text interface, for the warnings; null when it has none
     bool apartmentOpen = false;
     qint64 rowsDone = 0;
 };

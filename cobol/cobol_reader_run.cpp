@@ -77,6 +77,7 @@ int CobolReader::close()
 
 void CobolReader::releaseComponent()
 {
+    warnings.reset();
     if (component) {
         callSlot<HRESULT>(component.get(), kClose);
         component.reset();
@@ -96,6 +97,41 @@ char CobolReader::failAndRelease(const QString& text)
 QString CobolReader::componentError()
 {
     return readerErrorText(component.get());
+}
+
+qint64 CobolReader::recordNumber()
+{
+    uint64_t number = 0;
+    if (!warnings || callSlot<HRESULT>(warnings.get(), kRecordNumberSlot, &number) != S_OK)
+        return -1;
+    return qint64(number);
+}
+
+QString CobolReader::placeOf(int column)
+{
+    const qint64 record = recordNumber();
+    return record > 0 ? QStringLiteral("record %1, column %2").arg(record).arg(column + 1)
+                      : QStringLiteral("row %1, column %2").arg(rowsDone + 1).arg(column + 1);
+}
+
+QString CobolReader::recordNote()
+{
+    const qint64 record = recordNumber();
+    return record > 0 ? QStringLiteral("\n(record %1 of the data file)").arg(record) : QString();
+}
+
+void CobolReader::logWarnings()
+{
+    if (!warnings)
+        return;
+    BSTR s = nullptr;
+    const HRESULT got = callSlot<HRESULT>(warnings.get(), kWarningsSlot, &s);
+    if (got == S_OK && s) {
+        const QString text(reinterpret_cast<const QChar*>(s), int(SysStringLen(s)));
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            MainUI::addLog(2, QStringLiteral("Warning: %1").arg(line));
+    }
+    SysFreeString(s);
 }
 
 char CobolReader::firstRow()
@@ -129,6 +165,9 @@ char CobolReader::firstRow()
         return failRun(this, QStringLiteral("Error: cannot open the FDD file '%1'").arg(path) +
                                  (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
     }
+
+    if (QueryInterface(component.get(), kErrorTextInterface, warnings.put()) != S_OK)
+        warnings.reset();
 
     ComPtr layout;
     if (callSlot<HRESULT>(component.get(), kFields, layout.put()) != S_OK || !layout) {
@@ -165,9 +204,18 @@ char CobolReader::nextRow()
         return 1;
     const HRESULT next = callSlot<HRESULT>(component.get(), kNextRecord);
     if (next != S_OK) {
+        if (SUCCEEDED(next)) {
+            logWarnings();
+            return 1; // end of data
+        }
+        // Any other answer is no end of the data: what the file holds past
+        // it is unknown, so the run fails rather than look complete.
+        const QString why = componentError();
         if (next == kBadData)
-            return failRun(this, QStringLiteral("Error: bad data in the COBOL data file: %1").arg(componentError()));
-        return 1; // end of data
+            return failRun(this, QStringLiteral("Error: bad data in the COBOL data file: %1").arg(why));
+        return failRun(this, QStringLiteral("Error: reading the COBOL data file failed: %1")
+                                 .arg(why.isEmpty() ? QStringLiteral("result 0x%1").arg(uint32_t(next), 8, 16, QLatin1Char('0'))
+                                                    : why));
     }
     ComPtr record;
     if (callSlot<HRESULT>(component.get(), kFields, record.put()) != S_OK || !record)
@@ -180,22 +228,21 @@ char CobolReader::nextRow()
         ComPtr field;
         if (itemAt(record, i, &field) != S_OK || !field)
             return failRun(this, QStringLiteral("Error: Cannot get the column's content for column %1 on row %2.")
-                                     .arg(i)
-                                     .arg(rowsDone));
+                                         .arg(i)
+                                         .arg(rowsDone) +
+                                     recordNote());
         VARIANT value;
         std::memset(&value, 0, sizeof value);
         const HRESULT got = callSlot<HRESULT>(field.get(), kValue, &value);
         field.reset();
         if (got != S_OK) {
             VariantClear(&value);
-            if (got == kBadData)
-                return failRun(this, QStringLiteral("Error: bad data in the COBOL data file at record %1, column %2: %3")
-                                         .arg(rowsDone + 1)
-                                         .arg(i)
-                                         .arg(componentError()));
+            if (got == kBadData) // the component's text names the file's record, the column and the field
+                return failRun(this, QStringLiteral("Error: bad data in the COBOL data file: %1").arg(componentError()));
             return failRun(this, QStringLiteral("Error: Cannot get the column's content for column %1 on row %2.")
-                                     .arg(i)
-                                     .arg(rowsDone));
+                                         .arg(i)
+                                         .arg(rowsDone) +
+                                     recordNote());
         }
         char* cell;
         uint32_t length = 0;
@@ -207,10 +254,8 @@ char CobolReader::nextRow()
             if (!variantToText(value, &text)) {
                 const VARTYPE type = value.vt;
                 VariantClear(&value);
-                return failRun(this, QStringLiteral("Error: the value of column %1 on row %2 is %3, not text.")
-                                         .arg(i)
-                                         .arg(rowsDone)
-                                         .arg(variantTypeName(type)));
+                return failRun(this, QStringLiteral("Error: %1: the value is %2, not text.")
+                                         .arg(placeOf(i), variantTypeName(type)));
             }
             length = uint32_t(text.size());
             cell = text.isEmpty() ? cells::nullText()
@@ -219,18 +264,17 @@ char CobolReader::nextRow()
         VariantClear(&value);
         if (!cell) {
             if (!cells::textFits(length))
-                return failRun(this, QStringLiteral("Error: the value of column %1 on row %2 has %3 characters; a "
-                                                    "cell holds at most %4.")
-                                         .arg(i)
-                                         .arg(rowsDone)
+                return failRun(this, QStringLiteral("Error: %1: the value has %2 characters; a cell holds at most %3.")
+                                         .arg(placeOf(i))
                                          .arg(length)
                                          .arg(cells::kMaxTextUnits));
-            return failRun(this, QStringLiteral("Error: not enough memory for row %1.").arg(rowsDone));
+            return failRun(this, QStringLiteral("Error: not enough memory for %1.").arg(placeOf(i)));
         }
         cellsOut[i] = cell;
     }
     ++rowsDone;
     record.reset();
+    logWarnings();
     setRowReadyForOutput(0);
     return 0;
 }

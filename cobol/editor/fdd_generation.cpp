@@ -17,13 +17,15 @@ namespace {
 
 // The copybook a program's record description lives in: the file beside
 // the FDD file that the extracted text is written to, named after it unless
-// that name is the program itself.
-QString extractedCopybookPath(const FddRequest& request)
+// that name is the program, the FDD file itself or the data file.
+QString extractedCopybookPath(const FddRequest& request, const QString& dataFile)
 {
     const QFileInfo info(request.output);
     const QDir folder = info.absoluteDir();
     QString path = folder.absoluteFilePath(info.completeBaseName() + QStringLiteral(".cpy"));
-    for (int n = 1; sameFile(path, request.input); ++n)
+    for (int n = 1; sameFile(path, request.input) || sameFile(path, info.absoluteFilePath()) ||
+                    (!dataFile.isEmpty() && sameFile(path, dataFile));
+         ++n)
         path = folder.absoluteFilePath(info.completeBaseName() + QStringLiteral("_record%1.cpy")
                                                                   .arg(n > 1 ? QString::number(n) : QString()));
     return path;
@@ -61,6 +63,14 @@ bool writeTrial(const QString& path, const QByteArray& bytes)
 
 bool readInput(const QString& path, QString* text, QString* error)
 {
+    // A pipe or a device would hang the dialog or fill the memory.
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || info.size() > (64 << 20))) {
+        *error = QStringLiteral("Cannot read '%1': it is no COBOL source file (a folder, a device or larger than "
+                                "64 MiB).")
+                     .arg(path);
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString());
@@ -70,18 +80,59 @@ bool readInput(const QString& path, QString* text, QString* error)
     return true;
 }
 
+// The data file the FDD will name, absolute: for a copybook named after the
+// FDD file, for a program the file its SELECT assigns. Empty when the program
+// cannot be read (generateFdd says why).
+QString dataFileOf(const FddRequest& request, ProgramRecord* record = nullptr)
+{
+    const QFileInfo output(request.output);
+    if (request.inputIsCopybook)
+        return output.absoluteDir().absoluteFilePath(output.completeBaseName() + QStringLiteral(".dat"));
+    QString source;
+    QString why;
+    ProgramRecord own;
+    ProgramRecord* r = record ? record : &own;
+    if (!readInput(request.input, &source, &why) ||
+        !readProgramRecord(source, request.settings.freeForm, r, &why, request.programFile))
+        return QString();
+    return QDir(QFileInfo(request.input).absolutePath()).absoluteFilePath(r->assignedTo);
+}
+
 } // namespace
+
+QString refusedOutput(const FddRequest& request)
+{
+    if (request.input.trimmed().isEmpty() || request.output.trimmed().isEmpty())
+        return QString();
+    const QString output = QFileInfo(request.output).absoluteFilePath();
+    if (sameFile(request.input, output))
+        return QStringLiteral("The FDD file would replace its own input '%1'.").arg(request.input);
+    // The data file by its name in the FDD (a copybook's acc.dat for the
+    // output acc.dat), or through a link to it.
+    const QString data = dataFileOf(request);
+    if (!data.isEmpty() && (sameFile(data, output) || QDir::cleanPath(data) == QDir::cleanPath(output)))
+        return QStringLiteral("The FDD file would replace the data file '%1' it names. Choose another name for the "
+                              "FDD file.")
+            .arg(QDir::cleanPath(data));
+    return QString();
+}
 
 QStringList filesToReplace(const FddRequest& request)
 {
     QStringList files;
-    // An output that is the input is refused, not asked about.
-    if (QFileInfo::exists(request.output) && !sameFile(request.output, request.input))
+    // An output that is refused is not asked about.
+    if (!refusedOutput(request).isEmpty())
+        return files;
+    if (QFileInfo::exists(request.output))
         files.append(QFileInfo(request.output).absoluteFilePath());
     if (!request.inputIsCopybook) {
-        const QString copybook = extractedCopybookPath(request);
-        if (QFileInfo::exists(copybook))
-            files.append(copybook);
+        ProgramRecord record;
+        const QString data = dataFileOf(request, &record);
+        if (!data.isEmpty() && record.copyName.isEmpty()) {
+            const QString copybook = extractedCopybookPath(request, data);
+            if (QFileInfo::exists(copybook))
+                files.append(copybook);
+        }
     }
     return files;
 }
@@ -104,10 +155,9 @@ FddOutcome generateFdd(const FddRequest& request)
         outcome.error = QStringLiteral("The folder of the FDD file '%1' does not exist.").arg(fddFolder);
         return outcome;
     }
-    if (sameFile(input.absoluteFilePath(), output.absoluteFilePath())) {
-        outcome.error = QStringLiteral("The FDD file would replace its own input '%1'.").arg(request.input);
+    outcome.error = refusedOutput(request);
+    if (!outcome.error.isEmpty())
         return outcome;
-    }
     QString source;
     if (!readInput(request.input, &source, &outcome.error))
         return outcome;
@@ -128,7 +178,7 @@ FddOutcome generateFdd(const FddRequest& request)
     } else {
         ProgramRecord record;
         QString why;
-        if (!readProgramRecord(source, settings.freeForm, &record, &why)) {
+        if (!readProgramRecord(source, settings.freeForm, &record, &why, request.programFile)) {
             outcome.error = QStringLiteral("%1, %2").arg(request.input, why);
             return outcome;
         }
@@ -149,7 +199,7 @@ FddOutcome generateFdd(const FddRequest& request)
                 return outcome;
             }
         } else {
-            copybook = extractedCopybookPath(request);
+            copybook = extractedCopybookPath(request, data);
             extracted = record.recordText.toUtf8();
             lineOffset = record.firstLine - 1;
             trialCopybook = trialFolder.filePath(QStringLiteral("record.cpy"));
@@ -159,10 +209,18 @@ FddOutcome generateFdd(const FddRequest& request)
             }
         }
     }
-    // One line a key: a line break in a path would end it.
-    for (const QString& named : {copybook, settings.dataPath})
+    if (request.organization >= 0) {
+        settings.lineSequential = request.organization == 1;
+        settings.variable = request.organization >= 2;
+        settings.variableBlocked = request.organization == 3;
+    }
+    // One line a key: a line break in a path or a value would end it.
+    QStringList values{copybook, settings.dataPath, settings.codePage, settings.segmentField};
+    for (const auto& segment : settings.segments)
+        values << segment.first << segment.second;
+    for (const QString& named : values)
         if (named.contains(QLatin1Char('\n')) || named.contains(QLatin1Char('\r'))) {
-            outcome.error = QStringLiteral("The path '%1' holds a line break and cannot be named in an FDD file.").arg(named);
+            outcome.error = QStringLiteral("'%1' holds a line break and cannot be written in an FDD file.").arg(named);
             return outcome;
         }
     const QString shown = extracted.isEmpty() ? copybook : input.absoluteFilePath();

@@ -24,11 +24,20 @@ private slots:
     void on_pushButton_clicked();
     void on_pushButton_2_clicked();
     void on_rbEbcdic_toggled(bool checked);
+    void on_pbSegmentAdd_clicked();
+    void on_pbSegmentRemove_clicked();
 
 private:
     QString folderFor(const QString& field) const;
+    // The program's files in "Program file:" (none for a copybook).
+    void listProgramFiles();
+    // The organisation of the program file chosen, unless the user chose one.
+    void programFileChosen();
+    // The record types of the table; false with the message shown.
+    bool readSegments(QVector<QPair<QString, QString>>* segments);
 
     Ui::Interface_GenFDD* ui;
     QString startFolder;
     QString created;
+    bool organizationChosen = false; // the user picked the organisation
 };

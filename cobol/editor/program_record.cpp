@@ -124,28 +124,133 @@ QString originalText(const QStringList& lines, const Token& t)
 
 } // namespace
 
-bool readProgramRecord(const QString& source, bool freeForm, ProgramRecord* out, QString* error)
+namespace {
+
+struct Scan {
+    QStringList plain;
+    QVector<Token> tokens;
+    int section = -1; // FILE SECTION
+};
+
+Scan scanProgram(const QString& source, bool freeForm)
 {
+    Scan scan;
     QString text = source;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    QStringList plain;
-    for (const QString& l : lines)
-        plain.append(l.endsWith(QLatin1Char('\r')) ? l.left(l.size() - 1) : l);
-    const QVector<Token> tokens = tokenize(plain, freeForm);
+    for (const QString& l : text.split(QLatin1Char('\n')))
+        scan.plain.append(l.endsWith(QLatin1Char('\r')) ? l.left(l.size() - 1) : l);
+    scan.tokens = tokenize(scan.plain, freeForm);
+    scan.section = findPair(scan.tokens, 0, "FILE", "SECTION");
+    return scan;
+}
 
-    // FILE SECTION: the first FD entry and its records.
-    const int section = findPair(tokens, 0, "FILE", "SECTION");
+// The FD entries of the FILE SECTION: indexes of their "FD" words.
+QVector<int> fdEntries(const Scan& scan)
+{
+    QVector<int> fds;
+    const QVector<Token>& tokens = scan.tokens;
+    for (int i = scan.section + 2; scan.section >= 0 && i < tokens.size(); ++i) {
+        if (isWord(tokens, i, "FD") && i + 1 < tokens.size() && !tokens[i + 1].literal)
+            fds.append(i);
+        else if (endsFileSection(tokens, i) && !isWord(tokens, i, "SD"))
+            break;
+    }
+    return fds;
+}
+
+// The SELECT entry of a file in FILE-CONTROL, or -1.
+int selectOf(const Scan& scan, const QString& name)
+{
+    const QVector<Token>& tokens = scan.tokens;
+    const int control = findPair(tokens, 0, "FILE-CONTROL", ".");
+    for (int select = control < 0 ? scan.section : control + 2; select >= 0 && select < scan.section; ++select) {
+        if (!isWord(tokens, select, "SELECT"))
+            continue;
+        int n = select + 1;
+        if (isWord(tokens, n, "OPTIONAL"))
+            ++n;
+        if (n < tokens.size() && tokens[n].text == name)
+            return select;
+    }
+    return -1;
+}
+
+// "INDEXED" or "RELATIVE" when the SELECT says so, else empty (sequential).
+QString keyedOrganization(const Scan& scan, int select)
+{
+    for (int i = select + 1; select >= 0 && i < scan.section && !scan.tokens[i].period; ++i)
+        if (isWord(scan.tokens, i, "INDEXED") || isWord(scan.tokens, i, "RELATIVE"))
+            return scan.tokens[i].text;
+    return QString();
+}
+
+} // namespace
+
+QVector<ProgramFile> listProgramFiles(const QString& source, bool freeForm)
+{
+    const Scan scan = scanProgram(source, freeForm);
+    QVector<ProgramFile> files;
+    for (int fd : fdEntries(scan)) {
+        ProgramFile f;
+        f.name = scan.tokens[fd + 1].text;
+        f.keyed = keyedOrganization(scan, selectOf(scan, f.name));
+        f.line = scan.tokens[fd].line + 1;
+        files.append(f);
+    }
+    return files;
+}
+
+bool readProgramRecord(const QString& source, bool freeForm, ProgramRecord* out, QString* error, const QString& wanted)
+{
+    const Scan scan = scanProgram(source, freeForm);
+    const QStringList& plain = scan.plain;
+    const QVector<Token>& tokens = scan.tokens;
+    const int section = scan.section;
     if (section < 0) {
         *error = QStringLiteral("the program has no FILE SECTION");
         return false;
     }
-    int fd = section + 2;
-    while (fd < tokens.size() && !isWord(tokens, fd, "FD") && !endsFileSection(tokens, fd))
-        ++fd;
-    if (!isWord(tokens, fd, "FD") || fd + 1 >= tokens.size() || tokens[fd + 1].literal) {
-        *error = lineError(tokens[qMin(fd, tokens.size() - 1)], QStringLiteral("the FILE SECTION describes no file (FD)"));
+    // The file: the one asked for, or the first the FDD can describe (an
+    // indexed or relative file is read once unloaded as a sequential one).
+    const QVector<int> fds = fdEntries(scan);
+    if (fds.isEmpty()) {
+        int at = section + 2;
+        while (at < tokens.size() && !endsFileSection(tokens, at))
+            ++at;
+        *error = lineError(tokens[qMin(at, tokens.size() - 1)], QStringLiteral("the FILE SECTION describes no file (FD)"));
+        return false;
+    }
+    int fd = -1;
+    out->skipped.clear();
+    for (int candidate : fds) {
+        const QString name = tokens[candidate + 1].text;
+        const QString keyed = keyedOrganization(scan, selectOf(scan, name));
+        if (!wanted.isEmpty()) {
+            if (name != wanted.toUpper())
+                continue;
+            if (!keyed.isEmpty()) {
+                *error = lineError(tokens[candidate], QStringLiteral("the file %1 is %2: only sequential files can "
+                                                                     "be read (unload it as a sequential file first)")
+                                                          .arg(name, keyed));
+                return false;
+            }
+            fd = candidate;
+            break;
+        }
+        if (keyed.isEmpty()) {
+            fd = candidate;
+            break;
+        }
+        out->skipped.append(QStringLiteral("%1 (%2)").arg(name, keyed));
+    }
+    if (fd < 0) {
+        *error = wanted.isEmpty()
+                     ? lineError(tokens[fds[0]], QStringLiteral("the program's files %1 are all indexed or relative: "
+                                                                "only sequential files can be read (unload one as a "
+                                                                "sequential file first)")
+                                                     .arg(out->skipped.join(QStringLiteral(", "))))
+                     : QStringLiteral("the program has no file %1").arg(wanted.toUpper());
         return false;
     }
     const QString fdName = tokens[fd + 1].text;
@@ -205,18 +310,8 @@ bool readProgramRecord(const QString& source, bool freeForm, ProgramRecord* out,
     out->firstLine = a.line + 1;
 
     // FILE-CONTROL: the SELECT of that file.
-    const int control = findPair(tokens, 0, "FILE-CONTROL", ".");
-    int select = control < 0 ? -1 : control + 2;
-    for (; select >= 0 && select < section; ++select) {
-        if (!isWord(tokens, select, "SELECT"))
-            continue;
-        int name = select + 1;
-        if (isWord(tokens, name, "OPTIONAL"))
-            ++name;
-        if (name < tokens.size() && tokens[name].text == fdName)
-            break;
-    }
-    if (select < 0 || select >= section) {
+    const int select = selectOf(scan, fdName);
+    if (select < 0) {
         *error = lineError(tokens[fd], QStringLiteral("no SELECT names the file %1").arg(fdName));
         return false;
     }
@@ -236,10 +331,6 @@ bool readProgramRecord(const QString& source, bool freeForm, ProgramRecord* out,
             }
         } else if (isWord(tokens, i, "LINE") && isWord(tokens, i + 1, "SEQUENTIAL")) {
             out->lineSequential = true;
-        } else if (isWord(tokens, i, "INDEXED") || isWord(tokens, i, "RELATIVE")) {
-            *error = lineError(tokens[i], QStringLiteral("the file %1 is %2: only sequential files can be read")
-                                              .arg(fdName, tokens[i].text));
-            return false;
         }
     }
     if (out->assignedTo.isEmpty()) {

@@ -44,9 +44,33 @@ HRESULT errorTextText(void* self, BSTR* out)
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
+// Slot 4: the warnings not yet taken.
+HRESULT errorTextWarnings(void* self, BSTR* out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    std::string text;
+    if (!static_cast<ErrorText*>(self)->reader->badData.take(&text))
+        return S_FALSE;
+    *out = stringFromUtf8(text);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// Slot 5: the file's number of the current record.
+HRESULT errorTextRecordNumber(void* self, uint64_t* out)
+{
+    if (!out)
+        return E_POINTER;
+    const Reader* r = static_cast<ErrorText*>(self)->reader;
+    *out = r->haveRecord ? r->file.view().number : 0;
+    return r->haveRecord ? S_OK : S_FALSE;
+}
+
 const void* const kErrorTextTable[] = {
-    reinterpret_cast<const void*>(&errorTextQuery), reinterpret_cast<const void*>(&errorTextAddRef),
+    reinterpret_cast<const void*>(&errorTextQuery),   reinterpret_cast<const void*>(&errorTextAddRef),
     reinterpret_cast<const void*>(&errorTextRelease), reinterpret_cast<const void*>(&errorTextText),
+    reinterpret_cast<const void*>(&errorTextWarnings), reinterpret_cast<const void*>(&errorTextRecordNumber),
 };
 
 HRESULT errorTextQuery(void* self, const GUID* iid, void** out)

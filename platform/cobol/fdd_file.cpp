@@ -2,10 +2,11 @@
 // taken from the FDD file's folder.
 #include "fdd_file.h"
 
+#include "bounded_file.h"
 #include "code_page.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 namespace cobolaccess {
 
@@ -88,11 +89,10 @@ std::string upper(std::string s)
 
 bool readFddFile(const std::string& path, FddOptions* options, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open the FDD file " + path;
+    std::string whole;
+    if (!readBoundedFile(path, "FDD file", kMostFddBytes, &whole, error))
         return false;
-    }
+    std::istringstream in(whole);
     const std::string folder = folderOf(path);
     std::string seen = "|";
     std::string line;
@@ -145,6 +145,9 @@ bool readFddFile(const std::string& path, FddOptions* options, std::string* erro
         else if (key == "overpunch")
             good = choose<Overpunch>(value, {{"ascii", Overpunch::Ascii}, {"ebcdic-letters", Overpunch::EbcdicLetters}},
                                      &options->overpunch);
+        else if (key == "bad-data")
+            good = choose<BadData>(value, {{"fail", BadData::Fail}, {"null", BadData::Null}, {"skip", BadData::Skip}},
+                                   &options->badData);
         else if (key == "large-binary-size")
             good = choose<bool>(value, {{"smallest", false}, {"16", true}}, &options->largeBinary16);
         else if (key == "national-byte-order")

@@ -149,6 +149,20 @@ int overpunchOf(uint8_t b, const FddOptions& options, bool* negative)
     return -1;
 }
 
+// For a byte that is no signed digit: where it is one in the other ASCII
+// convention, the key that reads it.
+std::string otherOverpunch(uint8_t b, const FddOptions& options)
+{
+    if (options.alphabet == Alphabet::Ebcdic)
+        return std::string();
+    if (options.overpunch == Overpunch::Ascii && (b == '{' || b == '}' || (b >= 'A' && b <= 'R')))
+        return std::string(": '") + char(b) + "' is a sign letter of the other convention, which " +
+               "overpunch = ebcdic-letters reads";
+    if (options.overpunch == Overpunch::EbcdicLetters && b >= 0x70 && b <= 0x79)
+        return std::string(": '") + char(b) + "' is a sign of the other convention, which overpunch = ascii reads";
+    return std::string();
+}
+
 // The digits of a number with its sign, before its scale is placed.
 struct Digits {
     char text[80];
@@ -202,7 +216,7 @@ HRESULT displayDigits(const uint8_t* bytes, const FieldLayout& field, const FddO
             d = overpunchOf(bytes[i], options, &negative);
             if (d < 0)
                 return bad(field, error, "the byte " + hexByte(bytes[i]) + " at position " + std::to_string(i + 1) +
-                                             " is no digit with a sign");
+                                             " is no digit with a sign" + otherOverpunch(bytes[i], options));
         } else {
             d = digitOf(bytes[i], options.alphabet);
             if (d < 0)

@@ -62,6 +62,7 @@ enum class Alphabet { Ascii, Ebcdic };
 enum class SourceFormat { Fixed, Free };
 enum class BinarySize { Size1248, Size248 };
 enum class Overpunch { Ascii, EbcdicLetters };
+enum class BadData { Fail, Null, Skip }; // a field whose bytes hold no value: fail, NULL, or the record left out
 
 struct FddOptions {
     std::string dataPath;     // resolved against the FDD file's folder
@@ -72,6 +73,7 @@ struct FddOptions {
     BinarySize binarySize = BinarySize::Size1248;       // COMP, BINARY, COMP-4
     BinarySize nativeBinarySize = BinarySize::Size1248; // COMP-5
     Overpunch overpunch = Overpunch::Ascii;
+    BadData badData = BadData::Fail;
     bool largeBinary16 = false; // binary items of 19 to 38 digits take 16 bytes
     ByteOrder nationalByteOrder = ByteOrder::Big;
     ByteOrder nativeByteOrder = ByteOrder::Default; // COMP-5; by default that of the alphabet
@@ -88,6 +90,7 @@ struct FddOptions {
     std::string codePage;            // empty: the alphabet's default
     std::vector<char16_t> charTable; // 256 characters of a single-byte code page
     std::shared_ptr<void> converter; // the iconv converter of another code page
+    uint32_t codePageUnits = 1;      // the most UTF-16 units it gives for one byte
     std::string segmentField;
     std::vector<SegmentGroup> segments;
     bool segmentOtherSkip = false;

@@ -5,16 +5,15 @@
 // the value strings.
 #include "objects.h"
 
+#include "bounded_file.h"
 #include "copybook.h"
 #include "error_text.h"
 #include "fdd_file.h"
 #include "record_view.h"
 #include "string_text.h"
 
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 namespace cobolaccess {
 
@@ -23,19 +22,6 @@ std::atomic<long> liveObjects{0};
 namespace {
 
 HRESULT notImplemented(void*) { return E_NOTIMPL; }
-
-bool readWholeFile(const std::string& path, std::string* text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    *text = all.str();
-    if (text->compare(0, 3, "\xEF\xBB\xBF") == 0)
-        text->erase(0, 3); // a UTF-8 byte order mark
-    return true;
-}
 
 // ---- Reader ----
 
@@ -72,12 +58,13 @@ HRESULT readerOpen(void* self, BSTR path, int32_t first, int32_t mode)
     if (!readFddFile(fdd, &r->options, &why))
         return r->fail(COBOL_E_FDD, why);
     std::string text;
-    if (!readWholeFile(r->options.copybookPath, &text))
-        return r->fail(COBOL_E_COPYBOOK, "cannot open the copybook " + r->options.copybookPath);
+    if (!readBoundedFile(r->options.copybookPath, "copybook", kMostCopybookBytes, &text, &why))
+        return r->fail(COBOL_E_COPYBOOK, why);
     if (!parseCopybook(text, r->options, &r->layout, &why))
         return r->fail(COBOL_E_COPYBOOK, "copybook " + r->options.copybookPath + ", " + why);
     if (!r->file.open(r->options.dataPath, r->options, r->layout, &why))
         return r->fail(COBOL_E_DATAFILE, why);
+    r->badData.reset(r->options.badData, r->layout.fields.size());
     r->isOpen = true;
     r->error.clear();
     return S_OK;
@@ -93,6 +80,26 @@ HRESULT readerClose(void* self)
     return S_OK;
 }
 
+// bad-data = skip: whether every field of the file's current record gives a
+// value; the fields that do not are noted (all of them, so that each column
+// is reported at its first bad record).
+bool wholeRecordDecodes(Reader* r)
+{
+    const RecordView& view = r->file.view();
+    bool whole = true;
+    for (uint32_t i = 0; i < r->layout.fields.size(); ++i) {
+        BSTR s = nullptr;
+        std::string why;
+        const HRESULT hr = recordValueIn(r->layout, r->options, view, r->file.record(), r->file.length(), i, &s, &why);
+        freeString(s);
+        if (hr == COBOL_E_BADDATA) {
+            r->badData.note(view.number, i, why);
+            whole = false;
+        }
+    }
+    return whole;
+}
+
 // Slot 11: S_OK with the next record current, S_FALSE after the last.
 HRESULT readerNext(void* self)
 {
@@ -101,12 +108,19 @@ HRESULT readerNext(void* self)
     if (!r->isOpen)
         return r->fail(COBOL_E_NORECORD, "the reader is not open");
     std::string why;
-    const HRESULT hr = r->file.next(&why);
-    if (hr == S_OK)
-        r->haveRecord = true;
-    else if (hr != S_FALSE)
-        return r->fail(hr, why);
-    return hr;
+    for (;;) {
+        const HRESULT hr = r->file.next(&why);
+        if (hr == S_FALSE) {
+            r->badData.finish();
+            return hr;
+        }
+        if (hr != S_OK)
+            return r->fail(hr, why);
+        if (r->options.badData != BadData::Skip || wholeRecordDecodes(r)) {
+            r->haveRecord = true;
+            return S_OK;
+        }
+    }
 }
 
 // Slot 21: the fields of the current record, or of the layout when no record
@@ -128,6 +142,7 @@ HRESULT readerFields(void* self, void** out)
         c->view.counts = view.counts;
         c->view.shift = view.shift;
         c->view.segment = view.segment;
+        c->view.number = view.number;
     }
     *out = c;
     return S_OK;
@@ -287,7 +302,13 @@ HRESULT fieldValue(void* self, VARIANT* out)
     if (f->index >= r->layout.fields.size())
         return E_UNEXPECTED;
     BSTR s;
-    const HRESULT hr = recordValue(r->layout, r->options, c->view, f->index, &s, &r->error);
+    HRESULT hr = recordValue(r->layout, r->options, c->view, f->index, &s, &r->error);
+    if (hr == COBOL_E_BADDATA && r->options.badData == BadData::Null) {
+        r->badData.note(c->view.number, f->index, r->error);
+        r->error.clear();
+        s = allocString(0);
+        hr = s ? S_OK : E_OUTOFMEMORY;
+    }
     if (hr != S_OK)
         return hr;
     out->vt = VT_BSTR;

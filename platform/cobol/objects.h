@@ -2,6 +2,7 @@
 // the class factory that makes readers. Each starts with its function table.
 #pragma once
 
+#include "bad_data_log.h"
 #include "com_abi.h"
 #include "layout.h"
 #include "record_file.h"
@@ -29,6 +30,7 @@ struct Reader {
     RecordFile file;
     bool haveRecord = false;
     std::string error;
+    BadDataLog badData; // what bad-data = null or skip read so
     // Released collections and fields, kept for reuse.
     std::vector<Collection*> spareCollections;
     std::vector<Field*> spareFields;

@@ -148,6 +148,12 @@ bool parsePicture(const std::string& text, Picture* picture, std::string* error)
         *error = "the picture '" + text + "' has more than 38 digits";
         return false;
     }
+    // A P is a digit position too: the scale stays within what 38 positions
+    // give, as compilers hold it.
+    if (digits + leftP + rightP > 38) {
+        *error = "the picture '" + text + "' has more than 38 digit positions (9s and Ps)";
+        return false;
+    }
     picture->numeric = true;
     picture->digits = digits;
     // PP99 (or VPP99): the point lies before the Ps; 99PP: zeros follow.

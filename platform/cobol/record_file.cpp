@@ -29,16 +29,34 @@ std::string hexWord(const uint8_t* b)
     std::snprintf(text, sizeof text, "%02X %02X %02X %02X", b[0], b[1], b[2], b[3]);
     return text;
 }
+// An indexed file of the kind a PC COBOL system writes starts with a header
+// record: a record header whose first nibble is 3 (a system record), the
+// bytes 00 3E at offset 36, and the organisation at offset 39 (2: indexed).
+// Its records, behind index blocks and headers of their own, cannot be read
+// as sequential records.
+bool startsAsIndexedFile(int fd)
+{
+    uint8_t b[40];
+    const ssize_t got = pread(fd, b, sizeof b, 0);
+    return got == ssize_t(sizeof b) && b[0] >> 4 == 3 && b[36] == 0x00 && b[37] == 0x3E && b[39] == 2;
+}
+
 } // namespace
 
 RecordFile::~RecordFile() { close(); }
 
-bool RecordFile::open(const std::string& path, const FddOptions& options_, const Layout& layout_, std::string* error)
+bool RecordFile::open(const std::string& path_, const FddOptions& options_, const Layout& layout_, std::string* error)
 {
     close();
+    path = path_;
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         *error = "cannot open the data file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (options_.fileStartOffset == 0 && startsAsIndexedFile(fd)) {
+        *error = "the data file " + path + " is an indexed file: unload it as a sequential file first";
+        close();
         return false;
     }
     options = &options_;
@@ -101,11 +119,16 @@ bool RecordFile::fill(size_t want, std::string* error)
     pos = 0;
     while (end < want && !atEof) {
         const size_t room = size_t(std::min<uint64_t>(buffer.size() - end, left));
-        const ssize_t got = room ? ::read(fd, buffer.data() + end, room) : 0;
+        const ssize_t got = room ? readBytes(fd, buffer.data() + end, room) : 0;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            *error = std::string("cannot read the data file: ") + std::strerror(errno);
+            // Any error but the end of the data ends the reading: the records
+            // after it are not known to be absent.
+            *error = "cannot read the data file " + path + " at record " + std::to_string(number + 1) + ": " +
+                     std::strerror(errno);
+            pos = end = 0;
+            atEof = true;
             return false;
         }
         if (got == 0)
@@ -158,6 +181,7 @@ HRESULT RecordFile::next(std::string* error)
             return hr;
         }
         number = recordNo;
+        counts.number = recordNo;
         return S_OK;
     }
 }

@@ -10,6 +10,8 @@
 #include "record_view.h"
 
 #include <string>
+#include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 namespace cobolaccess {
@@ -33,6 +35,11 @@ public:
     const RecordView& view() const { return counts; }
     uint64_t recordNumber() const { return number; }
 
+    // How the file's bytes are read: read(2), or a stand-in a test puts here
+    // to make a read fail part way through the file.
+    using ReadFunction = ssize_t (*)(int fd, void* buffer, size_t size);
+    void setReadFunction(ReadFunction f) { readBytes = f; }
+
 private:
     // Makes at least want bytes available from pos (fewer at the end of the
     // data); false on a read error.
@@ -43,6 +50,8 @@ private:
     HRESULT bad(std::string* error, const std::string& why);
 
     int fd = -1;
+    std::string path;
+    ReadFunction readBytes = &::read;
     const FddOptions* options = nullptr;
     const Layout* layout = nullptr;
     uint8_t blank = ' ';

@@ -24,20 +24,22 @@ int32_t segmentOf(const Layout& layout, const FddOptions& options, const RecordV
     const uint8_t* key = ByteReader(bytes, size).span(size_t(at), f.size);
     if (!key)
         return -1;
-    char16_t units[64];
+    // The characters: from the converter (which may give several a byte),
+    // or a byte each.
+    char16_t table[64];
+    const char16_t* units = table;
+    BSTR converted = nullptr;
     size_t n = 0;
     if (options.converter) {
-        BSTR s = nullptr;
         std::string why;
-        if (decodeFieldAt(f, ByteReader(bytes, size), uint32_t(at), f.size, options, &s, &why) != S_OK)
+        if (decodeFieldAt(f, ByteReader(bytes, size), uint32_t(at), f.size, options, &converted, &why) != S_OK)
             return -1;
-        n = std::min<size_t>(stringLength(s), 64);
-        std::memcpy(units, s, n * 2);
-        freeString(s);
+        units = converted;
+        n = stringLength(converted);
     } else {
-        for (uint32_t i = 0; i < f.size; ++i) {
+        for (uint32_t i = 0; i < f.size && i < 64; ++i) {
             const uint8_t b = key[i];
-            units[n++] = !options.charTable.empty()                ? options.charTable[b]
+            table[n++] = !options.charTable.empty()                ? options.charTable[b]
                          : options.alphabet == Alphabet::Ebcdic ? kEbcdicToUnicode[b]
                                                                  : char16_t(b);
         }
@@ -47,12 +49,14 @@ int32_t segmentOf(const Layout& layout, const FddOptions& options, const RecordV
         ++from;
     while (n > from && (units[n - 1] == u' ' || units[n - 1] == 0))
         --n;
-    for (size_t g = 0; g < layout.segmentValues.size(); ++g) {
+    int32_t group = -1;
+    for (size_t g = 0; g < layout.segmentValues.size() && group < 0; ++g) {
         const std::u16string& v = layout.segmentValues[g];
         if (v.size() == n - from && std::equal(v.begin(), v.end(), units + from))
-            return int32_t(g);
+            group = int32_t(g);
     }
-    return -1;
+    freeString(converted);
+    return group;
 }
 
 } // namespace
@@ -76,11 +80,13 @@ HRESULT measureRecord(const Layout& layout, const FddOptions& options, const uin
         } else {
             std::string why;
             if (wholeNumber(counter, record, at, options, &count, &why) != S_OK) {
-                *error = "record " + std::to_string(recordNumber) + ", " + why;
+                *error = "record " + std::to_string(recordNumber) + ", column " + std::to_string(table.counter + 1) +
+                         ", " + why;
                 return COBOL_E_BADDATA;
             }
             if (count < int64_t(table.minimum) || count > int64_t(table.maximum)) {
-                *error = "record " + std::to_string(recordNumber) + ", field " + counter.name + ": the count " +
+                *error = "record " + std::to_string(recordNumber) + ", column " + std::to_string(table.counter + 1) +
+                         ", field " + counter.name + ": the count " +
                          std::to_string(count) + " of " + table.name + " is outside " +
                          std::to_string(table.minimum) + " to " + std::to_string(table.maximum);
                 return COBOL_E_BADDATA;
@@ -99,8 +105,8 @@ HRESULT measureRecord(const Layout& layout, const FddOptions& options, const uin
             if (options.segmentOtherSkip)
                 return S_FALSE;
             const FieldLayout& f = layout.fields[size_t(layout.segmentField)];
-            *error = "record " + std::to_string(recordNumber) + ", field " + f.name +
-                     ": its value selects none of the record types of the segment lines";
+            *error = "record " + std::to_string(recordNumber) + ", column " + std::to_string(layout.segmentField + 1) +
+                     ", field " + f.name + ": its value selects none of the record types of the segment lines";
             return COBOL_E_BADDATA;
         }
     }
@@ -110,12 +116,17 @@ HRESULT measureRecord(const Layout& layout, const FddOptions& options, const uin
 HRESULT recordValue(const Layout& layout, const FddOptions& options, const RecordView& view, uint32_t index,
                     BSTR* out, std::string* error)
 {
+    return recordValueIn(layout, options, view, view.bytes.data(), view.bytes.size(), index, out, error);
+}
+
+HRESULT recordValueIn(const Layout& layout, const FddOptions& options, const RecordView& view, const uint8_t* data,
+                      size_t size, uint32_t index, BSTR* out, std::string* error)
+{
     *out = nullptr;
     const FieldLayout& f = layout.fields[index];
     const bool absent = (f.table >= 0 && f.occurrence >= view.counts[size_t(f.table)]) ||
                         (f.segment >= 0 && f.segment != view.segment);
     const uint64_t offset = uint64_t(f.offset) - view.shift[f.shiftIndex];
-    const size_t size = view.bytes.size();
     if (absent || offset >= size) {
         *out = allocString(0);
         return *out ? S_OK : E_OUTOFMEMORY;
@@ -129,8 +140,11 @@ HRESULT recordValue(const Layout& layout, const FddOptions& options, const Recor
         }
         bytes = uint32_t(size - offset);
     }
-    const ByteReader record(view.bytes.data(), size);
-    return decodeFieldAt(f, record, uint32_t(offset), bytes, options, out, error);
+    const ByteReader record(data, size);
+    const HRESULT hr = decodeFieldAt(f, record, uint32_t(offset), bytes, options, out, error);
+    if (hr == COBOL_E_BADDATA)
+        *error = "record " + std::to_string(view.number) + ", column " + std::to_string(index + 1) + ", " + *error;
+    return hr;
 }
 
 } // namespace cobolaccess

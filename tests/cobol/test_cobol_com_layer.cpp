@@ -203,7 +203,7 @@ TEST_F(ComLayer, ComponentObjectsSlotBySlot)
     index.lVal = 1;
     ASSERT_EQ(callSlot<HRESULT>(second, kItem, index, &field), S_OK);
     EXPECT_EQ(callSlot<HRESULT>(field, kValue, &value), kBadData);
-    EXPECT_EQ(readerErrorText(reader), "field B: the byte 0x78 at position 2 is not a digit");
+    EXPECT_EQ(readerErrorText(reader), "record 2, column 2, field B: the byte 0x78 at position 2 is not a digit");
     Release(field);
     Release(first);
     Release(second);

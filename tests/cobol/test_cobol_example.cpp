@@ -37,7 +37,7 @@ TEST(CobolExample, ABadRecordFailsTheRun)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out.count('\n'), 2); // the header and the first account
     EXPECT_TRUE(r.errText().contains(
-        "Error: bad data in the COBOL data file at record 2, column 3: field ACCT-BALANCE: the nibble 0xA of byte 1"))
+        "Error: bad data in the COBOL data file: record 2, column 4, field ACCT-BALANCE: the nibble 0xA of byte 1"))
         << r.errText().toStdString();
 }
 

@@ -189,4 +189,65 @@ TEST_F(ItemValues, CodePagesThroughIconv)
     check(unknown);
 }
 
+TEST_F(ItemValues, CodePagesThatHoldCharactersBackOrGiveSeveral)
+{
+    // Hebrew letters may take points after them, so CP1255 and CP1258 hold a
+    // letter back until the next byte; TSCII gives four characters for the
+    // ligature byte 0x82. Every item ends its sequence, and a byte the page
+    // does not hold comes after what was held back.
+    const QByteArray cpy = "       01  REC.\n           05  T  PIC X(4).\n           05  Q  PIC 9(2).\n";
+    const QByteArray one = "       01  REC.\n           05  T  PIC X.\n           05  Q  PIC 9(2).\n";
+    const QString alef = QString::fromUtf8("\xD7\x90");
+    const ByteCase cases[] = {
+        {"CP1255: the last letter of the item", cpy, hex("6162E0E0") + "42", "code-page = CP1255\n", {},
+         {{"ab" + alef + alef, "42"}}},
+        {"CP1255: a letter held back before a byte the page does not hold", cpy, hex("61E0FF20") + "42",
+         "code-page = CP1255\n", {}, {{"a" + alef + QChar(0xFFFD) + " ", "42"}}},
+        {"CP1258", cpy, hex("6162E0E0") + "42", "code-page = CP1258\n", {},
+         {{QString::fromUtf8("ab\xC3\xA0\xC3\xA0"), "42"}}},
+        {"TSCII: four characters for one byte", one, hex("82") + "42" + hex("AB") + "07", "code-page = TSCII\n", {},
+         {{QString::fromUtf8("\xE0\xAE\xB8\xE0\xAF\x8D\xE0\xAE\xB0\xE0\xAF\x80"), "42"},
+          {QString::fromUtf8("\xE0\xAE\x85"), "7"}}},
+    };
+    for (const ByteCase& c : cases)
+        check(c);
+}
+
+TEST_F(ItemValues, SegmentValuesInACodePageThatHoldsLettersBack)
+{
+    const QByteArray cpy = "       01  REC.\n"
+                           "           05  REC-TYPE  PIC X.\n"
+                           "           05  COMPANY.\n"
+                           "               10  NAME  PIC X(6).\n"
+                           "           05  PERSON REDEFINES COMPANY.\n"
+                           "               10  NAME  PIC X(3).\n"
+                           "               10  AGE   PIC 9(3).\n";
+    const QString N = QStringLiteral("<NULL>");
+    const ByteCase c{"CP1255 segment values", cpy, hex("E0") + "Acme  " + hex("E1") + "Bob042",
+                     "code-page = CP1255\nsegment-field = REC-TYPE\nsegment = \xD7\x90 : COMPANY\n"
+                     "segment = \xD7\x91 : PERSON\n",
+                     {"REC-TYPE", "COMPANY-NAME", "PERSON-NAME", "AGE"},
+                     {{QString::fromUtf8("\xD7\x90"), "Acme  ", N, N}, {QString::fromUtf8("\xD7\x91"), N, "Bob", "42"}}};
+    check(c);
+}
+
+TEST_F(ItemValues, ScalingPositionsCountAsDigits)
+{
+    auto item = [](const char* picture) {
+        return "       01  REC.\n           05  N  PIC " + QByteArray(picture) + ".\n";
+    };
+    const ByteCase cases[] = {
+        {"zeros after the digits", item("9(3)P(35)"), "123", "", {}, {{"123" + QString(35, '0')}}},
+        {"zeros before the digits", item("P(37)9"), "7", "", {}, {{"0." + QString(37, '0') + "7"}}},
+        {"more than 38 positions on the right", item("9P(38)"), "1", "", {}, {},
+         "the picture '9P(38)' has more than 38 digit positions (9s and Ps)"},
+        {"a scale beyond 16 bits", item("9P(32769)"), "1", "", {}, {},
+         "the picture '9P(32769)' has more than 38 digit positions (9s and Ps)"},
+        {"more than 38 positions on the left", item("SP(38)9"), "1", "", {}, {},
+         "the picture 'SP(38)9' has more than 38 digit positions (9s and Ps)"},
+    };
+    for (const ByteCase& c : cases)
+        check(c);
+}
+
 } // namespace

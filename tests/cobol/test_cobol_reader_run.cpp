@@ -158,21 +158,21 @@ TEST_F(ReaderRun, EveryFailureLogsOneMessageAndMarksTheRunFailed)
         {"a short last record", fdd, kTwoFields, "Anvil   12pWidg", "Error: bad data in the COBOL data file: record 2 is short",
          "ends after 4 of its 11 bytes", 1},
         {"a letter in a number", fdd, kTwoFields, "Anvil   12pWidget  1x2",
-         "Error: bad data in the COBOL data file at record 2, column 1: field QTY",
+         "Error: bad data in the COBOL data file: record 2, column 2, field QTY",
          "the byte 0x78 at position 2 is not a digit", 1},
         {"an overpunch that is no sign", fdd, kTwoFields, "Anvil   12}",
-         "Error: bad data in the COBOL data file at record 1, column 1: field QTY",
+         "Error: bad data in the COBOL data file: record 1, column 2, field QTY",
          "the byte 0x7D at position 3 is no digit with a sign", 0},
         {"a packed nibble that is no digit", fdd,
          "       01  REC.\n           05  P  PIC S9(3) COMP-3.\n", QByteArray("\x12\x3C\x1A\x3C", 4),
-         "Error: bad data in the COBOL data file at record 2, column 0: field P",
+         "Error: bad data in the COBOL data file: record 2, column 1, field P",
          "the nibble 0xA of byte 1 is not a digit", 1},
         {"a packed sign that is no sign", fdd, "       01  REC.\n           05  P  PIC S9(3) COMP-3.\n",
-         QByteArray("\x12\x34", 2), "Error: bad data in the COBOL data file at record 1, column 0: field P",
+         QByteArray("\x12\x34", 2), "Error: bad data in the COBOL data file: record 1, column 1, field P",
          "the sign nibble 0x4 of byte 2 is not a packed sign", 0},
         {"a separate sign that is none", fdd,
          "       01  REC.\n           05  S  PIC S9(2) SIGN TRAILING SEPARATE.\n", "12+12*",
-         "Error: bad data in the COBOL data file at record 2, column 0: field S",
+         "Error: bad data in the COBOL data file: record 2, column 1, field S",
          "the sign byte 0x2A is neither '+' nor '-'", 1},
         {"a line longer than the record",
          "data = data.dat\norganization = line-sequential\nalphabet = ascii\ncopybook = rec.cpy\n", kTwoFields,
@@ -274,7 +274,7 @@ TEST(TableOnlyComponent, NeverCalledPastItsTableAndCellsKeepTheirBound)
         r = h.run(&tooLong);
         EXPECT_TRUE(r.rows.isEmpty());
         ASSERT_EQ(r.log.size(), 1);
-        EXPECT_EQ(r.log[0].text, "Error: the value of column 0 on row 0 has 268435455 characters; a cell holds at "
+        EXPECT_EQ(r.log[0].text, "Error: row 1, column 1: the value has 268435455 characters; a cell holds at "
                                  "most 268435454.");
         EXPECT_EQ(r.runStatus, GlobalParameters::Failed);
         return;

@@ -219,7 +219,7 @@ TEST(CobolEditor, Pictures)
     Interface_GenFDD dialog(e.widget.get());
     dialog.show();
     QApplication::processEvents();
-    EXPECT_EQ(dialog.size(), QSize(937, 533));
+    EXPECT_EQ(dialog.size(), QSize(1280, 560));
     expectEverythingReadable(&dialog);
     EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/Interface_GenFDD.png")));
 }

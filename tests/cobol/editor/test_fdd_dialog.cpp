@@ -11,9 +11,13 @@
 #include "cobol/editor/interface_gen_fdd.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTest>
 
 using namespace cobolfixture;
 using namespace editorprobe;
@@ -328,7 +332,9 @@ TEST_F(FddDialogTest, InitialStateOfTheControls)
         {"rbFormatVariable", "Variable", false, false}, {"rbFormatFree", "Free", false, true},
         {"cbInputIsCopybook", "Input file is Copybook", true, true},
         {"cbKeepStub", "Do not delete main stub program", false, false}, {"pbGo", "Go", false, true},
-        {"pbClose", "Close", false, true}, {"pushButton", "Browse", false, true}, {"pushButton_2", "Browse", false, true}};
+        {"pbClose", "Close", false, true}, {"pushButton", "Browse", false, true}, {"pushButton_2", "Browse", false, true},
+        {"cbSegmentOtherSkip", "Leave out records of no listed type", false, true}, {"pbSegmentAdd", "Add", false, true},
+        {"pbSegmentRemove", "Remove", false, true}};
     for (const State& s : states) {
         auto* b = d.get<QAbstractButton>(s.name);
         ASSERT_NE(b, nullptr) << s.name;
@@ -336,6 +342,14 @@ TEST_F(FddDialogTest, InitialStateOfTheControls)
         EXPECT_EQ(b->isChecked(), s.checked) << s.name;
         EXPECT_EQ(b->isEnabled(), s.enabled) << s.name;
     }
+    // The data file's options: a copybook's fixed records, the alphabet's
+    // code page, bad data failing the run, one type of record.
+    EXPECT_EQ(d.get<QComboBox>("cbOrganization")->currentText(), QStringLiteral("Fixed"));
+    EXPECT_EQ(d.get<QComboBox>("cbCodePage")->currentText(), QString());
+    EXPECT_EQ(d.get<QComboBox>("cbBadData")->currentText(), QStringLiteral("Fail the run"));
+    EXPECT_FALSE(d.get<QComboBox>("cbProgramFile")->isEnabled());
+    EXPECT_TRUE(d.get<QLineEdit>("leSegmentField")->text().isEmpty());
+    EXPECT_EQ(d.get<QTableWidget>("twSegments")->rowCount(), 1);
 }
 
 TEST_F(FddDialogTest, BrowseButtonsFillTheirFields)
@@ -529,4 +543,240 @@ TEST_F(FddDialogTest, AProgramWithRecordsOfVaryingLengthGivesAVariableFdd)
     EXPECT_EQ(answers.prompts.last().kind, PromptKind::Information) << answers.prompts.last().text.toStdString();
     const QByteArray fdd = read("out.fdd");
     EXPECT_TRUE(fdd.contains("\norganization = variable\n")) << fdd.constData();
+}
+
+// Every output name the dialog may be given: which are refused, and which
+// files change when it is not.
+TEST_F(FddDialogTest, OutputNamesThatAreRefusedAndTheFilesThatChange)
+{
+    const QByteArray program = writerProgram("           SELECT ACCOUNTS ASSIGN TO \"acc.dat\"\n"
+                                             "               ORGANIZATION IS SEQUENTIAL.\n",
+                                             "       FD ACCOUNTS.\n" + kCopybook);
+    const QByteArray data = "the records\n";
+    struct Case {
+        const char* name;
+        const char* input; // acc.cpy: the copybook; prog.cob: the program (its record inline, data acc.dat)
+        const char* output;
+        const char* outputLinksTo;  // the output is made a link to this file first
+        const char* refusal;        // set: refused with this text, nothing changes
+        QStringList changed;        // otherwise: the files written (added or changed)
+        const char* fddCopybook;    // the copybook the FDD names
+    };
+    const Case cases[] = {
+        {"copybook: the input", "acc.cpy", "acc.cpy", nullptr, "would replace its own input", {}, nullptr},
+        {"copybook: a link to the input", "acc.cpy", "link.fdd", "acc.cpy", "would replace its own input", {},
+         nullptr},
+        {"copybook: the data file it names", "acc.cpy", "acc.dat", nullptr,
+         "would replace the data file '%1/acc.dat' it names", {}, nullptr},
+        {"copybook: a link to the data file it names", "acc.cpy", "acc.fdd", "acc.dat",
+         "would replace the data file '%1/acc.dat' it names", {}, nullptr},
+        {"copybook: an unrelated existing file", "acc.cpy", "other.txt", nullptr, nullptr, {"other.txt"}, "acc.cpy"},
+        {"program: the input", "prog.cob", "prog.cob", nullptr, "would replace its own input", {}, nullptr},
+        {"program: the data file it assigns", "prog.cob", "acc.dat", nullptr,
+         "would replace the data file '%1/acc.dat' it names", {}, nullptr},
+        {"program: a link to the data file", "prog.cob", "p.fdd", "acc.dat",
+         "would replace the data file '%1/acc.dat' it names", {}, nullptr},
+        {"program: the name of the extracted copybook", "prog.cob", "rec.cpy", nullptr, nullptr,
+         {"rec.cpy", "rec_record.cpy"}, "rec_record.cpy"},
+        {"program: an unrelated existing file", "prog.cob", "other.txt", nullptr, nullptr,
+         {"other.cpy", "other.txt"}, "other.cpy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.prompts.clear();
+        answers.answerYes = true;
+        CaseFolder dir(folder.path(), c.name, false);
+        const QMap<QString, QByteArray> start{{"acc.cpy", kCopybook}, {"prog.cob", program}, {"acc.dat", data},
+                                              {"other.txt", "keep?\n"}};
+        for (auto it = start.begin(); it != start.end(); ++it) {
+            QFile f(dir.path(it.key()));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(it.value());
+        }
+        if (c.outputLinksTo)
+            ASSERT_TRUE(QFile::link(QLatin1String(c.outputLinksTo), dir.path(c.output)));
+        const QMap<QString, QByteArray> old = snapshot(dir.root);
+        Dialog d(dir.path(c.input), dir.path(c.output), QByteArray(c.input) == "acc.cpy");
+        d.go();
+        const QMap<QString, QByteArray> now = snapshot(dir.root);
+        ASSERT_FALSE(answers.prompts.isEmpty());
+        const PromptRecorder::Prompt& last = answers.prompts.last();
+        QStringList changed;
+        for (auto it = now.begin(); it != now.end(); ++it)
+            if (!old.contains(it.key()) || old.value(it.key()) != it.value())
+                changed << it.key();
+        if (c.refusal) {
+            EXPECT_EQ(answers.prompts.size(), 1) << "asked before refusing";
+            EXPECT_EQ(last.kind, PromptKind::Error);
+            QString expected = QString::fromUtf8(c.refusal);
+            if (expected.contains(QLatin1String("%1")))
+                expected = expected.arg(QFileInfo(dir.root).absoluteFilePath());
+            EXPECT_TRUE(last.text.contains(expected)) << last.text.toStdString();
+            EXPECT_TRUE(changed.isEmpty()) << changed.join(", ").toStdString();
+            EXPECT_EQ(now.keys(), old.keys());
+            continue;
+        }
+        EXPECT_EQ(last.kind, PromptKind::Information) << last.text.toStdString();
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(now.value("acc.dat"), data);
+        const QByteArray fdd = now.value(c.output);
+        EXPECT_TRUE(fdd.contains("\ncopybook = " + QByteArray(c.fddCopybook) + "\n")) << fdd.constData();
+        EXPECT_TRUE(now.value(c.fddCopybook).contains("05 ACC-BALANCE  PIC S9(7)V99 COMP-3."));
+    }
+}
+
+namespace {
+
+// Picks an item of a combo box as a user does: from the keyboard.
+void choose(QComboBox* box, int index)
+{
+    box->setFocus();
+    while (box->currentIndex() < index)
+        QTest::keyClick(box, Qt::Key_Down);
+    while (box->currentIndex() > index)
+        QTest::keyClick(box, Qt::Key_Up);
+}
+
+} // namespace
+
+// Organisation, code page, bad data and record types reach the FDD, which
+// reads a line-sequential file GnuCOBOL wrote with two record types.
+TEST_F(FddDialogTest, FileOptionsReachTheFddAndTheFileIsRead)
+{
+    const QByteArray copybook = "       01 REC.\n"
+                                "          05 REC-TYPE  PIC X.\n"
+                                "          05 COMPANY.\n"
+                                "             10 NAME   PIC X(6).\n"
+                                "          05 PERSON REDEFINES COMPANY.\n"
+                                "             10 NAME   PIC X(3).\n"
+                                "             10 AGE    PIC 9(3).\n";
+    write("rec.cpy", copybook);
+    compileAndRun(folder.path(),
+                  "       IDENTIFICATION DIVISION.\n"
+                  "       PROGRAM-ID. WRITER.\n"
+                  "       ENVIRONMENT DIVISION.\n"
+                  "       INPUT-OUTPUT SECTION.\n"
+                  "       FILE-CONTROL.\n"
+                  "           SELECT PEOPLE ASSIGN TO \"rec.dat\"\n"
+                  "               ORGANIZATION IS LINE SEQUENTIAL.\n"
+                  "       DATA DIVISION.\n"
+                  "       FILE SECTION.\n"
+                  "       FD PEOPLE.\n"
+                  "       COPY \"rec.cpy\".\n"
+                  "       PROCEDURE DIVISION.\n"
+                  "           OPEN OUTPUT PEOPLE\n"
+                  "           MOVE \"CAcme  \" TO REC WRITE REC\n"
+                  "           MOVE \"PBob04x\" TO REC WRITE REC\n"
+                  "           MOVE \"PAda036\" TO REC WRITE REC\n"
+                  "           CLOSE PEOPLE\n"
+                  "           STOP RUN.\n");
+    Dialog d(path("rec.cpy"), path("rec.fdd"));
+    auto* organization = d.get<QComboBox>("cbOrganization");
+    EXPECT_EQ(organization->currentText(), QStringLiteral("Fixed"));
+    choose(organization, 1);
+    d.get<QComboBox>("cbCodePage")->setEditText(QStringLiteral("WINDOWS-1252"));
+    choose(d.get<QComboBox>("cbBadData"), 1);
+    type(d.get<QLineEdit>("leSegmentField"), QStringLiteral("rec-type"));
+    auto* types = d.get<QTableWidget>("twSegments");
+    click(d.get<QPushButton>("pbSegmentAdd"));
+    ASSERT_EQ(types->rowCount(), 2);
+    types->setItem(0, 0, new QTableWidgetItem(QStringLiteral("C")));
+    types->setItem(0, 1, new QTableWidgetItem(QStringLiteral("COMPANY")));
+    types->setItem(1, 0, new QTableWidgetItem(QStringLiteral("P")));
+    types->setItem(1, 1, new QTableWidgetItem(QStringLiteral("person")));
+    d.go();
+    ASSERT_EQ(answers.prompts.size(), 1);
+    EXPECT_EQ(answers.prompts[0].kind, PromptKind::Information) << answers.prompts[0].text.toStdString();
+    const QByteArray fdd = read("rec.fdd");
+    for (const char* line : {"\ndata = rec.dat\n", "\norganization = line-sequential\n", "\ncode-page = WINDOWS-1252\n",
+                             "\nbinary-size = 2-4-8\n", "\nbad-data = null\n", "\nsegment-field = rec-type\n",
+                             "\nsegment = C : COMPANY\n", "\nsegment = P : person\n"})
+        EXPECT_TRUE(fdd.contains(line)) << line << " not in\n" << fdd.constData();
+    const harness::RunResult r = runFdd("rec.fdd");
+    EXPECT_EQ(r.columnNames, QStringList({"REC-TYPE", "COMPANY-NAME", "PERSON-NAME", "AGE"}));
+    ASSERT_EQ(r.rows.size(), 3);
+    EXPECT_EQ(harness::texts(r.rows[0]), QStringList({"C", "Acme", "<NULL>", "<NULL>"}));
+    EXPECT_EQ(harness::texts(r.rows[1]), QStringList({"P", "<NULL>", "Bob", "<NULL>"}));
+    EXPECT_EQ(harness::texts(r.rows[2]), QStringList({"P", "<NULL>", "Ada", "36"}));
+    ASSERT_EQ(r.log.size(), 2);
+    EXPECT_TRUE(r.log[0].text.contains("record 2, column 4, field AGE")) << r.log[0].text.toStdString();
+
+    // Half a record type, or types without a segment field, are asked for.
+    answers.prompts.clear();
+    types->setItem(1, 1, new QTableWidgetItem(QString()));
+    d.go();
+    ASSERT_EQ(answers.prompts.size(), 1);
+    EXPECT_EQ(answers.prompts[0].text,
+              QStringLiteral("Record type 2 needs a segment value and the name of its group (without ':')."));
+    d.get<QLineEdit>("leSegmentField")->clear();
+    click(d.get<QPushButton>("pbSegmentRemove"));
+    d.go();
+    ASSERT_EQ(answers.prompts.size(), 2);
+    EXPECT_EQ(answers.prompts[1].text, QStringLiteral("Name the segment field whose value tells the record types apart."));
+}
+
+// A program whose first files are indexed: its files are listed, the indexed
+// ones shown and not to be chosen, the first sequential one chosen; another
+// chosen by the user gives its own data file and organisation.
+TEST_F(FddDialogTest, AProgramsFilesToChooseFromIndexedOnesLeftOut)
+{
+    const QByteArray program = "       IDENTIFICATION DIVISION.\n"
+                               "       PROGRAM-ID. UNLOAD.\n"
+                               "       ENVIRONMENT DIVISION.\n"
+                               "       INPUT-OUTPUT SECTION.\n"
+                               "       FILE-CONTROL.\n"
+                               "           SELECT MASTER ASSIGN TO \"master.idx\"\n"
+                               "               ORGANIZATION IS INDEXED RECORD KEY IS M-ID.\n"
+                               "           SELECT UNLOADED ASSIGN TO \"master.seq\"\n"
+                               "               ORGANIZATION IS SEQUENTIAL.\n"
+                               "           SELECT REPORT-FILE ASSIGN TO \"report.txt\"\n"
+                               "               ORGANIZATION IS LINE SEQUENTIAL.\n"
+                               "       DATA DIVISION.\n"
+                               "       FILE SECTION.\n"
+                               "       FD MASTER.\n"
+                               "       01 M-REC.\n"
+                               "          05 M-ID    PIC 9(4).\n"
+                               "          05 M-NAME  PIC X(10).\n"
+                               "       FD UNLOADED.\n"
+                               "       01 U-REC.\n"
+                               "          05 U-ID    PIC 9(4).\n"
+                               "          05 U-NAME  PIC X(10).\n"
+                               "          05 U-BAL   PIC S9(5) COMP-3.\n"
+                               "       FD REPORT-FILE.\n"
+                               "       01 R-LINE.\n"
+                               "          05 R-TEXT  PIC X(20).\n"
+                               "       PROCEDURE DIVISION.\n"
+                               "           STOP RUN.\n";
+    write("unload.cbl", program);
+    Dialog d(path("unload.cbl"), path("u.fdd"), false);
+    auto* files = d.get<QComboBox>("cbProgramFile");
+    ASSERT_TRUE(files->isEnabled());
+    ASSERT_EQ(files->count(), 3);
+    EXPECT_EQ(files->itemText(0), QStringLiteral("MASTER (INDEXED)"));
+    EXPECT_FALSE(qobject_cast<QStandardItemModel*>(files->model())->item(0)->isEnabled());
+    EXPECT_EQ(files->currentText(), QStringLiteral("UNLOADED"));
+    EXPECT_EQ(d.get<QLabel>("lbProgramFileNote")->text(),
+              QStringLiteral("MASTER: indexed and relative files cannot be read; unload them as sequential files first."));
+    d.go();
+    ASSERT_EQ(answers.prompts.size(), 1);
+    EXPECT_EQ(answers.prompts[0].kind, PromptKind::Information) << answers.prompts[0].text.toStdString();
+    EXPECT_TRUE(answers.prompts[0].text.contains(QStringLiteral("3 columns, data file 'master.seq'")))
+        << answers.prompts[0].text.toStdString();
+    QByteArray fdd = read("u.fdd");
+    EXPECT_TRUE(fdd.contains("\norganization = fixed\n")) << fdd.constData();
+    EXPECT_TRUE(read("u.cpy").contains("05 U-BAL   PIC S9(5) COMP-3."));
+
+    answers.prompts.clear();
+    Dialog e(path("unload.cbl"), path("r.fdd"), false);
+    files = e.get<QComboBox>("cbProgramFile");
+    choose(files, 2);
+    EXPECT_EQ(files->currentText(), QStringLiteral("REPORT-FILE"));
+    EXPECT_EQ(e.get<QComboBox>("cbOrganization")->currentText(), QStringLiteral("Line sequential"));
+    e.go();
+    ASSERT_EQ(answers.prompts.size(), 1);
+    EXPECT_TRUE(answers.prompts[0].text.contains(QStringLiteral("1 columns, data file 'report.txt'")))
+        << answers.prompts[0].text.toStdString();
+    fdd = read("r.fdd");
+    EXPECT_TRUE(fdd.contains("\norganization = line-sequential\n")) << fdd.constData();
+    EXPECT_TRUE(read("r.cpy").contains("05 R-TEXT  PIC X(20)."));
 }

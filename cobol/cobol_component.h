@@ -24,6 +24,9 @@ constexpr int kFields = 21;     // (out object)
 // so that a component without it is never called outside its table.
 constexpr IID kErrorTextInterface = {0x5B0F7E21, 0x3C94, 0x4D1A, {0x8E, 0x6B, 0x2F, 0x47, 0xA9, 0xC1, 0xD8, 0x03}};
 constexpr int kErrorTextSlot = 3; // (out BSTR)
+// {9C4E2B17-6A35-4F08-B1D2-7E5A3C8F6014}: likewise, the reader's warnings.
+constexpr IID kWarningTextInterface = {0x9C4E2B17, 0x6A35, 0x4F08, {0xB1, 0xD2, 0x7E, 0x5A, 0x3C, 0x8F, 0x60, 0x14}};
+constexpr int kWarningTextSlot = 3; // (out BSTR): the warnings not taken yet, one a line
 // Field collection slots.
 constexpr int kCount = 7; // (out int32)
 constexpr int kItem = 8;  // (VARIANT index by value, out object)
@@ -37,5 +40,9 @@ constexpr HRESULT kBadData = HRESULT(0x80040204u);
 // Why the reader's last call failed, or empty when its component has no
 // error-text interface or says nothing.
 QString readerErrorText(void* reader);
+
+// The reader's warnings not taken yet, one a line, or empty when its
+// component has no warnings interface or nothing to say.
+QString readerWarnings(void* reader);
 
 } // namespace cobolcomponent

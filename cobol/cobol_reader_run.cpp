@@ -130,6 +130,12 @@ char CobolReader::firstRow()
                                  (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
     }
 
+    // What the component read by a looser rule than the standard's.
+    const QString warnings = readerWarnings(component.get());
+    if (!warnings.isEmpty())
+        for (const QString& w : warnings.split(QLatin1Char('\n')))
+            MainUI::addLog(2, QStringLiteral("Warning: ") + w);
+
     ComPtr layout;
     if (callSlot<HRESULT>(component.get(), kFields, layout.put()) != S_OK || !layout) {
         layout.reset();

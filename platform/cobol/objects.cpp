@@ -10,6 +10,7 @@
 #include "fdd_file.h"
 #include "record_view.h"
 #include "string_text.h"
+#include "warning_text.h"
 
 #include <fstream>
 #include <mutex>
@@ -63,6 +64,7 @@ HRESULT readerOpen(void* self, BSTR path, int32_t first, int32_t mode)
     r->file.close();
     r->layout = Layout();
     r->options = FddOptions();
+    r->warnings.clear();
     if (!path)
         return r->fail(E_POINTER, "no FDD file name");
     if (first != 0 || mode != 1)
@@ -76,6 +78,7 @@ HRESULT readerOpen(void* self, BSTR path, int32_t first, int32_t mode)
         return r->fail(COBOL_E_COPYBOOK, "cannot open the copybook " + r->options.copybookPath);
     if (!parseCopybook(text, r->options, &r->layout, &why))
         return r->fail(COBOL_E_COPYBOOK, "copybook " + r->options.copybookPath + ", " + why);
+    r->warnings.insert(r->warnings.end(), r->layout.warnings.begin(), r->layout.warnings.end());
     if (!r->file.open(r->options.dataPath, r->options, r->layout, &why))
         return r->fail(COBOL_E_DATAFILE, why);
     r->isOpen = true;
@@ -156,6 +159,8 @@ HRESULT readerQuery(void* self, const GUID* iid, void** out)
         return E_POINTER;
     if (sameGuid(*iid, kErrorTextInterface))
         return queryErrorText(static_cast<Reader*>(self), out);
+    if (sameGuid(*iid, kWarningTextInterface))
+        return queryWarningText(static_cast<Reader*>(self), out);
     if (!sameGuid(*iid, kReaderInterface) && !sameGuid(*iid, kUnknownInterface) &&
         !sameGuid(*iid, kDispatchInterface))
         return E_NOINTERFACE;

@@ -29,6 +29,7 @@ struct Reader {
     RecordFile file;
     bool haveRecord = false;
     std::string error;
+    std::vector<std::string> warnings; // not yet taken through the warnings interface
     // Released collections and fields, kept for reuse.
     std::vector<Collection*> spareCollections;
     std::vector<Field*> spareFields;

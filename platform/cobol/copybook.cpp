@@ -201,7 +201,7 @@ bool Parser::entry(const std::string& recordName, std::vector<std::unique_ptr<It
     Item* parent = open.back();
     if (parent->hasPicture)
         return fail(item->line, "the elementary item " + (parent->name.empty() ? "FILLER" : parent->name) +
-                                    " (line " + std::to_string(parent->line) + ") has subordinate items");
+                                    " (" + where(parent->line) + ") has subordinate items");
     item->parent = parent;
     open.push_back(item.get());
     parent->children.push_back(std::move(item));

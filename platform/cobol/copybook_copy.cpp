@@ -138,8 +138,6 @@ struct Expander {
             if (*i >= in.size())
                 return fail(line, "==pseudo-text== without its closing ==");
             text = in[*i].literal || in[*i].period ? std::string() : in[*i].text;
-            if (in[*i].literal || in[*i].period)
-                continue;
         }
     }
 

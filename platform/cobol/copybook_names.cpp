@@ -105,7 +105,8 @@ bool Parser::segments(const std::vector<std::unique_ptr<Item>>& records, Layout*
             found[size_t(f.segment)] = true;
     for (size_t g = 0; g < groups.size(); ++g)
         if (!found[g])
-            return fail(records[0]->line, "the segment group " + groups[g] + " is no group of the record (or has no columns)");
+            return fail(records[0]->line,
+                        "the segment group " + groups[g] + " is no group of the record (or has no columns)");
     layout->segmentField = fieldOf(segmentItem);
     if (layout->segmentField < 0)
         return fail(records[0]->line, "the segment-field " + options.segmentField + " is no item of the record");

@@ -40,7 +40,8 @@ TEST_F(NestedDependingTables, EachOuterOccurrenceHasItsOwnCount)
         {"an inner table that counts by another occurrence's field",
          "       01  REC.\n           05  GRP OCCURS 2.\n               10  N  PIC 9.\n"
          "           05  T  PIC X OCCURS 0 TO 2 DEPENDING ON N.\n",
-         "", "", {}, {}, "line 4: DEPENDING ON N: the count field lies in a table (GRP) that does not hold the table T"},
+         "", "", {}, {},
+         "line 4: DEPENDING ON N: the count field lies in a table (GRP) that does not hold the table T"},
     };
     for (const CopybookCase& c : cases)
         check(c);

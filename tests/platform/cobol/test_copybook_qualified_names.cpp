@@ -86,7 +86,8 @@ TEST_F(QualifiedNames, RedefinesSegmentAndLengthFields)
          "", "", {}, {}, "line 4: REDEFINES A OF G2 does not name the item before it at the same level"},
         {"segment-field qualified", types, "A5x6abB5y612", "segment-field = KIND OF BODY\nsegment = x : A-PART\n"
          "segment = y : B-PART\n",
-         {"KIND", "LEN", "KIND", "LEN", "A-VAL", "B-VAL"}, {{"A", "5", "x", "6", "ab", N}, {"B", "5", "y", "6", N, "12"}}},
+         {"KIND", "LEN", "KIND", "LEN", "A-VAL", "B-VAL"},
+         {{"A", "5", "x", "6", "ab", N}, {"B", "5", "y", "6", N, "12"}}},
         {"segment-field of a name two items have", types, "", "segment-field = KIND\nsegment = x : A-PART\n", {}, {},
          "the segment-field KIND: 2 items have that name (line 3, line 6); qualify it"},
         {"record-length-field qualified", types, "A3xB6y512", "record-length-field = LEN IN HDR\n",

@@ -88,7 +88,8 @@ TEST_F(CopybookRecordTypes, TheAreaTheTypesRedefineGivesNoColumn)
          {"REC-TYPE", "CUST-NAME", "ORDER-NO", "TRAILER"}, {{"C", "Acme  ", N, "!"}, {"O", N, "42", "?"}}},
         {"without segment lines the area is a column as before", common, "CAcme  !", "",
          {"REC-TYPE", "EXPORT-RECORD-DATA", "TRAILER"}, {{"C", "Acme  ", "!"}}},
-        {"an area that holds the segment field stays", holdsKey, "Axyz", "segment-field = REC-TYPE\nsegment = A : TYPE-A\n",
+        {"an area that holds the segment field stays", holdsKey, "Axyz",
+         "segment-field = REC-TYPE\nsegment = A : TYPE-A\n",
          {"REC-TYPE", "A-CODE"}, {{"A", "xyz"}}},
     };
     for (const CopybookCase& c : cases)

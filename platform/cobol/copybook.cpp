@@ -146,10 +146,9 @@ bool Parser::entry(const std::string& recordName, std::vector<std::unique_ptr<It
         ++at;
         return true;
     }
-    if (isWord(first, "COPY") || isWord(first, "REPLACE"))
-        return fail(first.line, first.text + " statements are not read here: " +
-                                    (first.text == "COPY" ? "a COPY statement needs its member name and a period"
-                                                          : "give the copybook with its text in place"));
+    // COPY statements were replaced by their members before (copybook_copy.cpp).
+    if (isWord(first, "REPLACE"))
+        return fail(first.line, "REPLACE statements are not read; give the copybook with its text in place");
     if (!isNumber(first) || first.text.size() > 2)
         return fail(first.line, "expected a level number, found '" + first.text + "'");
     const int level = std::stoi(first.text);

@@ -42,8 +42,10 @@ protected:
         const harness::RunResult r = runFdd("t.fdd", false);
         QStringList errors;
         QStringList warnings;
-        for (const auto& line : r.log)
+        for (const auto& line : r.log) {
+            EXPECT_TRUE(line.level == 1 || line.level == 2) << line.text.toStdString();
             (line.level == 1 ? errors : warnings) << line.text;
+        }
         if (!c.error.isEmpty()) {
             ASSERT_EQ(errors.size(), 1) << warnings.join("\n").toStdString();
             EXPECT_TRUE(errors[0].contains(c.error)) << errors[0].toStdString();

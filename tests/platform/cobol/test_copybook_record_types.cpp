@@ -28,6 +28,14 @@ TEST_F(CopybookRecordTypes, TablesOfATypeOnlyInItsRecords)
         {"variable-size-occurs: a type-B record keeps its own length", kTypedTable, "A1aaBBob SmiA0",
          kTypedFdd + "variable-size-occurs = yes\n", {},
          {{"A", "1", "aa", N, N, N}, {"B", N, N, N, N, "Bob Smi"}, {"A", "0", N, N, N, N}}},
+        {"the table in a group that REDEFINES the common area",
+         "       01  REC.\n           05  KIND        PIC X.\n           05  COMMON-AREA PIC X(7).\n"
+         "           05  G1 REDEFINES COMMON-AREA.\n               10  CNT     PIC 9.\n"
+         "               10  ITEM    PIC XX OCCURS 0 TO 3 DEPENDING ON CNT.\n"
+         "           05  G2 REDEFINES COMMON-AREA.\n               10  WHO     PIC X(7).\n",
+         "A1aaBBob SmiA3aabbcc", kTypedFdd + "variable-size-occurs = yes\n",
+         {"KIND", "CNT", "ITEM-1", "ITEM-2", "ITEM-3", "WHO"},
+         {{"A", "1", "aa", N, N, N}, {"B", N, N, N, N, "Bob Smi"}, {"A", "3", "aa", "bb", "cc", N}}},
         {"a bad count in a type-A record is still bad data", kTypedTable, "A9aabbccBBob Smi", kTypedFdd, {}, {},
          "record 1, field CNT: the count 9 of ITEM is outside 0 to 3"},
         {"a record of no type skipped before its tables are measured", kTypedTable, "X9zzzzzzBBob Smi",

@@ -168,6 +168,8 @@ char CobolReader::firstRow()
 
     if (QueryInterface(component.get(), kErrorTextInterface, warnings.put()) != S_OK)
         warnings.reset();
+    // What the component read by a looser rule than the standard's.
+    logWarnings();
 
     ComPtr layout;
     if (callSlot<HRESULT>(component.get(), kFields, layout.put()) != S_OK || !layout) {

@@ -56,6 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.nativeByteOrder = flags & 1024 ? ByteOrder::Big : ByteOrder::Little;
     options.floatFormat = flags & 2048 ? FloatFormat::IbmHex : FloatFormat::IeeeLittle;
     options.nationalByteOrder = flags & 4096 ? ByteOrder::Little : ByteOrder::Big;
+    // Record types: the item K selects the groups GA (values A and C) and GB.
+    if (flags & 8192) {
+        options.segmentField = "K";
+        options.segments = {{"A", "GA"}, {"B", "GB"}, {"C", "GA"}};
+        options.segmentOtherSkip = flags & 16384;
+    }
+    options.redefinesAll = flags & 32768;
 
     Layout layout;
     std::string error;

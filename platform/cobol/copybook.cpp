@@ -44,11 +44,46 @@ bool isClauseWord(const Token& t)
 
 } // namespace
 
-bool Parser::parse(Layout* layout)
+std::string QualifiedName::text() const
+{
+    std::string s;
+    for (const std::string& p : parts)
+        s += (s.empty() ? "" : " OF ") + p;
+    return s;
+}
+
+bool qualifiedFromText(const std::string& text, QualifiedName* name)
+{
+    name->parts.clear();
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        size_t j = i;
+        while (j < text.size() && text[j] != ' ' && text[j] != '\t')
+            ++j;
+        if (j > i)
+            words.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    if (words.size() % 2 == 0)
+        return false;
+    for (size_t w = 0; w < words.size(); ++w) {
+        const bool joiner = words[w] == "OF" || words[w] == "IN";
+        if ((w % 2 == 1) != joiner)
+            return false;
+        if (!joiner)
+            name->parts.push_back(words[w]);
+    }
+    return true;
+}
+
+bool Parser::parse(const std::string& recordName, Layout* layout)
 {
     std::vector<std::unique_ptr<Item>> records;
     while (peek())
-        if (!entry(&records))
+        if (!entry(recordName, &records))
             return false;
     if (records.empty())
         return fail(tokens.empty() ? 1 : tokens.back().line, "the copybook holds no record description");
@@ -62,12 +97,41 @@ bool Parser::parse(Layout* layout)
     if (largest == 0)
         return fail(records[0]->line, "the record has no bytes");
     layout->recordSize = uint32_t(largest);
+    for (auto& r : records)
+        indexNames(r.get());
+    for (const SegmentGroup& g : options.segments) {
+        size_t k = 0;
+        while (k < groups.size() && groups[k] != g.group)
+            ++k;
+        if (k == groups.size())
+            groups.push_back(g.group);
+        groupOfSegment.push_back(int32_t(k));
+    }
+    if (!options.segmentField.empty()) {
+        QualifiedName key;
+        if (!qualifiedFromText(options.segmentField, &key))
+            return fail(records[0]->line, "the segment-field " + options.segmentField + " is no data name");
+        segmentItem = resolve(key, records[0]->line, "the segment-field",
+                              "the segment-field " + options.segmentField + " is no item of the record");
+        if (!segmentItem)
+            return false;
+    }
     if (!layOut(*records[0], 0, std::string(), Usage::Display, 0, false, layout))
         return false;
     if (!options.segmentField.empty() && !segments(records, layout))
         return false;
+    uniqueNames(layout);
     if (!options.recordLengthField.empty()) {
-        layout->lengthField = fieldNamed(*layout, options.recordLengthField);
+        QualifiedName name;
+        if (!qualifiedFromText(options.recordLengthField, &name))
+            return fail(records[0]->line, "the record-length-field " + options.recordLengthField + " is no data name");
+        const Item* item =
+            resolve(name, records[0]->line, "the record-length-field",
+                    "the record-length-field " + options.recordLengthField +
+                        " is no whole-number item of the record outside a table");
+        if (!item)
+            return false;
+        layout->lengthField = wholeNumberField(*layout, item);
         if (layout->lengthField < 0)
             return fail(records[0]->line, "the record-length-field " + options.recordLengthField +
                                               " is no whole-number item of the record outside a table");
@@ -75,15 +139,16 @@ bool Parser::parse(Layout* layout)
     return true;
 }
 
-bool Parser::entry(std::vector<std::unique_ptr<Item>>* records)
+bool Parser::entry(const std::string& recordName, std::vector<std::unique_ptr<Item>>* records)
 {
     const Token& first = tokens[at];
     if (first.period) {
         ++at;
         return true;
     }
-    if (isWord(first, "COPY") || isWord(first, "REPLACE"))
-        return fail(first.line, first.text + " statements are not read; give the copybook with its text in place");
+    // COPY statements were replaced by their members before (copybook_copy.cpp).
+    if (isWord(first, "REPLACE"))
+        return fail(first.line, "REPLACE statements are not read; give the copybook with its text in place");
     if (!isNumber(first) || first.text.size() > 2)
         return fail(first.line, "expected a level number, found '" + first.text + "'");
     const int level = std::stoi(first.text);
@@ -118,6 +183,16 @@ bool Parser::entry(std::vector<std::unique_ptr<Item>>* records)
         records->push_back(std::move(item));
         return true;
     }
+    if (records->empty()) {
+        // A copybook of a record's body only (its entries start at level 05
+        // or 10): the body of one record named after the copybook.
+        auto record = std::make_unique<Item>();
+        record->level = 1;
+        record->line = item->line;
+        record->name = recordName;
+        open.push_back(record.get());
+        records->push_back(std::move(record));
+    }
     while (!open.empty() && open.back()->level >= item->level)
         open.pop_back();
     if (open.empty())
@@ -125,10 +200,27 @@ bool Parser::entry(std::vector<std::unique_ptr<Item>>* records)
     Item* parent = open.back();
     if (parent->hasPicture)
         return fail(item->line, "the elementary item " + (parent->name.empty() ? "FILLER" : parent->name) +
-                                    " (line " + std::to_string(parent->line) + ") has subordinate items");
+                                    " (" + where(parent->line) + ") has subordinate items");
+    item->parent = parent;
     open.push_back(item.get());
     parent->children.push_back(std::move(item));
     return true;
+}
+
+// A data name and its qualifiers (OF or IN a group, as many as given).
+bool Parser::qualifiedName(const std::string& clause, int line, QualifiedName* name)
+{
+    name->parts.clear();
+    for (;;) {
+        if (!peek() || peek()->period || peek()->literal || isClauseWord(*peek()))
+            return fail(line, clause + (name->parts.empty() ? " without a name"
+                                                           : " " + name->text() + " OF without a group name"));
+        name->parts.push_back(peek()->text);
+        ++at;
+        if (!peek() || !(isWord(*peek(), "OF") || isWord(*peek(), "IN")))
+            return true;
+        ++at;
+    }
 }
 
 bool Parser::skipValue(int line)
@@ -174,14 +266,8 @@ bool Parser::occursClause(Item* item, int line)
             ++at;
         if (!peek() || peek()->period || peek()->literal || isClauseWord(*peek()))
             return fail(line, "DEPENDING ON without the name of the count field");
-        item->dependingOn = peek()->text;
-        ++at;
-        // A qualified name: the count field OF or IN its group.
-        while (peek() && (isWord(*peek(), "OF") || isWord(*peek(), "IN"))) {
-            at += 2;
-            if (at > tokens.size())
-                return fail(line, "DEPENDING ON " + item->dependingOn + " OF without a group name");
-        }
+        if (!qualifiedName("DEPENDING ON", line, &item->dependingOn))
+            return false;
         if (!range)
             low = 0;
     } else if (range) {
@@ -270,10 +356,8 @@ bool Parser::clauses(Item* item)
         } else if (word == "COMP-2" || word == "COMPUTATIONAL-2") {
             item->usage = Usage::Float2;
         } else if (word == "REDEFINES") {
-            if (!peek() || peek()->period || peek()->literal)
-                return fail(line, "REDEFINES without a name");
-            item->redefines = peek()->text;
-            ++at;
+            if (!qualifiedName("REDEFINES", line, &item->redefines))
+                return false;
         } else if (word == "VALUE" || word == "VALUES") {
             if (!skipValue(line))
                 return false;
@@ -300,13 +384,33 @@ bool Parser::clauses(Item* item)
 } // namespace copybook
 
 
+// The name of the record of a copybook that starts below level 01: its
+// file's name without folder and ending, in upper case.
+static std::string recordNameOf(const std::string& path)
+{
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    for (char& c : name)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return name.empty() ? std::string("RECORD") : name;
+}
+
 bool parseCopybook(const std::string& text, const FddOptions& options, Layout* layout, std::string* error)
 {
     std::vector<Token> tokens;
-    if (!tokenizeCopybook(text, options.sourceFormat, &tokens, error))
+    std::vector<copybook::SourceOrigin> origins;
+    std::vector<std::string> warnings;
+    if (!copybook::copybookWords(text, options, &tokens, &origins, &warnings, error))
         return false;
     copybook::Parser parser(tokens, options, error);
-    return parser.parse(layout);
+    parser.origins = std::move(origins);
+    if (!parser.parse(recordNameOf(options.copybookPath), layout))
+        return false;
+    for (const std::string& w : warnings)
+        layout->warnings.push_back("copybook " + options.copybookPath + ", " + w);
+    return true;
 }
 
 } // namespace cobolaccess

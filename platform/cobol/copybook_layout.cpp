@@ -34,81 +34,6 @@ uint32_t Parser::binaryBytes(uint32_t digits, bool isSigned, BinarySize conventi
     return bytes;
 }
 
-int32_t Parser::groupIndex(const std::string& name) const
-{
-    for (size_t i = 0; i < options.segments.size(); ++i)
-        if (!name.empty() && options.segments[i].group == name)
-            return int32_t(i);
-    return -1;
-}
-
-// The record types: later records that a segment names, the segment field,
-// every named group found, and names that more than one type uses made
-// unique with their group's name before them.
-bool Parser::segments(const std::vector<std::unique_ptr<Item>>& records, Layout* layout)
-{
-    for (size_t r = 1; r < records.size(); ++r)
-        if (groupIndex(records[r]->name) >= 0 &&
-            !layOut(*records[r], 0, std::string(), Usage::Display, 0, false, layout))
-            return false;
-    for (size_t g = 0; g < options.segments.size(); ++g) {
-        bool found = false;
-        for (const FieldLayout& f : layout->fields)
-            found = found || f.segment == int32_t(g);
-        if (!found)
-            return fail(records[0]->line, "the segment group " + options.segments[g].group +
-                                              " is no group of the record (or has no columns)");
-    }
-    layout->segmentField = -1;
-    for (size_t i = 0; i < layout->fields.size() && layout->segmentField < 0; ++i)
-        if (layout->fields[i].name == options.segmentField)
-            layout->segmentField = int32_t(i);
-    if (layout->segmentField < 0)
-        return fail(records[0]->line, "the segment-field " + options.segmentField + " is no item of the record");
-    const FieldLayout& key = layout->fields[size_t(layout->segmentField)];
-    if (key.storage != Storage::Text && key.storage != Storage::Display)
-        return fail(records[0]->line, "the segment-field " + options.segmentField +
-                                          " is not an item of characters or zoned digits");
-    if (key.table >= 0 || key.size > 64)
-        return fail(records[0]->line, "the segment-field " + options.segmentField +
-                                          " lies in a table or is longer than 64 bytes");
-    for (const SegmentGroup& g : options.segments) {
-        layout->segmentGroups.push_back(g.group);
-        BSTR value = stringFromUtf8(g.value);
-        if (!value)
-            return fail(records[0]->line, "out of memory");
-        layout->segmentValues.emplace_back(value, stringLength(value));
-        freeString(value);
-    }
-    std::vector<std::string> names;
-    for (const FieldLayout& f : layout->fields)
-        names.push_back(f.name);
-    for (FieldLayout& f : layout->fields) {
-        if (f.segment < 0)
-            continue;
-        size_t uses = 0;
-        for (const std::string& n : names)
-            uses += n == f.name;
-        if (uses > 1)
-            f.name = options.segments[size_t(f.segment)].group + "-" + f.name;
-    }
-    return true;
-}
-
-// The column of a whole number outside any table by its name, or -1.
-int32_t Parser::fieldNamed(const Layout& layout, const std::string& name) const
-{
-    for (size_t i = 0; i < layout.fields.size(); ++i) {
-        const FieldLayout& f = layout.fields[i];
-        if (f.name == name)
-            return f.storage == Storage::Text || f.storage == Storage::National || f.storage == Storage::Float ||
-                           f.scale != 0 || f.table >= 0
-                       ? -1
-                       : int32_t(i);
-    }
-    return -1;
-}
-
 bool Parser::computeSize(Item* item, Usage usage, int sign, bool separate)
 {
     if (item->usage != Usage::Inherit)
@@ -169,8 +94,8 @@ bool Parser::computeSize(Item* item, Usage usage, int sign, bool separate)
             if (!computeSize(child.get(), usage, sign, separate))
                 return false;
             if (!child->redefines.empty()) {
-                if (!base || base->name != child->redefines)
-                    return fail(child->line, "REDEFINES " + child->redefines +
+                if (!base || !qualifies(base, child->redefines))
+                    return fail(child->line, "REDEFINES " + child->redefines.text() +
                                                  " does not name the item before it at the same level");
                 // The area is as large as its largest description; what
                 // follows comes after all of it.
@@ -206,7 +131,7 @@ bool Parser::addField(const Item& item, uint64_t start, const std::string& suffi
     f.table = table;
     f.occurrence = occurrence;
     f.segment = segment;
-    f.shiftIndex = uint32_t(layout->tables.size()) - (table >= 0 ? 1 : 0);
+    f.shiftIndex = tablesEnded;
     const Picture& p = item.picture;
     if (usage == Usage::Float1 || usage == Usage::Float2) {
         f.storage = Storage::Float;
@@ -230,37 +155,102 @@ bool Parser::addField(const Item& item, uint64_t start, const std::string& suffi
         f.signSeparate = separate && p.isSigned;
         f.pointAt = p.pointAt;
     }
+    lastField[&item] = int32_t(layout->fields.size());
+    fieldDescription.push_back(description);
     layout->fields.push_back(f);
     return true;
 }
 
-// The count field of a table: a whole number laid out before it.
+// The count field of a table: a whole number laid out before it, in no
+// table the table itself is not in (in an outer table, the count of the same
+// occurrence).
 bool Parser::addTable(const Item& item, Layout* layout)
 {
-    if (tablesAround || table >= 0)
-        return fail(item.line, "OCCURS DEPENDING ON inside another table is not read: the table " + item.name +
-                                   " lies in one");
-    int32_t counter = -1;
-    for (size_t i = layout->fields.size(); i-- > 0;)
-        if (layout->fields[i].name == item.dependingOn) {
-            counter = int32_t(i);
-            break;
-        }
+    const std::string name = item.dependingOn.text();
+    const Item* count = resolve(item.dependingOn, item.line, "DEPENDING ON",
+                                "DEPENDING ON " + name + ": no item of that name comes before the table");
+    if (!count)
+        return false;
+    const int32_t counter = fieldOf(count);
     if (counter < 0)
-        return fail(item.line, "DEPENDING ON " + item.dependingOn + ": no item of that name comes before the table");
+        return fail(item.line, "DEPENDING ON " + name + ": no item of that name comes before the table");
+    for (const Item* a = count; a; a = a->parent) {
+        bool around = false;
+        for (const Item* b = &item; b && !around; b = b->parent)
+            around = a == b;
+        if (a->hasOccurs && !around)
+            return fail(item.line, "DEPENDING ON " + name + ": the count field lies in a table (" +
+                                       (a->name.empty() ? std::string("FILLER") : a->name) +
+                                       ") that does not hold the table " + item.name);
+    }
     const FieldLayout& c = layout->fields[size_t(counter)];
-    if (c.storage == Storage::Text || c.storage == Storage::National || c.storage == Storage::Float || c.scale != 0 ||
-        c.table >= 0)
-        return fail(item.line, "DEPENDING ON " + item.dependingOn + ": the count field is not a whole number");
-    if (layout->tables.size() >= 1000)
-        return fail(item.line, "the record has more than 1000 OCCURS DEPENDING ON tables");
+    if (c.storage == Storage::Text || c.storage == Storage::National || c.storage == Storage::Float || c.scale != 0)
+        return fail(item.line, "DEPENDING ON " + name + ": the count field is not a whole number");
+    if (layout->tables.size() >= 10000)
+        return fail(item.line, "the record has more than 10000 OCCURS DEPENDING ON tables (counting a table "
+                               "inside another once for each occurrence of the outer one)");
     DependingTable t;
     t.name = item.name.empty() ? std::string("FILLER") : item.name;
     t.counter = uint32_t(counter);
     t.minimum = item.minOccurs;
     t.maximum = item.occurs;
     t.elementSize = uint32_t(item.size);
+    t.firstField = uint32_t(layout->fields.size());
+    t.parent = table;
+    t.parentOccurrence = occurrence;
+    t.segment = segment;
     layout->tables.push_back(t);
+    return true;
+}
+
+// Whether the child-th item of parent gives no columns: an area that record
+// types (segment groups) redefine, unless it holds the segment field.
+bool Parser::leftOut(const Item& parent, size_t child) const
+{
+    const Item& base = *parent.children[child];
+    if (groups.empty() || groupIndex(base.name) >= 0)
+        return false;
+    for (const Item* a = segmentItem; a; a = a->parent)
+        if (a == &base)
+            return false;
+    for (size_t k = child + 1; k < parent.children.size() && !parent.children[k]->redefines.empty(); ++k)
+        if (groupIndex(parent.children[k]->name) >= 0)
+            return true;
+    return false;
+}
+
+bool Parser::layChildren(const Item& item, uint64_t start, const std::string& name, Usage usage, int sign,
+                         bool separate, Layout* layout)
+{
+    uint64_t at_ = start;
+    uint64_t baseAt = start; // where the item a REDEFINES names lies
+    const std::string* baseName = nullptr;
+    for (size_t k = 0; k < item.children.size(); ++k) {
+        const Item& child = *item.children[k];
+        if (!child.redefines.empty()) {
+            // Another description of the bytes gives columns as a record
+            // type, or with redefines = all.
+            const bool type = groupIndex(child.name) >= 0;
+            if (!type && !options.redefinesAll)
+                continue;
+            const int32_t outer = description;
+            if (!type) {
+                description = int32_t(descriptionNames.size());
+                descriptionNames.push_back(!child.name.empty() ? child.name
+                                           : baseName && !baseName->empty() ? *baseName
+                                                                            : std::string("FILLER"));
+            }
+            if (!layOut(child, baseAt, name, usage, sign, separate, layout))
+                return false;
+            description = outer;
+            continue;
+        }
+        if (!leftOut(item, k) && !layOut(child, at_, name, usage, sign, separate, layout))
+            return false;
+        baseAt = at_;
+        baseName = &child.name;
+        at_ += child.area;
+    }
     return true;
 }
 
@@ -273,24 +263,28 @@ bool Parser::layOut(const Item& item, uint64_t offset, const std::string& suffix
         sign = item.sign;
         separate = item.signSeparate;
     }
-    const bool depending = !item.dependingOn.empty();
-    if (depending && !addTable(item, layout))
-        return false;
     const int32_t outerSegment = segment;
+    const int32_t outerDescription = description;
     const int32_t group = groupIndex(item.name);
     if (group >= 0) {
         if (segment >= 0)
             return fail(item.line, "the segment group " + item.name + " lies in the segment group " +
-                                       options.segments[size_t(segment)].group);
+                                       groups[size_t(segment)]);
         segment = group;
+        description = int32_t(descriptionNames.size());
+        descriptionNames.push_back(item.name);
     }
-    if (item.hasOccurs && !depending)
-        ++tablesAround;
+    const bool depending = !item.dependingOn.empty();
+    if (depending && !addTable(item, layout))
+        return false;
+    const int32_t outerTable = table;
+    const uint32_t outerOccurrence = occurrence;
+    const int32_t own = int32_t(layout->tables.size()) - 1;
     for (uint32_t k = 0; k < item.occurs; ++k) {
         const std::string name = item.hasOccurs ? suffix + "-" + std::to_string(k + 1) : suffix;
         const uint64_t start = offset + uint64_t(k) * item.size;
         if (depending) {
-            table = int32_t(layout->tables.size() - 1);
+            table = own;
             occurrence = k;
         }
         if (item.hasPicture || item.children.empty()) {
@@ -298,27 +292,17 @@ bool Parser::layOut(const Item& item, uint64_t offset, const std::string& suffix
                 return false;
             continue;
         }
-        uint64_t at_ = start;
-        uint64_t baseAt = start; // where the item a REDEFINES names lies
-        for (const auto& child : item.children) {
-            if (!child->redefines.empty()) {
-                // Another description of the bytes gives columns only as a record type.
-                if (groupIndex(child->name) >= 0 &&
-                    !layOut(*child, baseAt, name, usage, sign, separate, layout))
-                    return false;
-                continue;
-            }
-            if (!layOut(*child, at_, name, usage, sign, separate, layout))
-                return false;
-            baseAt = at_;
-            at_ += child->area;
-        }
+        if (!layChildren(item, start, name, usage, sign, separate, layout))
+            return false;
+    }
+    table = outerTable;
+    occurrence = outerOccurrence;
+    if (depending) {
+        layout->tableEnds.push_back(uint32_t(own));
+        ++tablesEnded;
     }
     segment = outerSegment;
-    if (depending)
-        table = -1;
-    if (item.hasOccurs && !depending)
-        --tablesAround;
+    description = outerDescription;
     return true;
 }
 

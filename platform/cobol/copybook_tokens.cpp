@@ -1,7 +1,8 @@
 // Splitting copybook source into words. Fixed form: columns 1-6 are the
 // sequence area, column 7 the indicator ("*", "/" comment, "D" debugging line,
-// "-" continuation), columns 8-72 the text. Free form: the whole line. "*>"
-// starts a comment in both.
+// "-" continuation), columns 8-72 the text; a hand-made copybook whose
+// entries start in column 7 (a digit or another letter there) is read from
+// column 7. Free form: the whole line. "*>" starts a comment in both.
 #include "copybook_tokens.h"
 
 #include <cctype>
@@ -16,9 +17,19 @@ bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f
 
 bool tokenizeCopybook(const std::string& text, SourceFormat form, std::vector<Token>* tokens, std::string* error)
 {
+    int column7Line = 0;
+    return tokenizeCopybook(
+        text, form, 1, [](int n) { return "line " + std::to_string(n); }, tokens, &column7Line, error);
+}
+
+bool tokenizeCopybook(const std::string& text, SourceFormat form, int firstLine,
+                      const std::function<std::string(int)>& where, std::vector<Token>* tokens, int* column7Line,
+                      std::string* error)
+{
     size_t pos = 0;
-    int lineNumber = 0;
+    int lineNumber = firstLine - 1;
     char openQuote = 0; // a literal continued on the next line
+    *column7Line = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos)
@@ -35,25 +46,29 @@ bool tokenizeCopybook(const std::string& text, SourceFormat form, std::vector<To
             const char indicator = line[6];
             if (indicator == '*' || indicator == '/' || indicator == 'D' || indicator == 'd')
                 continue;
-            if (indicator == '-')
+            size_t from = 7;
+            if (indicator == '-') {
                 continuation = true;
-            else if (indicator != ' ') {
-                *error = "line " + std::to_string(lineNumber) + ": '" + std::string(1, indicator) +
-                         "' is not an indicator of column 7";
+            } else if (std::isalnum(static_cast<unsigned char>(indicator))) {
+                from = 6; // the entry starts in column 7
+                if (!*column7Line)
+                    *column7Line = lineNumber;
+            } else if (indicator != ' ') {
+                *error = where(lineNumber) + ": '" + std::string(1, indicator) + "' is not an indicator of column 7";
                 return false;
             }
-            line = line.size() > 72 ? line.substr(7, 65) : line.substr(7);
+            line = line.size() > 72 ? line.substr(from, 72 - from) : line.substr(from);
         }
         size_t i = 0;
         if (openQuote) {
             if (!continuation) {
-                *error = "line " + std::to_string(lineNumber - 1) + ": a literal is not closed";
+                *error = where(lineNumber - 1) + ": a literal is not closed";
                 return false;
             }
             while (i < line.size() && isSeparator(line[i]))
                 ++i;
             if (i >= line.size() || line[i] != openQuote) {
-                *error = "line " + std::to_string(lineNumber) + ": a continued literal must start with its quote";
+                *error = where(lineNumber) + ": a continued literal must start with its quote";
                 return false;
             }
             ++i;
@@ -118,7 +133,7 @@ bool tokenizeCopybook(const std::string& text, SourceFormat form, std::vector<To
         }
     }
     if (openQuote) {
-        *error = "line " + std::to_string(lineNumber) + ": a literal is not closed";
+        *error = where(lineNumber) + ": a literal is not closed";
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include "layout.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,13 @@ struct Token {
 
 // False with "line N: reason" in *error.
 bool tokenizeCopybook(const std::string& text, SourceFormat form, std::vector<Token>* tokens, std::string* error);
+
+// The same for text whose first line is numbered firstLine among the lines
+// of all tokens, appended to *tokens; where(n) names line n in a message.
+// *column7Line: the first fixed-form line whose entry starts in column 7
+// (a digit or letter there that is no indicator), 0 when none.
+bool tokenizeCopybook(const std::string& text, SourceFormat form, int firstLine,
+                      const std::function<std::string(int)>& where, std::vector<Token>* tokens, int* column7Line,
+                      std::string* error);
 
 } // namespace cobolaccess

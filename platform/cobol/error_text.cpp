@@ -50,8 +50,16 @@ HRESULT errorTextWarnings(void* self, BSTR* out)
     if (!out)
         return E_POINTER;
     *out = nullptr;
+    // The copybook's warnings (from open) first, then the records' bad data.
+    Reader* r = static_cast<ErrorText*>(self)->reader;
     std::string text;
-    if (!static_cast<ErrorText*>(self)->reader->badData.take(&text))
+    for (const std::string& w : r->warnings)
+        text += (text.empty() ? "" : "\n") + w;
+    r->warnings.clear();
+    std::string bad;
+    if (r->badData.take(&bad))
+        text += (text.empty() ? "" : "\n") + bad;
+    if (text.empty())
         return S_FALSE;
     *out = stringFromUtf8(text);
     return *out ? S_OK : E_OUTOFMEMORY;

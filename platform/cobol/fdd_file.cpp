@@ -194,6 +194,21 @@ bool readFddFile(const std::string& path, FddOptions* options, std::string* erro
             options->segments.push_back(g);
         } else if (key == "segment-other")
             good = choose<bool>(value, {{"skip", true}, {"error", false}}, &options->segmentOtherSkip);
+        else if (key == "redefines")
+            good = choose<bool>(value, {{"first", false}, {"all", true}}, &options->redefinesAll);
+        else if (key == "copybook-path") {
+            // Folders separated by ":", each relative to the FDD file's folder.
+            for (size_t from = 0; from <= value.size();) {
+                size_t to = value.find(':', from);
+                if (to == std::string::npos)
+                    to = value.size();
+                const std::string place = trimmed(value.substr(from, to - from));
+                if (place.empty())
+                    return refuse("the key 'copybook-path' has an empty folder");
+                options->copybookFolders.push_back(resolved(folder, place));
+                from = to + 1;
+            }
+        }
         else
             return refuse("unknown key '" + key + "'");
         if (!good)

@@ -32,25 +32,31 @@ struct FieldLayout {
     bool signSeparate = false; // the sign has a byte of its own
     bool bigEndian = true;     // binary, national and floating-point bytes
     int32_t pointAt = -1;      // Display: the byte of a stored "." (edited picture with S)
-    // OCCURS DEPENDING ON: the table the field lies in (-1: none) and its
-    // occurrence there; shiftIndex counts the tables wholly before the field.
+    // OCCURS DEPENDING ON: the innermost table the field lies in (-1: none)
+    // and its occurrence there; shiftIndex counts the tables that end before
+    // the field (Layout::tableEnds).
     int32_t table = -1;
     uint32_t occurrence = 0;
     uint32_t shiftIndex = 0;
     int32_t segment = -1; // the segment group the field belongs to (-1: common to all)
 };
 
-// A table whose number of occurrences a field of the record gives.
+// A table whose number of occurrences a field of the record gives. A table
+// inside another one is there once for each occurrence of the outer table.
 struct DependingTable {
     std::string name;
     uint32_t counter = 0; // index of the field that gives the count
     uint32_t minimum = 0;
     uint32_t maximum = 0;
     uint32_t elementSize = 0;
+    uint32_t firstField = 0;       // the index its first field has (or would have)
+    int32_t parent = -1;           // the table it lies in, if that one is of OCCURS DEPENDING ON too
+    uint32_t parentOccurrence = 0; // and the occurrence of that table
+    int32_t segment = -1;          // the record type it belongs to (-1: common to all)
 };
 
 // A record type of a file that holds several: records whose segment field
-// holds value have this group's fields.
+// holds value have this group's fields (several values may name one group).
 struct SegmentGroup {
     std::string value;
     std::string group;
@@ -94,16 +100,21 @@ struct FddOptions {
     std::string segmentField;
     std::vector<SegmentGroup> segments;
     bool segmentOtherSkip = false;
+    bool redefinesAll = false; // every description of a redefined area gives columns, not the first only
+    std::vector<std::string> copybookFolders; // copybook-path: where COPY members are looked for
 };
 
 struct Layout {
     std::vector<FieldLayout> fields;
     uint32_t recordSize = 0; // with every table at its largest
     std::vector<DependingTable> tables;
+    std::vector<uint32_t> tableEnds; // the tables in the order they end in the record
     int32_t lengthField = -1;  // record-length-field
     int32_t segmentField = -1; // segment-field
     std::vector<std::string> segmentGroups;     // by FieldLayout::segment
     std::vector<std::u16string> segmentValues; // the values that select them
+    std::vector<int32_t> segmentValueGroups;   // the group each value selects
+    std::vector<std::string> warnings;         // what the copybook holds that was read by a looser rule
 };
 
 } // namespace cobolaccess

@@ -49,6 +49,7 @@ HRESULT readerOpen(void* self, BSTR path, int32_t first, int32_t mode)
     r->file.close();
     r->layout = Layout();
     r->options = FddOptions();
+    r->warnings.clear();
     if (!path)
         return r->fail(E_POINTER, "no FDD file name");
     if (first != 0 || mode != 1)
@@ -62,6 +63,7 @@ HRESULT readerOpen(void* self, BSTR path, int32_t first, int32_t mode)
         return r->fail(COBOL_E_COPYBOOK, why);
     if (!parseCopybook(text, r->options, &r->layout, &why))
         return r->fail(COBOL_E_COPYBOOK, "copybook " + r->options.copybookPath + ", " + why);
+    r->warnings.insert(r->warnings.end(), r->layout.warnings.begin(), r->layout.warnings.end());
     if (!r->file.open(r->options.dataPath, r->options, r->layout, &why))
         return r->fail(COBOL_E_DATAFILE, why);
     r->badData.reset(r->options.badData, r->layout.fields.size());

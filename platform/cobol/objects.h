@@ -31,6 +31,7 @@ struct Reader {
     bool haveRecord = false;
     std::string error;
     BadDataLog badData; // what bad-data = null or skip read so
+    std::vector<std::string> warnings; // the copybook's, not yet taken (slot 4 of the error text)
     // Released collections and fields, kept for reuse.
     std::vector<Collection*> spareCollections;
     std::vector<Field*> spareFields;

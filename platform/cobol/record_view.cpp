@@ -1,5 +1,8 @@
 // Counts of the tables whose size a field gives, read in layout order: a
 // table's count field lies before it, so its place is known when it is read.
+// The record type is read before the first table of a type: a type's tables
+// are there only in the records of that type, and a table inside another one
+// only in the occurrences of the outer table that the record has.
 #include "record_view.h"
 
 #include "byte_reader.h"
@@ -53,7 +56,7 @@ int32_t segmentOf(const Layout& layout, const FddOptions& options, const RecordV
     for (size_t g = 0; g < layout.segmentValues.size() && group < 0; ++g) {
         const std::u16string& v = layout.segmentValues[g];
         if (v.size() == n - from && std::equal(v.begin(), v.end(), units + from))
-            group = int32_t(g);
+            group = layout.segmentValueGroups[g];
     }
     freeString(converted);
     return group;
@@ -67,12 +70,39 @@ HRESULT measureRecord(const Layout& layout, const FddOptions& options, const uin
     const size_t tables = layout.tables.size();
     view->counts.resize(tables);
     view->shift.resize(tables + 1);
+    view->cut.resize(tables);
     view->shift[0] = 0;
     const ByteReader record(bytes, size);
-    uint64_t shift = 0;
+    // shift[e] is known for e up to ended: the tables that end first are
+    // read first.
+    size_t ended = 0;
+    const auto shiftUpTo = [&](size_t e) {
+        for (; ended < e; ++ended)
+            view->shift[ended + 1] = view->shift[ended] + view->cut[layout.tableEnds[ended]];
+    };
+    bool typed = layout.segmentField < 0;
+    view->segment = -1;
+    const auto readType = [&] {
+        const FieldLayout& f = layout.fields[size_t(layout.segmentField)];
+        shiftUpTo(f.shiftIndex);
+        view->segment = segmentOf(layout, options, *view, bytes, size);
+        typed = true;
+    };
     for (size_t t = 0; t < tables; ++t) {
         const DependingTable& table = layout.tables[t];
+        if (table.segment >= 0 && !typed)
+            readType();
+        const bool absent = (table.segment >= 0 && table.segment != view->segment) ||
+                            (table.parent >= 0 && table.parentOccurrence >= view->counts[size_t(table.parent)]);
+        if (absent) {
+            // Not in this record: no occurrences, and no room (the outer
+            // table's count or the record's type accounts for the bytes).
+            view->counts[t] = 0;
+            view->cut[t] = 0;
+            continue;
+        }
         const FieldLayout& counter = layout.fields[table.counter];
+        shiftUpTo(counter.shiftIndex);
         const uint32_t at = counter.offset - view->shift[counter.shiftIndex];
         int64_t count = 0;
         if (at + uint64_t(counter.size) > size) {
@@ -93,22 +123,20 @@ HRESULT measureRecord(const Layout& layout, const FddOptions& options, const uin
             }
         }
         view->counts[t] = uint32_t(count);
-        if (options.variableSizeOccurs)
-            shift += uint64_t(table.maximum - uint32_t(count)) * table.elementSize;
-        view->shift[t + 1] = uint32_t(shift);
+        view->cut[t] = options.variableSizeOccurs ? (table.maximum - uint32_t(count)) * table.elementSize : 0;
     }
-    *length = layout.recordSize - size_t(shift);
-    view->segment = -1;
-    if (layout.segmentField >= 0) {
-        view->segment = segmentOf(layout, options, *view, bytes, size);
-        if (view->segment < 0) {
-            if (options.segmentOtherSkip)
-                return S_FALSE;
-            const FieldLayout& f = layout.fields[size_t(layout.segmentField)];
-            *error = "record " + std::to_string(recordNumber) + ", column " + std::to_string(layout.segmentField + 1) +
-                     ", field " + f.name + ": its value selects none of the record types of the segment lines";
-            return COBOL_E_BADDATA;
-        }
+    shiftUpTo(tables);
+    *length = layout.recordSize - size_t(view->shift[tables]);
+    if (!typed)
+        readType();
+    if (layout.segmentField >= 0 && view->segment < 0) {
+        if (options.segmentOtherSkip)
+            return S_FALSE;
+        const FieldLayout& f = layout.fields[size_t(layout.segmentField)];
+        *error = "record " + std::to_string(recordNumber) + ", column " + std::to_string(layout.segmentField + 1) +
+                 ", field " + f.name +
+                 ": its value selects none of the record types of the segment lines";
+        return COBOL_E_BADDATA;
     }
     return S_OK;
 }

@@ -13,7 +13,8 @@ namespace cobolaccess {
 struct RecordView {
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> counts; // occurrences of each table in this record
-    std::vector<uint32_t> shift;  // bytes the items after k tables lie before their place in the layout
+    std::vector<uint32_t> shift;  // bytes the items after k tables (in the order they end) lie before their place
+    std::vector<uint32_t> cut;    // by table: the bytes it has less than its largest count takes
     int32_t segment = -1;         // the record type's group, -1 when the file has one type
     uint64_t number = 0;          // the record's number in the file, from 1 (records left out counted)
 };

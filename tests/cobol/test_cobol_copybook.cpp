@@ -137,12 +137,12 @@ TEST_F(Copybook, RefusedAtOpenWithTheLineAndTheReason)
          "line 2: DEPENDING ON N: no item of that name comes before the table"},
         {"       01  REC.\n           05  N  PIC X.\n           05  A  PIC X OCCURS 2 DEPENDING ON N.\n",
          "line 3: DEPENDING ON N: the count field is not a whole number"},
-        {"       01  REC.\n           05  N  PIC 9.\n           05  G  OCCURS 2.\n"
-         "               10  A  PIC X OCCURS 2 DEPENDING ON N.\n",
-         "line 4: OCCURS DEPENDING ON inside another table is not read: the table A lies in one"},
+        {"       01  REC.\n           05  N  PIC 9 OCCURS 2.\n"
+         "           05  A  PIC X OCCURS 2 DEPENDING ON N.\n",
+         "line 3: DEPENDING ON N: the count field lies in a table (N) that does not hold the table A"},
         {"       01  REC.\n           05  A  PIC X OCCURS 2 DEPENDING.\n",
          "line 2: DEPENDING ON without the name of the count field"},
-        {"           05  A  PIC X.\n", "line 1: level 5 comes before any 01 level"},
+        {"           00  A  PIC X.\n", "line 1: the level number 00 is not one of"},
         {"       01  REC.\n           05  A  PIC X.\n               10  B  PIC X.\n",
          "line 3: the elementary item A (line 2) has subordinate items"},
         {"       01  REC.\n           05  A.\n", "line 2: A has no PICTURE and no subordinate items"},
@@ -153,8 +153,8 @@ TEST_F(Copybook, RefusedAtOpenWithTheLineAndTheReason)
         {"       01  REC.\n           05  A  PIC X(2) COMP-3.\n", "line 2: A is not numeric"},
         {"       01  REC.\n           05  A  PIC 9(2) SIGN LEADING.\n", "line 2: A has a SIGN clause but no S"},
         {"       01  REC.\n           05  A  PIC X VALUE 'open.\n", "line 2: a literal is not closed"},
-        {"       01  REC.\n      X    05  A  PIC X.\n", "line 2: 'X' is not an indicator of column 7"},
-        {"       COPY OTHER.\n", "line 1: COPY statements are not read"},
+        {"       01  REC.\n      $    05  A  PIC X.\n", "line 2: '$' is not an indicator of column 7"},
+        {"       COPY OTHER.\n", "line 1: COPY OTHER: no such member"},
         {"       01  REC.\n           05  A  PIC X(3) FOO.\n", "line 2: 'FOO' is not a clause of a data description"},
     };
     write("data.dat", "");

@@ -95,6 +95,7 @@ private:
     int testIndex = -1;
     QString tableName;
     QString closingStatement; // SQLClose expanded
+    QString serverUrl; // url, with http:// when it names no scheme
     QString insertUrl;
     QByteArray statementHeader;
     WriterBatchBuffer buffers[2];

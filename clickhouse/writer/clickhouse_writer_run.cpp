@@ -192,7 +192,8 @@ bool ClickHouseWriter::prepareRun(OneRow* row)
     curl.headerLines = curlHeaderLines(authenMode, user, secret);
     curl.extraArguments = curlParam.isEmpty() ? QStringList() : commandLineToSL(curlParam);
     curl.retry = retry;
-    insertUrl = url + QStringLiteral("/?query=");
+    serverUrl = httpAddress(url);
+    insertUrl = serverUrl + QStringLiteral("/?query=");
 
     QString statement = QStringLiteral("INSERT INTO ") + tableName + QStringLiteral(" (");
     for (int i = 0; i < columns.size(); ++i) {
@@ -571,5 +572,5 @@ bool ClickHouseWriter::sendClosingStatement()
     // than SELECT for a GET.
     const QStringList arguments{QString::fromLatin1(kCurlOptions), QStringLiteral("--data-binary"),
                                 QString(QLatin1String(""))};
-    return curl.request(this, url + QStringLiteral("/?query=") + urlEncode(statement), arguments, false);
+    return curl.request(this, serverUrl + QStringLiteral("/?query=") + urlEncode(statement), arguments, false);
 }

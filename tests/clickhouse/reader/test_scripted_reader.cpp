@@ -434,24 +434,58 @@ TEST_F(ScriptedReader, ErrorAppendedAfterRowsFailsTheRun)
     EXPECT_EQ(res.rows[30][0].text, "row 29");
 }
 
+// Plain and secure HTTP only; an address without a scheme is plain HTTP, as
+// for the curl program. A refusal names the whole address, its password
+// hidden.
 TEST_F(ScriptedReader, OnlyHttpAddressesAreUsed)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("x");
-    for (const QString& url : {"file://" + target + "#", QString("ftp://127.0.0.1:1/x#"), QString("127.0.0.1:8123")}) {
-        auto r = reader(url);
+    ASSERT_TRUE(server.start({server.answer("n\nUInt8\n1\n")}));
+    const QString hostPort = server.url().mid(7);
+    struct Case {
+        const char* what;
+        QString url;
+        QString refusal; // empty: the row comes
+    };
+    const auto refused = [](const QString& shown) {
+        return "ClickHouse Error: only http:// and https:// server addresses are allowed, not '" + shown + "'.";
+    };
+    const std::vector<Case> cases{
+        {"plain HTTP", server.url(), ""},
+        {"the scheme in capitals", "HTTP://" + hostPort, ""},
+        {"no scheme: plain HTTP", hostPort, ""},
+        {"no scheme, spaces around", "  " + hostPort + " ", ""},
+        {"no scheme, host name", "localhost:" + hostPort.section(':', 1), ""},
+        {"a local file", "file://" + target + "#", refused("file://" + target + "#")},
+        {"a local file, no slashes", "file:" + target, refused("file:" + target)},
+        {"another protocol", "ftp://127.0.0.1:1/x#", refused("ftp://127.0.0.1:1/x#")},
+        {"another protocol with a password", "ftp://ann:Secret7@127.0.0.1:1/x",
+         refused("ftp://ann:***@127.0.0.1:1/x")},
+        {"nothing", "", "ClickHouse Error: the server address is empty."},
+    };
+    for (const Case& c : cases) {
+        const int before = server.requests().size();
+        auto r = reader(c.url);
         r->readOnly = false;
         const RunResult res = h.run(r.get());
-        ASSERT_EQ(res.logTexts(1).size(), 1) << url.toStdString();
-        EXPECT_TRUE(res.logTexts(1)[0].startsWith("ClickHouse Error: ")) << res.logTexts(1)[0].toStdString();
-        EXPECT_FALSE(res.logTexts(1)[0].contains(target));
-        EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(res.log.isEmpty()) << c.what << ": " << res.log.value(0).text.toStdString();
+            ASSERT_EQ(res.rows.size(), 1) << c.what;
+            EXPECT_EQ(res.rows[0][0].text, "1") << c.what;
+            EXPECT_EQ(server.requests().size(), before + 1) << c.what;
+            continue;
+        }
+        EXPECT_EQ(res.logTexts(1), QStringList{c.refusal}) << c.what;
+        EXPECT_EQ(res.runStatus, GlobalParameters::Failed) << c.what;
+        EXPECT_EQ(server.requests().size(), before) << c.what;
     }
     EXPECT_FALSE(QFile::exists(target));
 
     // A redirect to another protocol is not followed either.
-    ASSERT_TRUE(server.start({server.answer("", 302, {"Location: file://" + target})}));
-    auto r = reader(server.url());
+    ScriptedServer redirecting;
+    ASSERT_TRUE(redirecting.start({redirecting.answer("", 302, {"Location: file://" + target})}));
+    auto r = reader(redirecting.url());
     r->readOnly = false;
     h.run(r.get());
     EXPECT_FALSE(QFile::exists(target));

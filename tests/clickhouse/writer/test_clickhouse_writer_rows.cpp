@@ -174,6 +174,22 @@ TEST_F(WriterRows, PasswordNeverOnTheCommandLine)
     EXPECT_EQ(curl.url(3), "http://user:InTheUrl9@127.0.0.1:1/?query=");
 }
 
+// An address without a scheme is plain HTTP, for the batches and the closing
+// statement alike.
+TEST_F(WriterRows, AddressWithoutSchemeIsPlainHttp)
+{
+    threeColumns({{integer(1), text("x"), number(2)}});
+    auto w = writer();
+    w->url = "127.0.0.1:1";
+    w->runSQLClose = true;
+    const RunResult res = h.run(w.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    EXPECT_EQ(statuses(res), QStringList{"OK"});
+    ASSERT_EQ(curl.requests(), 2);
+    EXPECT_EQ(curl.url(1), "http://127.0.0.1:1/?query=");
+    EXPECT_TRUE(curl.url(2).startsWith("http://127.0.0.1:1/?query=OPTIMIZE")) << curl.url(2).toStdString();
+}
+
 // Bytes of memory the batch buffers hold now (their memory files).
 qint64 batchMemory()
 {
@@ -339,7 +355,10 @@ TEST_F(WriterRows, SetUpFailuresStopWithTheirMessage)
         {"buffer size beyond the bound", [](ClickHouseWriter& w) { w.bufferSize = 100000; }, plain,
          "ERROR: bufferSize must be between 1 and 511 (MB), not 100000."},
         {"an address of another protocol", [](ClickHouseWriter& w) { w.url = "file:///etc/passwd#"; }, plain,
-         "ERROR: only http:// and https:// server addresses are allowed, not 'file:'."},
+         "ERROR: only http:// and https:// server addresses are allowed, not 'file:///etc/passwd#'."},
+        {"another protocol, a password in the address",
+         [](ClickHouseWriter& w) { w.url = "ftp://ann:Secret7@10.0.0.1/x"; }, plain,
+         "ERROR: only http:// and https:// server addresses are allowed, not 'ftp://ann:***@10.0.0.1/x'."},
         {"an input column named twice", [](ClickHouseWriter&) {}, {textColumn("a"), textColumn("a")},
          "ERROR: column 'a' is named twice: each column can be written once only.\n"},
         {"a chosen column named twice",

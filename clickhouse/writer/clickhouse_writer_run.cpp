@@ -1,5 +1,6 @@
 #include "clickhouse_writer.h"
 
+#include "clickhouse/clickhouse_defaults.h"
 #include "clickhouse/clickhouse_names.h"
 #include "clickhouse/transport/http_address.h"
 #include "clickhouse/transport/url_encode.h"
@@ -21,8 +22,9 @@ namespace {
 // Short options: no URL globbing, silent.
 const char* const kCurlOptions = "-gs";
 
-// The largest batch buffer, in MB, as for the reader's buffers.
-constexpr int kMaxBufferSize = 511;
+// Rows in one batch at most, so that counts of rows stay within an int;
+// a fuller batch is sent.
+constexpr int kMaxBatchRows = 1 << 30;
 
 // What emitHeld() returns when nothing was left to pass on.
 constexpr char kGoOn = 2;
@@ -147,9 +149,9 @@ char ClickHouseWriter::firstRow()
 // false when it failed (logged).
 bool ClickHouseWriter::prepareRun(OneRow* row)
 {
-    if (bufferSize < 1 || bufferSize > kMaxBufferSize) {
+    if (bufferSize < 1 || bufferSize > kWriterMaxBufferSize) {
         failRun(this, QStringLiteral("ERROR: bufferSize must be between 1 and %1 (MB), not %2.")
-                          .arg(kMaxBufferSize)
+                          .arg(kWriterMaxBufferSize)
                           .arg(bufferSize));
         return false;
     }
@@ -318,15 +320,18 @@ char ClickHouseWriter::takeRow(OneRow* row)
         }
         // Many left-out rows while a batch fills: send it rather than hold
         // them all.
-        if (batchLines > 0 && h.bytes() > (size_t(bufferSize) << 21))
+        if (batchLines > 0 && (h.bytes() > (size_t(bufferSize) << 21) || h.count() >= kMaxBatchRows))
             return batchFull(nullptr);
         return kGoOn;
     }
     if (!prepareComposites(row))
         return endWithHeldRows(row);
     for (;;) {
-        if (formatRow(row))
-            return holdRow(cellArray) ? kGoOn : endWithHeldRows(nullptr);
+        if (formatRow(row)) {
+            if (!holdRow(cellArray))
+                return endWithHeldRows(nullptr);
+            return held[fillHeld].count() >= kMaxBatchRows ? batchFull(nullptr) : kGoOn;
+        }
         if (!buffers[filling].grow())
             return batchFull(row);
         batchEnd = batch + buffers[filling].room();

@@ -207,19 +207,25 @@ qint64 batchMemory()
     return total;
 }
 
+// Every size the editor offers is taken; the memory comes as the rows need
+// it, so that even the largest buffers cost little for a few rows.
 TEST_F(WriterRows, LargestBufferTakesMemoryAsTheRowsNeedIt)
 {
-    threeColumns({{integer(1), text("x"), number(2)}});
-    auto w = writer();
-    w->bufferSize = 511;
-    qint64 held = -1;
-    RunOptions options;
-    options.afterCall = [&](const RunResult&) { held = std::max(held, batchMemory()); };
-    const RunResult res = h.run(w.get(), options);
-    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
-    EXPECT_EQ(statuses(res), QStringList{"OK"});
-    EXPECT_GT(held, 0);
-    EXPECT_LE(held, 4 << 20) << "two batch buffers of 511 MB for one row";
+    for (int size : {511, 512, 4096, 200000}) {
+        threeColumns({{integer(1), text("x"), number(2)}, {integer(2), text("y"), number(3)}});
+        auto w = writer();
+        w->bufferSize = size;
+        qint64 held = -1;
+        RunOptions options;
+        options.afterCall = [&](const RunResult&) { held = std::max(held, batchMemory()); };
+        const RunResult res = h.run(w.get(), options);
+        EXPECT_TRUE(res.log.isEmpty()) << size << ": " << res.log.value(0).text.toStdString();
+        EXPECT_EQ(statuses(res), (QStringList{"OK", "OK"})) << size;
+        EXPECT_GT(held, 0) << size;
+        EXPECT_LE(held, 4 << 20) << "two batch buffers of " << size << " MB for two rows";
+        EXPECT_EQ(curl.body(curl.requests()), "INSERT INTO tbl (\"id\",\"name\",\"v\") FORMAT TabSeparated\n1\tx\t2\n2\ty\t3\n")
+            << size;
+    }
 }
 
 TEST_F(WriterRows, ColumnListOfOneExpressionIsExpandedAndSplit)
@@ -351,9 +357,9 @@ TEST_F(WriterRows, SetUpFailuresStopWithTheirMessage)
         {"empty table name", [](ClickHouseWriter& w) { w.table = "${EMPTY}"; }, plain,
          "An error occurred while initializing the Action upsertPostGre:\nThe TableName is empty."},
         {"buffer size of none", [](ClickHouseWriter& w) { w.bufferSize = 0; }, plain,
-         "ERROR: bufferSize must be between 1 and 511 (MB), not 0."},
-        {"buffer size beyond the bound", [](ClickHouseWriter& w) { w.bufferSize = 100000; }, plain,
-         "ERROR: bufferSize must be between 1 and 511 (MB), not 100000."},
+         "ERROR: bufferSize must be between 1 and 200000 (MB), not 0."},
+        {"buffer size beyond the bound", [](ClickHouseWriter& w) { w.bufferSize = 200001; }, plain,
+         "ERROR: bufferSize must be between 1 and 200000 (MB), not 200001."},
         {"an address of another protocol", [](ClickHouseWriter& w) { w.url = "file:///etc/passwd#"; }, plain,
          "ERROR: only http:// and https:// server addresses are allowed, not 'file:///etc/passwd#'."},
         {"another protocol, a password in the address",

@@ -43,6 +43,18 @@ TEST(DravikRunClickHouse, ReaderRowsComeOutAsCsv)
     EXPECT_TRUE(r.errText().contains(QStringLiteral("INFO: 0 rows in, 3 rows out in "))) << r.errText().toStdString();
 }
 
+// A result without rows still gives its header line, which -i reads back.
+TEST(DravikRunClickHouse, EmptyResultGivesTheHeaderLine)
+{
+    REQUIRE_CLICKHOUSE_SERVER();
+    Workspace ws;
+    ws.write(QStringLiteral("read.xml"), readerDocument("SELECT number AS n, 'x' AS s FROM numbers(3) LIMIT 0"));
+    Result r = ws.run({QStringLiteral("read.xml")});
+    ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
+    EXPECT_EQ(r.out, QByteArray("n,s\n"));
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("WARNING: ClickHouse: No rows?"))) << r.errText().toStdString();
+}
+
 TEST(DravikRunClickHouse, WriterTakesCsvRows)
 {
     REQUIRE_CLICKHOUSE_SERVER();

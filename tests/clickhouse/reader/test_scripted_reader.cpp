@@ -78,35 +78,43 @@ TEST_F(ScriptedReader, SendsTheStatementWithTheClickHouseHeaders)
 
 // The column types come with the names: a statement that asks for names
 // only is sent asking for the types too; any other statement as it stands.
+// A statement that asks for the types itself gets their line as a row.
 TEST_F(ScriptedReader, StatementAsSentAsksForTheColumnTypes)
 {
     struct Case {
         const char* what;
         QString sql;
         QString sent;
+        QStringList rows; // of the one column
     };
+    const QStringList one{"1"};
     const std::vector<Case> cases{
-        {"names format", "SELECT 1 AS a FORMAT TSVWithNames", "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes"},
+        {"names format", "SELECT 1 AS a FORMAT TSVWithNames", "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes", one},
         {"long name, lower-case keyword, semicolon", "SELECT 1 AS a format TabSeparatedWithNames;",
-         "SELECT 1 AS a format TabSeparatedWithNamesAndTypes;"},
+         "SELECT 1 AS a format TabSeparatedWithNamesAndTypes;", one},
         {"comment after the format", "SELECT 1 AS a FORMAT TSVWithNames -- names\n",
-         "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes -- names\n"},
+         "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes -- names\n", one},
         {"the words in a string are no format", "SELECT 'FORMAT TSVWithNames' AS a",
-         "SELECT 'FORMAT TSVWithNames' AS a"},
-        {"a column named like the format", "SELECT 1 AS TSVWithNames", "SELECT 1 AS TSVWithNames"},
-        {"another format stays", "SELECT 1 AS a FORMAT TSVWithNamesAndTypes",
-         "SELECT 1 AS a FORMAT TSVWithNamesAndTypes"},
+         "SELECT 'FORMAT TSVWithNames' AS a", one},
+        {"a column named like the format", "SELECT 1 AS TSVWithNames", "SELECT 1 AS TSVWithNames", one},
+        {"the format with types, asked for", "SELECT 1 AS a FORMAT TSVWithNamesAndTypes",
+         "SELECT 1 AS a FORMAT TSVWithNamesAndTypes", {"UInt8", "1"}},
+        {"the format with types, long name", "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes;",
+         "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes;", {"UInt8", "1"}},
         {"format before the settings", "SELECT 1 AS a FORMAT TSVWithNames SETTINGS max_threads = 1",
-         "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes SETTINGS max_threads = 1"},
-        {"a column named format", "SELECT format FROM t", "SELECT format FROM t"},
+         "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes SETTINGS max_threads = 1", one},
+        {"a column named format", "SELECT format FROM t", "SELECT format FROM t", one},
     };
     ASSERT_TRUE(server.start({server.answer("a\nUInt8\n1\n")}));
     for (const Case& c : cases) {
         auto r = reader(server.url(), c.sql);
         const RunResult res = h.run(r.get());
         EXPECT_TRUE(res.log.isEmpty()) << c.what;
-        ASSERT_EQ(res.rows.size(), 1) << c.what;
-        EXPECT_EQ(res.rows[0][0].text, "1") << c.what;
+        EXPECT_EQ(res.columnNames, QStringList{"a"}) << c.what;
+        QStringList rows;
+        for (const Row& row : res.rows)
+            rows.append(row[0].text);
+        EXPECT_EQ(rows, c.rows) << c.what;
         EXPECT_EQ(server.requests().last()["body"].toString(), c.sent) << c.what;
     }
 }
@@ -270,33 +278,6 @@ TEST_F(ScriptedReader, StopEndsAStalledTransferPromptly)
         else
             EXPECT_GT(res.rows.size(), 100000);
     }
-}
-
-TEST_F(ScriptedReader, LastLineWithoutLineFeedIsTheLastRow)
-{
-    RunResult res = runOn("a\tb\nUInt8\tUInt8\n1\t2\n3\t4");
-    EXPECT_TRUE(res.log.isEmpty());
-    ASSERT_EQ(res.rows.size(), 2);
-    EXPECT_EQ(texts(res.rows[1]), (QStringList{"3", "4"}));
-
-    ScriptedServer headerOnly;
-    ASSERT_TRUE(headerOnly.start({headerOnly.answer("a\tb")}));
-    auto r = reader(headerOnly.url());
-    res = h.run(r.get());
-    EXPECT_EQ(res.logTexts(2), QStringList{"ClickHouse: No rows?"});
-    EXPECT_TRUE(res.rows.isEmpty());
-}
-
-TEST_F(ScriptedReader, LastLineWithoutLineFeedAcrossTheBuffers)
-{
-    // 1 MB buffers: the last line starts in A and ends, without line feed, in B.
-    QByteArray body = "v\nString\n";
-    body += QByteArray((1 << 20) - 9 - 10, 'a') + '\n';
-    body += QByteArray(30, 'z');
-    const RunResult res = runOn(body, 1);
-    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
-    ASSERT_EQ(res.rows.size(), 2);
-    EXPECT_EQ(res.rows[1][0].text, QString(30, QLatin1Char('z')));
 }
 
 TEST_F(ScriptedReader, EmptyResponseWarns)

@@ -395,17 +395,32 @@ INSTANTIATE_TEST_SUITE_P(Stops, StopWhileBatchIsAnswered,
                                            StopWhileAnswered{"SecondStopEndsTheWait", 5000, 700, "ERROR", true}),
                          [](const ::testing::TestParamInfo<StopWhileAnswered>& i) { return i.param.name; });
 
+// Any answer but 200 is a failed send: a redirect is not followed (the
+// batch would go elsewhere, or twice), and stores nothing.
 TEST_F(ServerWriter, ProxyErrorStatusIsAFailedSend)
 {
-    ScriptedServer proxy;
-    ASSERT_TRUE(proxy.start({proxy.answer("", 502)}));
-    h.setInput({integerColumn("id")}, {{integer(1)}});
-    auto w = writer("wr_any");
-    w->url = proxy.url();
-    const RunResult res = h.run(w.get());
-    EXPECT_EQ(res.logTexts(1), QStringList{"ERROR: HTTP status 502: \n"});
-    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
-    EXPECT_EQ(statuses(res), QStringList{"ERROR"});
+    struct Case {
+        int status;
+        QStringList headers;
+        QByteArray body;
+        QString message;
+    };
+    for (const Case& c : {Case{502, {}, "", "ERROR: HTTP status 502: \n"},
+                          Case{302, {"Location: https://ch.example:8443/"}, "",
+                               "ERROR: HTTP status 302, pointing to 'https://ch.example:8443/': \n"},
+                          Case{307, {"Location: http://ann:Secret7@other:8123/"}, "<html>Moved</html>\n",
+                               "ERROR: HTTP status 307, pointing to 'http://ann:***@other:8123/': <html>Moved</html>\n"},
+                          Case{204, {}, "", "ERROR: HTTP status 204: \n"}}) {
+        ScriptedServer proxy;
+        ASSERT_TRUE(proxy.start({proxy.answer(c.body, c.status, c.headers)}));
+        h.setInput({integerColumn("id")}, {{integer(1)}});
+        auto w = writer("wr_any");
+        w->url = proxy.url();
+        const RunResult res = h.run(w.get());
+        EXPECT_EQ(res.logTexts(1), QStringList{c.message}) << c.status;
+        EXPECT_EQ(res.runStatus, GlobalParameters::Failed) << c.status;
+        EXPECT_EQ(statuses(res), QStringList{"ERROR"}) << c.status;
+    }
 }
 
 TEST_F(ServerWriter, RefusedConnectionRetryZeroIsOneAttempt)

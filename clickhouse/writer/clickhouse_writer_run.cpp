@@ -85,6 +85,8 @@ void ClickHouseWriter::wakeAll()
     // the server's answer, a second one ends the request at once.
     if (stopAsked.exchange(true))
         curl.cancel();
+    else
+        warnWaitingForAnswer();
     // Nothing was sent yet while the table's description is asked for.
     describer.cancel();
 }
@@ -419,6 +421,13 @@ bool ClickHouseWriter::startSend()
                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
+    {
+        QMutexLocker lock(&flightMutex);
+        flightOn = true;
+        flightWarned = false;
+        flightFirst = held[fillHeld].firstRow;
+        flightLast = held[fillHeld].lastRow;
+    }
     sender.start(globalParameters, insertUrl, insertArguments(), statementHeader, batch, batchPos - batch,
                  full.file());
     flightHeld = fillHeld;
@@ -475,7 +484,13 @@ bool ClickHouseWriter::finishFlight()
 {
     if (flightHeld < 0)
         return true;
+    if (stopping())
+        warnWaitingForAnswer();
     const CurlOutcome outcome = sender.wait();
+    {
+        QMutexLocker lock(&flightMutex);
+        flightOn = false;
+    }
     const bool sent = CurlProgram::reportOutcome(this, outcome);
     HeldRows& h = held[flightHeld];
     if (outcome.unanswered)
@@ -488,6 +503,22 @@ bool ClickHouseWriter::finishFlight()
     queueEmit(flightHeld);
     flightHeld = -1;
     return sent;
+}
+
+// Once per batch on its way when the run is stopped: says which rows wait
+// for the server's answer. Logged at the stop itself, so that it is in the
+// log even when a second stop ends the program before the answer is known.
+void ClickHouseWriter::warnWaitingForAnswer()
+{
+    QMutexLocker lock(&flightMutex);
+    if (!flightOn || flightWarned)
+        return;
+    flightWarned = true;
+    MainUI::addLog(2, QStringLiteral("WARNING: upsertClickHouse: stopped while the batch of input rows %1 to %2 is on "
+                                     "its way: waiting for the server's answer. A second stop ends the wait: those "
+                                     "rows may then have been stored all the same.")
+                          .arg(flightFirst)
+                          .arg(flightLast));
 }
 
 // The run ends: the rows of the batch on its way get what its send came to,

@@ -383,6 +383,9 @@ TEST_P(StopWhileBatchIsAnswered, RowsTellWhatTheTableHolds)
     EXPECT_EQ(statuses(res), (QStringList{c.status, c.status, c.status}));
     EXPECT_EQ(res.logContains("no answer came for the batch of input rows 1 to 3, which may have been stored"),
               c.warned);
+    EXPECT_TRUE(res.logContains("WARNING: upsertClickHouse: stopped while the batch of input rows 1 to 3 is on its "
+                                "way: waiting for the server's answer."))
+        << "said at the stop, before a second one can end the program";
     if (c.secondStopMs >= 0) {
         EXPECT_LT(timer.elapsed(), c.answerAfterMs - 2000) << "a second stop ends the wait at once";
     }

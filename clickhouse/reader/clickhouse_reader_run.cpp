@@ -121,6 +121,10 @@ char ClickHouseReader::firstRow()
     const char* begin;
     const char* end;
     const ResponseBuffers::Next header = buffers.headerLine(&begin, &end);
+    if (header == ResponseBuffers::Stopped) {
+        close();
+        return 1;
+    }
     if (header == ResponseBuffers::TooLong) {
         close();
         return failRun(this, tooSmallMessage());

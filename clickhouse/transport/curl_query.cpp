@@ -218,6 +218,8 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
         setopt(handle, kProtocolsBits, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
     if (setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK)
         setopt(handle, kRedirectProtocolsBits, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    // Larger pieces of the answer at a time when it comes fast.
+    setopt(handle, CURLOPT_BUFFERSIZE, 256L << 10);
     setopt(handle, CURLOPT_WRITEFUNCTION, onWrite);
     setopt(handle, CURLOPT_WRITEDATA, &t);
     QByteArray body = queryBody(request.sql);

@@ -280,6 +280,30 @@ TEST_F(ScriptedReader, StopEndsAStalledTransferPromptly)
     }
 }
 
+// Rows are passed on while the transfer goes on, not a buffer behind it:
+// what arrived before the server stalls is out before the stop, also with
+// buffers many times larger than what came.
+TEST_F(ScriptedReader, RowsComeWhileTheTransferGoesOn)
+{
+    QByteArray body = "n\nUInt64\n";
+    int sent = 0;
+    for (; body.size() < 600000; ++sent)
+        body += QByteArray::number(sent) + '\n';
+    const int before = body.size();
+    for (int i = 0; i < 1000; ++i)
+        body += "more\n";
+    QJsonObject stall = server.answer(body);
+    stall.insert("stall_after", before);
+    ASSERT_TRUE(server.start({stall}));
+    auto r = reader(server.url());
+    r->bufferSize = 10;
+    RunOptions options;
+    options.stopAfterMs = 3000;
+    const RunResult res = h.run(r.get(), options);
+    EXPECT_TRUE(res.logTexts(1).isEmpty());
+    EXPECT_EQ(res.rows.size(), sent);
+}
+
 TEST_F(ScriptedReader, EmptyResponseWarns)
 {
     const RunResult res = runOn("");

@@ -32,6 +32,11 @@ bool isNamesFormat(const QString& name)
     return name == QLatin1String("TabSeparatedWithNames") || name == QLatin1String("TSVWithNames");
 }
 
+bool isNamesTypesFormat(const QStringRef& name)
+{
+    return name == QLatin1String("TabSeparatedWithNamesAndTypes") || name == QLatin1String("TSVWithNamesAndTypes");
+}
+
 } // namespace
 
 namespace {
@@ -106,8 +111,12 @@ QString withColumnTypes(const QString& sql)
 bool responseHasTypes(const QString& sentSql)
 {
     const NamedFormat f = namedFormat(sentSql);
-    if (f.start < 0)
-        return true;
-    const QStringRef name = sentSql.midRef(f.start, f.length);
-    return name == QLatin1String("TabSeparatedWithNamesAndTypes") || name == QLatin1String("TSVWithNamesAndTypes");
+    return f.start < 0 || isNamesTypesFormat(sentSql.midRef(f.start, f.length));
 }
+
+bool namesTypesFormat(const QString& sql)
+{
+    const NamedFormat f = namedFormat(sql);
+    return f.start >= 0 && isNamesTypesFormat(sql.midRef(f.start, f.length));
+}
+

@@ -20,3 +20,8 @@ QString withColumnTypes(const QString& sql);
 // Whether the response to the statement as sent (with the default format
 // of the request when it names none) has the line of types.
 bool responseHasTypes(const QString& sentSql);
+
+// Whether the statement itself names TabSeparated with names and types: the
+// user asked for the line of types, which is then passed on as a row.
+bool namesTypesFormat(const QString& sql);
+

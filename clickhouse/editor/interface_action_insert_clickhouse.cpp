@@ -6,6 +6,7 @@
 
 #include "ui_interface_actioninsertclickhouse.h"
 
+#include "clickhouse/clickhouse_defaults.h"
 #include "clickhouse/writer/clickhouse_writer.h"
 
 #include "host/editor_support.h"
@@ -28,6 +29,8 @@ Interface_ActionInsertClickHouse::Interface_ActionInsertClickHouse(QWidget* pare
     else
         ui->rbInsertUD->setChecked(true);
     ui->pbColumnsToUpdate->setText(stringFromStringList(action->updateCols, 50));
+    // The sizes the run takes.
+    ui->spBufferRowSize->setRange(1, kWriterMaxBufferSize);
     showStored(ui->spBufferRowSize, action->bufferSize);
     ui->cmbAuthenticate->setCurrentIndex(action->authenMode);
     ui->leOptional->setText(action->curlParam);

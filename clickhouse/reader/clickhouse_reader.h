@@ -65,8 +65,9 @@ private:
     char checkAppendedError(const char* begin, const char* end);
     bool reserveCells(size_t lineLength);
     bool parseLine(const char* begin, const char* end);
-    char learnTypes();
+    char learnTypes(bool passOnTypes);
     char noRows();
+    char cutAnswer(const char* begin, const char* end);
     void warnNotUtf8();
 
     ClickHouseThread* worker = nullptr;
@@ -82,8 +83,4 @@ private:
     // Lines that looked like an appended server error but were followed by
     // more data: they are rows after all, passed on before what follows.
     QList<QByteArray> heldLines;
-    bool pendingLine = false; // the line after them, not yet passed on
-    const char* pendingBegin = nullptr;
-    const char* pendingEnd = nullptr;
-    bool pendingUnterminated = false;
 };

@@ -7,12 +7,14 @@
 #include "clickhouse/transport/curl_engine.h"
 #include "clickhouse/transport/http_address.h"
 #include "tsv_parser.h"
+#include "types_line.h"
 
 #include "common/cells.h"
 #include "common/run_failure.h"
 #include "common/run_settings.h"
 #include "host/main_ui.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -28,6 +30,9 @@ constexpr int kErrorBytesMax = 1 << 16;
 
 // What learnTypes() returns when rows follow.
 constexpr char kGoOn = 2;
+
+// Of a cut line, the bytes shown in the message.
+constexpr int kCutShownBytes = 100;
 
 QString tooSmallMessage()
 {
@@ -116,20 +121,36 @@ char ClickHouseReader::firstRow()
     const char* begin;
     const char* end;
     const ResponseBuffers::Next header = buffers.headerLine(&begin, &end);
+    if (header == ResponseBuffers::Stopped) {
+        close();
+        return 1;
+    }
     if (header == ResponseBuffers::TooLong) {
         close();
         return failRun(this, tooSmallMessage());
     }
-    if (header == ResponseBuffers::Unterminated || buffers.atEnd()) {
-        // No data line: a failed request, an error in place of the result,
-        // or no rows.
+    if (header == ResponseBuffers::Unterminated) {
+        // No whole line: a failed request, an error in place of the result,
+        // no answer at all (a statement without rows), or a cut one.
         if (outcome.kind != QueryOutcome::Done)
             return endOfResponse();
         if (const char* marker = findExceptionMarker(begin, end, outcome.exceptionTag))
             return collectTaggedError(marker, end);
         if (outcome.exceptionTag.isEmpty() && looksLikeServerException(begin, end))
             return endOfResponse(QString::fromUtf8(begin, int(end - begin)));
+        if (begin != end)
+            return cutAnswer(begin, end);
         return noRows();
+    }
+    if (buffers.atEnd() && outcome.kind != QueryOutcome::Done)
+        return endOfResponse();
+    if (buffers.atEnd()) {
+        // The names and nothing after them: an error in their place, or a
+        // result without rows.
+        if (const char* marker = findExceptionMarker(begin, end, outcome.exceptionTag))
+            return collectTaggedError(marker, end);
+        if (outcome.exceptionTag.isEmpty() && looksLikeServerException(begin, end))
+            return endOfResponse(QString::fromUtf8(begin, int(end - begin)));
     }
     columnCount = 1;
     for (const char* p = begin; p != end; ++p)
@@ -146,18 +167,21 @@ char ClickHouseReader::firstRow()
         out->setColName(i, out->col(i, scratch));
     asItStands.fill(0, columnCount);
     notUtf8.fill(0, columnCount + 1);
+    if (buffers.atEnd())
+        return noRows();
     if (responseHasTypes(withColumnTypes(worker->statement()))) {
-        const char r = learnTypes();
+        const char r = learnTypes(namesTypesFormat(worker->statement()));
         if (r != kGoOn)
             return r;
     }
     return nextRow();
 }
 
-// No data line: no output columns either, also when the names came.
+// No data row. The names, when they came, still give the output's columns.
 char ClickHouseReader::noRows()
 {
-    getOutputRowForOutputPin(0)->setNumberOfColumns(0);
+    if (columnCount == 0)
+        getOutputRowForOutputPin(0)->setNumberOfColumns(0);
     close();
     if (noWarning)
         return 1;
@@ -166,9 +190,28 @@ char ClickHouseReader::noRows()
     return 1;
 }
 
+// A non-empty answer that does not end with a line feed was cut: what
+// follows its last line feed is no row.
+char ClickHouseReader::cutAnswer(const char* begin, const char* end)
+{
+    QString shown = QString::fromUtf8(begin, int(std::min<ptrdiff_t>(end - begin, kCutShownBytes)));
+    if (end - begin > kCutShownBytes)
+        shown += QStringLiteral("...");
+    close();
+    if (columnCount == 0)
+        return failRun(this, QStringLiteral("ClickHouse Error: the answer ends without a line feed, inside its first "
+                                            "line: '%1'.")
+                                 .arg(shown));
+    return failRun(this, QStringLiteral("ClickHouse Error: the answer ends without a line feed, inside the line "
+                                        "after row %1 ('%2'): it was cut; the rows before it were passed on.")
+                             .arg(rowNumber)
+                             .arg(shown));
+}
+
 // The line after the names gives the column types: arrays and tuples are
-// passed on as the server wrote them.
-char ClickHouseReader::learnTypes()
+// passed on as the server wrote them. When the statement named the format
+// with types itself, the line is passed on as the first row.
+char ClickHouseReader::learnTypes(bool passOnTypes)
 {
     const char* begin;
     const char* end;
@@ -186,28 +229,37 @@ char ClickHouseReader::learnTypes()
     case ResponseBuffers::Unterminated:
         break;
     }
+    if (next == ResponseBuffers::Unterminated && outcome.kind != QueryOutcome::Done)
+        return endOfResponse();
     if (!outcome.exceptionTag.isEmpty()) {
         if (const char* marker = findExceptionMarker(begin, end, outcome.exceptionTag))
             return collectTaggedError(marker, end);
     } else if (looksLikeServerException(begin, end)) {
         return endOfResponse(QString::fromUtf8(begin, int(end - begin)));
     }
+    if (next == ResponseBuffers::Unterminated)
+        return cutAnswer(begin, end);
+    if (!isTypesLine(begin, end, columnCount)) {
+        // A server that says it sends the types must send them; one that
+        // does not say may send none: the line is the first row.
+        if (outcome.format.startsWith("TabSeparatedWithNamesAndTypes") ||
+            outcome.format.startsWith("TSVWithNamesAndTypes")) {
+            const QString shown = QString::fromUtf8(begin, int(std::min<ptrdiff_t>(end - begin, kCutShownBytes)));
+            close();
+            return failRun(this, QStringLiteral("ClickHouse Error: the line after the %1 column names does not give "
+                                                "their types: '%2'.")
+                                     .arg(columnCount)
+                                     .arg(shown));
+        }
+        return emitLine(begin, end);
+    }
     const QList<QByteArray> types = QByteArray(begin, int(end - begin)).split('\t');
-    // Types after all? Else it is the first row: nothing is lost.
-    for (const QByteArray& type : types) {
-        if (type.isEmpty() || type[0] < 'A' || type[0] > 'Z')
-            return emitLine(begin, end);
-    }
-    if (types.size() != columnCount) {
-        close();
-        return failRun(this, QStringLiteral("ClickHouse Error: the response names %1 columns but gives %2 types.")
-                                 .arg(columnCount)
-                                 .arg(types.size()));
-    }
     for (int i = 0; i < columnCount; ++i)
         asItStands[i] = isCompositeType(types[i]) ? 1 : 0;
-    if (next == ResponseBuffers::Unterminated || buffers.atEnd())
-        return outcome.kind != QueryOutcome::Done ? endOfResponse() : noRows();
+    if (passOnTypes)
+        return emitLine(begin, end);
+    if (buffers.atEnd())
+        return noRows();
     return kGoOn;
 }
 
@@ -223,7 +275,8 @@ char ClickHouseReader::nextRow()
     }
     const char* begin;
     const char* end;
-    switch (buffers.nextLine(&begin, &end)) {
+    const ResponseBuffers::Next next = buffers.nextLine(&begin, &end);
+    switch (next) {
     case ResponseBuffers::Line:
         break;
     case ResponseBuffers::Unterminated:
@@ -246,6 +299,8 @@ char ClickHouseReader::nextRow()
     } else if (looksLikeServerException(begin, end)) {
         return checkAppendedError(begin, end);
     }
+    if (next == ResponseBuffers::Unterminated)
+        return cutAnswer(begin, end);
     return emitLine(begin, end);
 }
 

@@ -2,6 +2,8 @@
 
 #include "clickhouse_reader.h"
 
+#include "clickhouse/transport/http_address.h"
+
 #include "common/run_settings.h"
 
 #include "host/detach.h"
@@ -9,7 +11,7 @@
 QueryRequest readerRequest(ClickHouseReader* reader, RunSettings& settings)
 {
     QueryRequest request;
-    request.url = detach(reader->url);
+    request.url = detach(httpAddress(reader->url));
     request.readOnly = reader->readOnly;
     request.authenMode = reader->authenMode;
     request.login = detach(settings.text(reader->login));

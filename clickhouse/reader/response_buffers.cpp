@@ -1,5 +1,6 @@
 #include "response_buffers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,48 +30,60 @@ void ResponseBuffers::release()
 
 void ResponseBuffers::start()
 {
-    lastBuffer.store(-1);
-    lastEnd = nullptr;
+    published.store(0);
+    done.store(false);
     bufferFree.tryAcquire(bufferFree.available());
     bufferFilled.tryAcquire(bufferFilled.available());
     bufferFree.release(1);
-    writeBuffer = 0;
+    writeChunk = 0;
     writePos = aStart;
     writeEnd = aStart + half;
-    readBuffer = 0;
+    written = lastPiece = 0;
+    readChunk = 0;
     readPos = readEnd = aStart;
+}
+
+void ResponseBuffers::publish()
+{
+    published.store(written, std::memory_order_release);
+    lastPiece = written;
+    bufferFilled.release();
 }
 
 bool ResponseBuffers::put(const char* data, size_t count)
 {
     if (stopping())
         return false;
-    size_t room = writeEnd - writePos;
-    while (count > room) {
-        std::memcpy(writePos, data, room);
-        data += room;
-        count -= room;
-        writePos = writeEnd;
-        bufferFilled.release();
-        if (stopping())
-            return false;
-        bufferFree.acquire();
-        if (stopping())
-            return false;
-        writeBuffer = 1 - writeBuffer;
-        writePos = bufferStart(writeBuffer);
-        writeEnd = writePos + half;
-        room = half;
+    while (count > 0) {
+        if (writePos == writeEnd) {
+            // The next chunk goes into the buffer the consumer read before:
+            // wait until it has left it.
+            bufferFree.acquire();
+            if (stopping())
+                return false;
+            ++writeChunk;
+            writePos = bufferStart(writeChunk);
+            writeEnd = writePos + half;
+        }
+        const size_t n = std::min(count, size_t(writeEnd - writePos));
+        std::memcpy(writePos, data, n);
+        writePos += n;
+        written += n;
+        data += n;
+        count -= n;
+        if (writePos == writeEnd || written - lastPiece >= kPiece)
+            publish();
     }
-    std::memcpy(writePos, data, count);
-    writePos += count;
+    // What arrived is parsed now, even when the server then pauses.
+    if (written != lastPiece)
+        publish();
     return true;
 }
 
 void ResponseBuffers::finish()
 {
-    lastEnd = writePos;
-    lastBuffer.store(writeBuffer, std::memory_order_release);
+    published.store(written, std::memory_order_release);
+    done.store(true, std::memory_order_release);
     bufferFilled.release();
 }
 
@@ -78,88 +91,119 @@ void ResponseBuffers::requestStop()
 {
     stop.store(true, std::memory_order_release);
     bufferFree.release(1000);
-    // A consumer waiting for a buffer sees the stop at once; after a stop no
+    // A consumer waiting for a piece sees the stop at once; after a stop no
     // buffer is read again.
     bufferFilled.release(1000);
 }
 
-const char* ResponseBuffers::dataEnd(int b) const
+bool ResponseBuffers::refresh()
 {
-    return isLast(b) ? lastEnd : bufferEnd(b);
+    // done first: once it is seen, what is published is all there is.
+    const bool ended = done.load(std::memory_order_acquire);
+    const size_t total = published.load(std::memory_order_acquire);
+    const size_t base = readChunk * half;
+    readEnd = bufferStart(readChunk) + (total > base ? std::min(half, total - base) : 0);
+    return ended;
+}
+
+bool ResponseBuffers::waitMore()
+{
+    const char* before = readEnd;
+    for (;;) {
+        const bool ended = refresh();
+        if (readEnd != before || chunkComplete() || ended)
+            return true;
+        bufferFilled.acquire();
+        if (stopping())
+            return false;
+    }
 }
 
 void ResponseBuffers::waitFirst()
 {
-    bufferFilled.acquire();
-    readBuffer = 0;
-    readPos = aStart;
-    readEnd = dataEnd(0);
+    waitMore();
+}
+
+const char* ResponseBuffers::nextChunk(const char* from)
+{
+    const size_t part = size_t(readEnd - from);
+    ++readChunk;
+    char* start = bufferStart(readChunk);
+    std::memcpy(start - part, from, part);
+    // The producer may refill the buffer just left.
+    bufferFree.release();
+    readPos = start;
+    refresh();
+    return start - part;
 }
 
 ResponseBuffers::Next ResponseBuffers::headerLine(const char** begin, const char** end)
 {
-    const void* lf = std::memchr(readPos, '\n', readEnd - readPos);
-    *begin = readPos;
-    if (lf) {
-        *end = static_cast<const char*>(lf);
-        readPos = *end + 1;
-        return Line;
-    }
-    if (!isLast(0))
-        return TooLong;
-    *end = readEnd;
-    readPos = readEnd;
+    const Next next = nextLine(begin, end);
+    if (next != End)
+        return next;
+    *begin = *end = readPos;
     return Unterminated;
 }
 
-bool ResponseBuffers::atEnd() const
+bool ResponseBuffers::atEnd()
 {
-    return readPos == readEnd && isLast(readBuffer);
+    const size_t consumed = readChunk * half + size_t(readPos - bufferStart(readChunk));
+    for (;;) {
+        const bool ended = done.load(std::memory_order_acquire);
+        if (published.load(std::memory_order_acquire) > consumed)
+            return false;
+        if (ended)
+            return true;
+        bufferFilled.acquire();
+        if (stopping())
+            return false;
+    }
 }
 
 ResponseBuffers::Next ResponseBuffers::nextLine(const char** begin, const char** end)
 {
     if (stopping())
         return Stopped;
-    if (readPos == readEnd && isLast(readBuffer))
-        return End;
-    const void* lf = std::memchr(readPos, '\n', readEnd - readPos);
-    if (lf) {
-        *begin = readPos;
-        *end = static_cast<const char*>(lf);
-        readPos = *end + 1;
-        return Line;
+    const char* lineStart = readPos;
+    const char* from = readPos;
+    bool crossed = false;
+    for (;;) {
+        if (from != readEnd) {
+            const void* lf = std::memchr(from, '\n', size_t(readEnd - from));
+            if (lf) {
+                *begin = lineStart;
+                *end = static_cast<const char*>(lf);
+                readPos = *end + 1;
+                return Line;
+            }
+            from = readEnd;
+        }
+        if (chunkComplete()) {
+            // The line goes on in the other buffer; it may cross once only.
+            if (crossed)
+                return TooLong;
+            crossed = true;
+            lineStart = nextChunk(lineStart);
+            from = readPos;
+            if (stopping())
+                return Stopped;
+            continue;
+        }
+        const char* before = readEnd;
+        const bool ended = refresh();
+        if (readEnd != before)
+            continue;
+        if (ended) {
+            readPos = readEnd;
+            if (lineStart == readEnd)
+                return End;
+            *begin = lineStart;
+            *end = readEnd;
+            return Unterminated;
+        }
+        bufferFilled.acquire();
+        if (stopping())
+            return Stopped;
     }
-    if (isLast(readBuffer)) {
-        *begin = readPos;
-        *end = readEnd;
-        readPos = readEnd;
-        return Unterminated;
-    }
-    // The line goes on in the other buffer: put its start into that
-    // buffer's headroom, then wait for the buffer.
-    const size_t part = readEnd - readPos;
-    const int next = 1 - readBuffer;
-    char* start = bufferStart(next);
-    std::memcpy(start - part, readPos, part);
-    bufferFilled.acquire();
-    if (stopping())
-        return Stopped;
-    bufferFree.release();
-    readBuffer = next;
-    readEnd = dataEnd(next);
-    *begin = start - part;
-    lf = std::memchr(start, '\n', readEnd - start);
-    if (lf) {
-        *end = static_cast<const char*>(lf);
-        readPos = *end + 1;
-        return Line;
-    }
-    if (!isLast(next))
-        return TooLong;
-    readPos = readEnd;
-    if (*begin == readEnd)
-        return End;
-    *end = readEnd;
-    return Unterminated;
 }

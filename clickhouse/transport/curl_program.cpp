@@ -1,5 +1,7 @@
 #include "curl_program.h"
 
+#include "http_address.h"
+
 #include "retry_policy.h"
 
 #include "common/run_failure.h"
@@ -98,16 +100,19 @@ public:
     int fd = -1;
 };
 
-// The status curl wrote after the response, taken off the output; 0 when
-// it wrote none (a -w of the user's replaced it).
-int takeStatus(QByteArray* output)
+// The status curl wrote after the response, and where a redirect points
+// (empty: none), taken off the output; 0 when it wrote none (a -w of the
+// user's replaced it).
+int takeStatus(QByteArray* output, QByteArray* location)
 {
     const int mark = output->lastIndexOf(kStatusMark);
     if (mark < 0)
         return 0;
-    const int status = output->mid(mark + int(sizeof kStatusMark) - 1).trimmed().toInt();
+    const QByteArray written = output->mid(mark + int(sizeof kStatusMark) - 1).trimmed();
+    const int blank = written.indexOf(' ');
+    *location = blank < 0 ? QByteArray() : written.mid(blank + 1).trimmed();
     output->truncate(mark);
-    return status;
+    return (blank < 0 ? written : written.left(blank)).toInt();
 }
 
 } // namespace
@@ -127,7 +132,7 @@ QByteArray curlConfig(const QString& url, const QStringList& headerLines)
     for (const QString& line : headerLines)
         text += "header = " + configString(line) + '\n';
     text += "proto = \"=http,https\"\nproto-redir = \"=http,https\"\n";
-    text += "write-out = " + configString(QString::fromLatin1(kStatusMark) + QStringLiteral("%{http_code}")) + '\n';
+    text += "write-out = " + configString(QString::fromLatin1(kStatusMark) + QStringLiteral("%{http_code} %{redirect_url}")) + '\n';
     return text;
 }
 
@@ -222,15 +227,23 @@ CurlOutcome CurlProgram::perform(const GlobalParameters* parameters, const QStri
         }
         if (r.exitCode == 0) {
             QByteArray output = r.output;
-            const int status = takeStatus(&output);
+            QByteArray location;
+            const int status = takeStatus(&output, &location);
             output = output.trimmed();
-            if (status >= 400) {
+            if (status != 0 && status != 200) {
                 // The server's own message names its error; anything else
-                // (a proxy's page) needs the status to make sense.
+                // (a proxy's page, a redirect, which is not followed) needs
+                // the status to make sense.
                 const QString text = QString::fromUtf8(output);
+                const QString pointing =
+                    location.isEmpty()
+                        ? QString()
+                        : QStringLiteral(", pointing to '%1'").arg(addressForLog(QString::fromUtf8(location)));
                 outcome.messages.append(text.startsWith(QLatin1String("Code: "))
                                             ? QStringLiteral("ERROR: %1\n").arg(text)
-                                            : QStringLiteral("ERROR: HTTP status %1: %2\n").arg(status).arg(text));
+                                            : QStringLiteral("ERROR: HTTP status %1%2: %3\n")
+                                                  .arg(status)
+                                                  .arg(pointing, text));
                 outcome.markFailed = outcome.failed = true;
                 return outcome;
             }

@@ -1,6 +1,7 @@
 #include "curl_query.h"
 
 #include "curl_engine.h"
+#include "http_address.h"
 #include "clickhouse/statement_format.h"
 #include "retry_policy.h"
 
@@ -20,6 +21,9 @@ struct Transfer {
     int status = 0;     // HTTP status of the last status line
     bool exception = false;
     QByteArray tag;       // X-ClickHouse-Exception-Tag of the response
+    QByteArray format;    // X-ClickHouse-Format of the response
+    QByteArray location;  // where a redirect points
+    QByteArray encoding;  // Content-Encoding, other than identity
     QByteArray errorText; // the response body of a server error
     size_t delivered = 0; // response bytes handed to the reader
     ResponseWriter write = nullptr;
@@ -27,7 +31,17 @@ struct Transfer {
     QueryOutcome* outcome = nullptr;
     const std::atomic<bool>* stop = nullptr;
 
-    bool serverError() const { return exception || status >= 400; }
+    // A final answer other than 200 (an interim "100 Continue" is none).
+    bool serverError() const { return exception || (status >= 200 && status != 200); }
+    void clearResponse()
+    {
+        status = 0;
+        exception = false;
+        tag.clear();
+        format.clear();
+        location.clear();
+        encoding.clear();
+    }
 };
 
 constexpr int kHeaderTextCap = 2000;
@@ -62,13 +76,20 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     if (line.startsWith("HTTP/")) {
         // A new response (after "100 Continue" or a redirect) starts.
         const int blank = line.indexOf(' ');
+        t->clearResponse();
         t->status = blank > 0 ? line.mid(blank + 1, 3).toInt() : 0;
-        t->exception = false;
-        t->tag.clear();
     } else if (headerIs(line, "X-ClickHouse-Exception-Code:")) {
         t->exception = true;
     } else if (headerIs(line, "X-ClickHouse-Exception-Tag:")) {
         t->tag = line.mid(27).trimmed();
+    } else if (headerIs(line, "X-ClickHouse-Format:")) {
+        t->format = line.mid(20).trimmed();
+    } else if (headerIs(line, "Location:")) {
+        t->location = line.mid(9).trimmed().left(kHeaderTextCap);
+    } else if (headerIs(line, "Content-Encoding:")) {
+        const QByteArray encoding = line.mid(17).trimmed();
+        if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0)
+            t->encoding = encoding.left(100);
     }
     if (t->headers.size() < kHeaderTextCap)
         t->headers.append(data, static_cast<int>(n));
@@ -81,14 +102,19 @@ size_t onWrite(char* data, size_t size, size_t count, void* user)
     const size_t n = size * count;
     if (t->stop->load(std::memory_order_acquire))
         return 0;
+    // Bytes in an encoding nobody asked for are no text to parse.
+    if (!t->encoding.isEmpty())
+        return 0;
     if (t->serverError()) {
         // The error text is reported, never parsed as rows.
         if (t->errorText.size() < kErrorTextCap)
             t->errorText.append(data, static_cast<int>(n));
         return n;
     }
-    if (t->delivered == 0)
+    if (t->delivered == 0) {
         t->outcome->exceptionTag = t->tag;
+        t->outcome->format = t->format;
+    }
     t->delivered += n;
     return t->write(data, size, count, t->user);
 }
@@ -119,7 +145,19 @@ QString serverErrorText(const Transfer& t)
     // page) needs the status to make sense.
     if (t.exception || body.startsWith(QLatin1String("Code: ")))
         return QStringLiteral("ClickHouse Error: ") + body;
-    return QStringLiteral("ClickHouse Error: HTTP status %1: %2").arg(t.status).arg(body.trimmed());
+    QString text = QStringLiteral("ClickHouse Error: HTTP status %1").arg(t.status);
+    if (!t.location.isEmpty())
+        text += QStringLiteral(", pointing to '%1'").arg(addressForLog(QString::fromUtf8(t.location)));
+    const QString page = body.trimmed();
+    return page.isEmpty() ? text + QLatin1Char('.') : text + QStringLiteral(": ") + page;
+}
+
+QString encodingText(const Transfer& t)
+{
+    return QStringLiteral("ClickHouse Error: the answer came in the content encoding '%1' (HTTP status %2), which "
+                          "was not asked for.")
+        .arg(QString::fromLatin1(t.encoding))
+        .arg(t.status);
 }
 
 } // namespace
@@ -180,6 +218,8 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
         setopt(handle, kProtocolsBits, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
     if (setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK)
         setopt(handle, kRedirectProtocolsBits, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    // Larger pieces of the answer at a time when it comes fast.
+    setopt(handle, CURLOPT_BUFFERSIZE, 256L << 10);
     setopt(handle, CURLOPT_WRITEFUNCTION, onWrite);
     setopt(handle, CURLOPT_WRITEDATA, &t);
     QByteArray body = queryBody(request.sql);
@@ -209,9 +249,7 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
         t.next = body.constData();
         t.left = static_cast<size_t>(body.size());
         t.headers.clear();
-        t.status = 0;
-        t.exception = false;
-        t.tag.clear();
+        t.clearResponse();
         t.errorText.clear();
         errorBuffer[0] = 0;
         r = engine.curl_easy_perform(handle);
@@ -235,7 +273,10 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
         return;
     }
     const QString reason = QString::fromUtf8(errorBuffer);
-    if (r != CURLE_OK && t.delivered > 0) {
+    if (!t.encoding.isEmpty()) {
+        outcome->kind = QueryOutcome::Failed;
+        outcome->message = encodingText(t);
+    } else if (r != CURLE_OK && t.delivered > 0) {
         outcome->kind = QueryOutcome::Failed;
         outcome->message = QStringLiteral("ClickHouse Error: the transfer broke off: %1").arg(reason);
     } else if (r != CURLE_OK && failedBeforeConnecting(r)) {

@@ -34,6 +34,9 @@ struct QueryOutcome {
     // The response's exception tag: a server error appended to the body is
     // framed by it.
     QByteArray exceptionTag;
+    // The format the server says the body is in (X-ClickHouse-Format),
+    // empty when it does not say.
+    QByteArray format;
 };
 
 // Receives the response body; returns count to go on, 0 to abort.
@@ -49,9 +52,12 @@ QList<QByteArray> queryHeaders(const QueryRequest& request);
 // own.
 QByteArray queryUrl(const QString& url);
 
-// Makes the request and hands the response body to write; the error text of
-// a server error is kept for the message instead. Only a failure to connect
+// Makes the request and hands the response body to write. A response with
+// another status than 200 (a redirect too: it is not followed) fails, with
+// its body as the message instead; so does one in a content encoding, as
+// none is asked for. Only a failure to connect
 // is tried again, after a growing pause. stop ends the transfer, or a pause,
-// early. outcome->exceptionTag is set before the first body byte is written.
+// early. outcome->exceptionTag and outcome->format are set before the first
+// body byte is written.
 void performQuery(const CurlEngine& engine, const QueryRequest& request, const std::atomic<bool>& stop,
                   ResponseWriter write, void* user, QueryOutcome* outcome);

@@ -20,6 +20,7 @@
 #include "host/buffer_writer.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -83,6 +84,7 @@ private:
     void passOn(OneRow* row, int status);
     bool rowSelected(OneRow* row);
     bool stopping() const;
+    void warnWaitingForAnswer();
 
     CurlProgram curl;
     CurlProgram describer; // asks for the table's description, once
@@ -95,6 +97,7 @@ private:
     int testIndex = -1;
     QString tableName;
     QString closingStatement; // SQLClose expanded
+    QString serverUrl; // url, with http:// when it names no scheme
     QString insertUrl;
     QByteArray statementHeader;
     WriterBatchBuffer buffers[2];
@@ -119,4 +122,13 @@ private:
     bool ending = false;        // the input ended; the last batch is on its way
     std::atomic<bool> stopAsked{false};
     RowTest rowTest; // resolved when testIndex is
+
+    // The batch on its way, for the warning a stop logs at once (from the
+    // thread that stops the run): a second stop may end the program before
+    // the answer can be waited for.
+    QMutex flightMutex;
+    bool flightOn = false;
+    bool flightWarned = false;
+    qint64 flightFirst = 0;
+    qint64 flightLast = 0;
 };

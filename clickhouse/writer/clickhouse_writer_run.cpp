@@ -1,5 +1,6 @@
 #include "clickhouse_writer.h"
 
+#include "clickhouse/clickhouse_defaults.h"
 #include "clickhouse/clickhouse_names.h"
 #include "clickhouse/transport/http_address.h"
 #include "clickhouse/transport/url_encode.h"
@@ -21,8 +22,9 @@ namespace {
 // Short options: no URL globbing, silent.
 const char* const kCurlOptions = "-gs";
 
-// The largest batch buffer, in MB, as for the reader's buffers.
-constexpr int kMaxBufferSize = 511;
+// Rows in one batch at most, so that counts of rows stay within an int;
+// a fuller batch is sent.
+constexpr int kMaxBatchRows = 1 << 30;
 
 // What emitHeld() returns when nothing was left to pass on.
 constexpr char kGoOn = 2;
@@ -83,6 +85,8 @@ void ClickHouseWriter::wakeAll()
     // the server's answer, a second one ends the request at once.
     if (stopAsked.exchange(true))
         curl.cancel();
+    else
+        warnWaitingForAnswer();
     // Nothing was sent yet while the table's description is asked for.
     describer.cancel();
 }
@@ -147,9 +151,9 @@ char ClickHouseWriter::firstRow()
 // false when it failed (logged).
 bool ClickHouseWriter::prepareRun(OneRow* row)
 {
-    if (bufferSize < 1 || bufferSize > kMaxBufferSize) {
+    if (bufferSize < 1 || bufferSize > kWriterMaxBufferSize) {
         failRun(this, QStringLiteral("ERROR: bufferSize must be between 1 and %1 (MB), not %2.")
-                          .arg(kMaxBufferSize)
+                          .arg(kWriterMaxBufferSize)
                           .arg(bufferSize));
         return false;
     }
@@ -192,7 +196,8 @@ bool ClickHouseWriter::prepareRun(OneRow* row)
     curl.headerLines = curlHeaderLines(authenMode, user, secret);
     curl.extraArguments = curlParam.isEmpty() ? QStringList() : commandLineToSL(curlParam);
     curl.retry = retry;
-    insertUrl = url + QStringLiteral("/?query=");
+    serverUrl = httpAddress(url);
+    insertUrl = serverUrl + QStringLiteral("/?query=");
 
     QString statement = QStringLiteral("INSERT INTO ") + tableName + QStringLiteral(" (");
     for (int i = 0; i < columns.size(); ++i) {
@@ -317,15 +322,18 @@ char ClickHouseWriter::takeRow(OneRow* row)
         }
         // Many left-out rows while a batch fills: send it rather than hold
         // them all.
-        if (batchLines > 0 && h.bytes() > (size_t(bufferSize) << 21))
+        if (batchLines > 0 && (h.bytes() > (size_t(bufferSize) << 21) || h.count() >= kMaxBatchRows))
             return batchFull(nullptr);
         return kGoOn;
     }
     if (!prepareComposites(row))
         return endWithHeldRows(row);
     for (;;) {
-        if (formatRow(row))
-            return holdRow(cellArray) ? kGoOn : endWithHeldRows(nullptr);
+        if (formatRow(row)) {
+            if (!holdRow(cellArray))
+                return endWithHeldRows(nullptr);
+            return held[fillHeld].count() >= kMaxBatchRows ? batchFull(nullptr) : kGoOn;
+        }
         if (!buffers[filling].grow())
             return batchFull(row);
         batchEnd = batch + buffers[filling].room();
@@ -413,6 +421,13 @@ bool ClickHouseWriter::startSend()
                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
+    {
+        QMutexLocker lock(&flightMutex);
+        flightOn = true;
+        flightWarned = false;
+        flightFirst = held[fillHeld].firstRow;
+        flightLast = held[fillHeld].lastRow;
+    }
     sender.start(globalParameters, insertUrl, insertArguments(), statementHeader, batch, batchPos - batch,
                  full.file());
     flightHeld = fillHeld;
@@ -460,28 +475,6 @@ void ClickHouseWriter::queueEmit(int h)
     if (emitIndex == emitCount)
         emitIndex = emitCount = 0;
     emitQueue[emitCount++] = h;
-}
-
-// Waits for the server's answer for the batch on its way (a second stop
-// ends the wait) and queues its rows with what its send came to. False when
-// the send failed (logged).
-bool ClickHouseWriter::finishFlight()
-{
-    if (flightHeld < 0)
-        return true;
-    const CurlOutcome outcome = sender.wait();
-    const bool sent = CurlProgram::reportOutcome(this, outcome);
-    HeldRows& h = held[flightHeld];
-    if (outcome.unanswered)
-        MainUI::addLog(2, QStringLiteral("WARNING: upsertClickHouse: no answer came for the batch of input rows %1 to "
-                                         "%2, which may have been stored all the same; its rows are passed on as "
-                                         "\"ERROR\".")
-                              .arg(h.firstRow)
-                              .arg(h.lastRow));
-    h.blockStatus = sent ? cells::StatusOk : cells::StatusError;
-    queueEmit(flightHeld);
-    flightHeld = -1;
-    return sent;
 }
 
 // The run ends: the rows of the batch on its way get what its send came to,
@@ -571,5 +564,5 @@ bool ClickHouseWriter::sendClosingStatement()
     // than SELECT for a GET.
     const QStringList arguments{QString::fromLatin1(kCurlOptions), QStringLiteral("--data-binary"),
                                 QString(QLatin1String(""))};
-    return curl.request(this, url + QStringLiteral("/?query=") + urlEncode(statement), arguments, false);
+    return curl.request(this, serverUrl + QStringLiteral("/?query=") + urlEncode(statement), arguments, false);
 }

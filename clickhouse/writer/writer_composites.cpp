@@ -74,7 +74,7 @@ bool ClickHouseWriter::learnCompositeColumns(OneRow* row)
     const QString statement = QStringLiteral("DESCRIBE TABLE ") + tableName + QStringLiteral(" FORMAT TabSeparated");
     QByteArray answer;
     const CurlOutcome outcome =
-        describer.perform(globalParameters, url + QStringLiteral("/?query=") + urlEncode(statement),
+        describer.perform(globalParameters, serverUrl + QStringLiteral("/?query=") + urlEncode(statement),
                           {QStringLiteral("-gs")}, false, QByteArray(), nullptr, 0, -1, &answer);
     if (!CurlProgram::reportOutcome(this, outcome)) {
         // A stop is no failure.

@@ -9,7 +9,8 @@ scenario holds "responses" (connection i gets entry i, the last one repeats)
 and "record" (a file that gets one JSON line per request: method, target,
 headers, body as Latin-1 text). A response has: "status", "headers" (lines),
 "body_file", "delay_ms" (before answering, once the request is read,
-recorded and forwarded), "chunk" (bytes per write), "pause_ms" (between writes), and one
+recorded and forwarded), "chunk" (bytes per write; a response whose headers give its Content-Length is
+sent whole, not in chunks), "pause_ms" (between writes), and one
 of the faults "drop" (close without answering), "cut_after" (close after so
 many body bytes), "stall_after" (stop sending after so many body bytes).
 With "forward" (an http:// address) the request is passed on to that server
@@ -105,8 +106,16 @@ def serve(conn):
         head += "Content-Type: text/tab-separated-values; charset=UTF-8\r\n"
         for h in answer.get("headers", []):
             head += h + "\r\n"
-        head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+        # A response that gives its Content-Length is sent as it stands.
+        plain = any(h.lower().startswith("content-length:") for h in answer.get("headers", []))
+        if not plain:
+            head += "Transfer-Encoding: chunked\r\n"
+        head += "Connection: close\r\n\r\n"
         conn.sendall(head.encode("latin-1"))
+        if plain:
+            conn.sendall(body)
+            conn.shutdown(socket.SHUT_RDWR)
+            return
         limit = len(body)
         for fault in ("cut_after", "stall_after"):
             if fault in answer:

@@ -4,9 +4,11 @@
 #include "dravik_run_process.h"
 
 #include "clickhouse/clickhouse_test_server.h"
+#include "clickhouse/scripted_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <csignal>
 
 using dravikrun::Result;
@@ -41,6 +43,18 @@ TEST(DravikRunClickHouse, ReaderRowsComeOutAsCsv)
                                 "1,\"a,b\"\"1\",\"\",\"x\n2\"\n"
                                 "2,\"a,b\"\"2\",\"\",\"x\n4\"\n"));
     EXPECT_TRUE(r.errText().contains(QStringLiteral("INFO: 0 rows in, 3 rows out in "))) << r.errText().toStdString();
+}
+
+// A result without rows still gives its header line, which -i reads back.
+TEST(DravikRunClickHouse, EmptyResultGivesTheHeaderLine)
+{
+    REQUIRE_CLICKHOUSE_SERVER();
+    Workspace ws;
+    ws.write(QStringLiteral("read.xml"), readerDocument("SELECT number AS n, 'x' AS s FROM numbers(3) LIMIT 0"));
+    Result r = ws.run({QStringLiteral("read.xml")});
+    ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
+    EXPECT_EQ(r.out, QByteArray("n,s\n"));
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("WARNING: ClickHouse: No rows?"))) << r.errText().toStdString();
 }
 
 TEST(DravikRunClickHouse, WriterTakesCsvRows)
@@ -96,6 +110,51 @@ TEST(DravikRunClickHouse, SignalStopsAnEndlessQuery)
     const QString text = QString::fromUtf8(err);
     EXPECT_TRUE(text.contains(QStringLiteral("INFO: Stopping the run on SIGINT."))) << text.toStdString();
     EXPECT_TRUE(dravikrun::hasLine(text, QStringLiteral("INFO: 0 rows in, "), QStringLiteral(" rows out in ")));
+}
+
+// A stop while a batch is on its way waits for the answer; a second SIGINT
+// ends the program at once, and the log has already named the rows whose
+// fate is then unknown.
+TEST(DravikRunClickHouse, SecondSigintWhileABatchIsAnsweredLeavesTheWarning)
+{
+    REQUIRE_CLICKHOUSE_SERVER();
+    const QString table = tableName("second_stop");
+    chtest::query("CREATE TABLE " + table.toUtf8() + " (id UInt32) ENGINE = Memory");
+    ScriptedServer proxy;
+    ASSERT_TRUE(proxy.start({QJsonObject{{"forward", chtest::serverUrl()}, {"delay_ms", 20000}}}));
+    Workspace ws;
+    ws.write(QStringLiteral("write.xml"), "<document>\n<upsertClickHouse version='3.61' url='" + proxy.url().toUtf8()
+                                              + "' login='default' table='" + table.toUtf8()
+                                              + "'>\n  <updateCols></updateCols>\n</upsertClickHouse>\n</document>\n");
+    ws.write(QStringLiteral("rows.csv"), "id:integer\n1\n2\n3\n");
+    QProcess process;
+    process.setWorkingDirectory(ws.path(QString()));
+    process.start(dravikrun::programPath(), {QStringLiteral("-i"), QStringLiteral("rows.csv"), QStringLiteral("write.xml")});
+    ASSERT_TRUE(process.waitForStarted());
+    QElapsedTimer timer;
+    timer.start();
+    while (proxy.requests().isEmpty()) {
+        ASSERT_LT(timer.elapsed(), 30000);
+        ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+        QThread::msleep(20);
+    }
+    ::kill(pid_t(process.processId()), SIGINT);
+    QByteArray err;
+    while (!err.contains("on its way")) {
+        ASSERT_LT(timer.elapsed(), 30000) << err.toStdString();
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    err += process.readAllStandardError();
+    EXPECT_LT(timer.elapsed(), 15000) << "the second SIGINT does not wait for the answer";
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_TRUE(err.contains("WARNING: upsertClickHouse: stopped while the batch of input rows 1 to 3 is on its way: "
+                             "waiting for the server's answer. A second stop ends the wait: those rows may then have "
+                             "been stored all the same."))
+        << err.toStdString();
+    chtest::query("DROP TABLE " + table.toUtf8());
 }
 
 // The README's ClickHouse examples, pointed at the test server.

@@ -83,8 +83,8 @@ TEST(ClickHouseWriterEditor, ItemsAndRangesOfTheForm)
     EXPECT_EQ(error->itemText(1), QStringLiteral("only abort on critical error"));
     EXPECT_EQ(e.get<QComboBox>("cmbAuthenticate")->count(), 2);
     EXPECT_EQ(e.get<QSpinBox>("spBufferRowSize")->minimum(), 1);
-    // Batches of up to 511 MB, as the run accepts.
-    EXPECT_EQ(e.get<QSpinBox>("spBufferRowSize")->maximum(), 511);
+    // Batches of up to 200000 MB, as the run accepts.
+    EXPECT_EQ(e.get<QSpinBox>("spBufferRowSize")->maximum(), 200000);
     EXPECT_GE(e.get<QSpinBox>("spBufferRowSize")->minimumWidth(), 100);
     EXPECT_EQ(e.get<QSpinBox>("sbNRetry")->maximum(), 99);
     for (const char* area : {"scrollArea", "scrollArea_2"})

@@ -78,35 +78,43 @@ TEST_F(ScriptedReader, SendsTheStatementWithTheClickHouseHeaders)
 
 // The column types come with the names: a statement that asks for names
 // only is sent asking for the types too; any other statement as it stands.
+// A statement that asks for the types itself gets their line as a row.
 TEST_F(ScriptedReader, StatementAsSentAsksForTheColumnTypes)
 {
     struct Case {
         const char* what;
         QString sql;
         QString sent;
+        QStringList rows; // of the one column
     };
+    const QStringList one{"1"};
     const std::vector<Case> cases{
-        {"names format", "SELECT 1 AS a FORMAT TSVWithNames", "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes"},
+        {"names format", "SELECT 1 AS a FORMAT TSVWithNames", "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes", one},
         {"long name, lower-case keyword, semicolon", "SELECT 1 AS a format TabSeparatedWithNames;",
-         "SELECT 1 AS a format TabSeparatedWithNamesAndTypes;"},
+         "SELECT 1 AS a format TabSeparatedWithNamesAndTypes;", one},
         {"comment after the format", "SELECT 1 AS a FORMAT TSVWithNames -- names\n",
-         "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes -- names\n"},
+         "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes -- names\n", one},
         {"the words in a string are no format", "SELECT 'FORMAT TSVWithNames' AS a",
-         "SELECT 'FORMAT TSVWithNames' AS a"},
-        {"a column named like the format", "SELECT 1 AS TSVWithNames", "SELECT 1 AS TSVWithNames"},
-        {"another format stays", "SELECT 1 AS a FORMAT TSVWithNamesAndTypes",
-         "SELECT 1 AS a FORMAT TSVWithNamesAndTypes"},
+         "SELECT 'FORMAT TSVWithNames' AS a", one},
+        {"a column named like the format", "SELECT 1 AS TSVWithNames", "SELECT 1 AS TSVWithNames", one},
+        {"the format with types, asked for", "SELECT 1 AS a FORMAT TSVWithNamesAndTypes",
+         "SELECT 1 AS a FORMAT TSVWithNamesAndTypes", {"UInt8", "1"}},
+        {"the format with types, long name", "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes;",
+         "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes;", {"UInt8", "1"}},
         {"format before the settings", "SELECT 1 AS a FORMAT TSVWithNames SETTINGS max_threads = 1",
-         "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes SETTINGS max_threads = 1"},
-        {"a column named format", "SELECT format FROM t", "SELECT format FROM t"},
+         "SELECT 1 AS a FORMAT TabSeparatedWithNamesAndTypes SETTINGS max_threads = 1", one},
+        {"a column named format", "SELECT format FROM t", "SELECT format FROM t", one},
     };
     ASSERT_TRUE(server.start({server.answer("a\nUInt8\n1\n")}));
     for (const Case& c : cases) {
         auto r = reader(server.url(), c.sql);
         const RunResult res = h.run(r.get());
         EXPECT_TRUE(res.log.isEmpty()) << c.what;
-        ASSERT_EQ(res.rows.size(), 1) << c.what;
-        EXPECT_EQ(res.rows[0][0].text, "1") << c.what;
+        EXPECT_EQ(res.columnNames, QStringList{"a"}) << c.what;
+        QStringList rows;
+        for (const Row& row : res.rows)
+            rows.append(row[0].text);
+        EXPECT_EQ(rows, c.rows) << c.what;
         EXPECT_EQ(server.requests().last()["body"].toString(), c.sent) << c.what;
     }
 }
@@ -272,31 +280,28 @@ TEST_F(ScriptedReader, StopEndsAStalledTransferPromptly)
     }
 }
 
-TEST_F(ScriptedReader, LastLineWithoutLineFeedIsTheLastRow)
+// Rows are passed on while the transfer goes on, not a buffer behind it:
+// what arrived before the server stalls is out before the stop, also with
+// buffers many times larger than what came.
+TEST_F(ScriptedReader, RowsComeWhileTheTransferGoesOn)
 {
-    RunResult res = runOn("a\tb\nUInt8\tUInt8\n1\t2\n3\t4");
-    EXPECT_TRUE(res.log.isEmpty());
-    ASSERT_EQ(res.rows.size(), 2);
-    EXPECT_EQ(texts(res.rows[1]), (QStringList{"3", "4"}));
-
-    ScriptedServer headerOnly;
-    ASSERT_TRUE(headerOnly.start({headerOnly.answer("a\tb")}));
-    auto r = reader(headerOnly.url());
-    res = h.run(r.get());
-    EXPECT_EQ(res.logTexts(2), QStringList{"ClickHouse: No rows?"});
-    EXPECT_TRUE(res.rows.isEmpty());
-}
-
-TEST_F(ScriptedReader, LastLineWithoutLineFeedAcrossTheBuffers)
-{
-    // 1 MB buffers: the last line starts in A and ends, without line feed, in B.
-    QByteArray body = "v\nString\n";
-    body += QByteArray((1 << 20) - 9 - 10, 'a') + '\n';
-    body += QByteArray(30, 'z');
-    const RunResult res = runOn(body, 1);
-    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
-    ASSERT_EQ(res.rows.size(), 2);
-    EXPECT_EQ(res.rows[1][0].text, QString(30, QLatin1Char('z')));
+    QByteArray body = "n\nUInt64\n";
+    int sent = 0;
+    for (; body.size() < 600000; ++sent)
+        body += QByteArray::number(sent) + '\n';
+    const int before = body.size();
+    for (int i = 0; i < 1000; ++i)
+        body += "more\n";
+    QJsonObject stall = server.answer(body);
+    stall.insert("stall_after", before);
+    ASSERT_TRUE(server.start({stall}));
+    auto r = reader(server.url());
+    r->bufferSize = 10;
+    RunOptions options;
+    options.stopAfterMs = 3000;
+    const RunResult res = h.run(r.get(), options);
+    EXPECT_TRUE(res.logTexts(1).isEmpty());
+    EXPECT_EQ(res.rows.size(), sent);
 }
 
 TEST_F(ScriptedReader, EmptyResponseWarns)
@@ -434,24 +439,58 @@ TEST_F(ScriptedReader, ErrorAppendedAfterRowsFailsTheRun)
     EXPECT_EQ(res.rows[30][0].text, "row 29");
 }
 
+// Plain and secure HTTP only; an address without a scheme is plain HTTP, as
+// for the curl program. A refusal names the whole address, its password
+// hidden.
 TEST_F(ScriptedReader, OnlyHttpAddressesAreUsed)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("x");
-    for (const QString& url : {"file://" + target + "#", QString("ftp://127.0.0.1:1/x#"), QString("127.0.0.1:8123")}) {
-        auto r = reader(url);
+    ASSERT_TRUE(server.start({server.answer("n\nUInt8\n1\n")}));
+    const QString hostPort = server.url().mid(7);
+    struct Case {
+        const char* what;
+        QString url;
+        QString refusal; // empty: the row comes
+    };
+    const auto refused = [](const QString& shown) {
+        return "ClickHouse Error: only http:// and https:// server addresses are allowed, not '" + shown + "'.";
+    };
+    const std::vector<Case> cases{
+        {"plain HTTP", server.url(), ""},
+        {"the scheme in capitals", "HTTP://" + hostPort, ""},
+        {"no scheme: plain HTTP", hostPort, ""},
+        {"no scheme, spaces around", "  " + hostPort + " ", ""},
+        {"no scheme, host name", "localhost:" + hostPort.section(':', 1), ""},
+        {"a local file", "file://" + target + "#", refused("file://" + target + "#")},
+        {"a local file, no slashes", "file:" + target, refused("file:" + target)},
+        {"another protocol", "ftp://127.0.0.1:1/x#", refused("ftp://127.0.0.1:1/x#")},
+        {"another protocol with a password", "ftp://ann:Secret7@127.0.0.1:1/x",
+         refused("ftp://ann:***@127.0.0.1:1/x")},
+        {"nothing", "", "ClickHouse Error: the server address is empty."},
+    };
+    for (const Case& c : cases) {
+        const int before = server.requests().size();
+        auto r = reader(c.url);
         r->readOnly = false;
         const RunResult res = h.run(r.get());
-        ASSERT_EQ(res.logTexts(1).size(), 1) << url.toStdString();
-        EXPECT_TRUE(res.logTexts(1)[0].startsWith("ClickHouse Error: ")) << res.logTexts(1)[0].toStdString();
-        EXPECT_FALSE(res.logTexts(1)[0].contains(target));
-        EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(res.log.isEmpty()) << c.what << ": " << res.log.value(0).text.toStdString();
+            ASSERT_EQ(res.rows.size(), 1) << c.what;
+            EXPECT_EQ(res.rows[0][0].text, "1") << c.what;
+            EXPECT_EQ(server.requests().size(), before + 1) << c.what;
+            continue;
+        }
+        EXPECT_EQ(res.logTexts(1), QStringList{c.refusal}) << c.what;
+        EXPECT_EQ(res.runStatus, GlobalParameters::Failed) << c.what;
+        EXPECT_EQ(server.requests().size(), before) << c.what;
     }
     EXPECT_FALSE(QFile::exists(target));
 
     // A redirect to another protocol is not followed either.
-    ASSERT_TRUE(server.start({server.answer("", 302, {"Location: file://" + target})}));
-    auto r = reader(server.url());
+    ScriptedServer redirecting;
+    ASSERT_TRUE(redirecting.start({redirecting.answer("", 302, {"Location: file://" + target})}));
+    auto r = reader(redirecting.url());
     r->readOnly = false;
     h.run(r.get());
     EXPECT_FALSE(QFile::exists(target));

@@ -179,13 +179,27 @@ TEST_F(ServerReader, BytesThatAreNotUtf8AreKeptInEveryColumn)
                            "are read as Latin-1 characters, so they are not the same bytes when written back."}));
 }
 
+// A result without rows still has its columns; a statement without a
+// result has none.
 TEST_F(ServerReader, EmptyResultWarnsUnlessAskedNotTo)
 {
-    auto r = reader("SELECT number AS n FROM system.numbers LIMIT 0 FORMAT TSVWithNames");
+    for (const char* sql : {"SELECT number AS n, 'x' AS s FROM system.numbers LIMIT 0 FORMAT TSVWithNames",
+                            "SELECT number AS n, 'x' AS s FROM system.numbers LIMIT 0"}) {
+        auto r = reader(sql);
+        const RunResult res = h.run(r.get());
+        EXPECT_TRUE(res.hasWarning) << sql;
+        EXPECT_EQ(res.logTexts(2), QStringList{"ClickHouse: No rows?"}) << sql;
+        EXPECT_EQ(res.columnNames, (QStringList{"n", "s"})) << sql;
+        EXPECT_TRUE(res.rows.isEmpty()) << sql;
+    }
+    auto r = reader("DROP TABLE IF EXISTS no_such_table_here");
+    r->readOnly = false;
     RunResult res = h.run(r.get());
-    EXPECT_TRUE(res.hasWarning);
     EXPECT_EQ(res.logTexts(2), QStringList{"ClickHouse: No rows?"});
     EXPECT_TRUE(res.columnNames.isEmpty());
+    EXPECT_EQ(res.logTexts(1), QStringList());
+
+    r = reader("SELECT number AS n FROM system.numbers LIMIT 0 FORMAT TSVWithNames");
     r->noWarning = true;
     res = h.run(r.get());
     EXPECT_FALSE(res.hasWarning);

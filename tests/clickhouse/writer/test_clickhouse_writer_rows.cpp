@@ -174,6 +174,22 @@ TEST_F(WriterRows, PasswordNeverOnTheCommandLine)
     EXPECT_EQ(curl.url(3), "http://user:InTheUrl9@127.0.0.1:1/?query=");
 }
 
+// An address without a scheme is plain HTTP, for the batches and the closing
+// statement alike.
+TEST_F(WriterRows, AddressWithoutSchemeIsPlainHttp)
+{
+    threeColumns({{integer(1), text("x"), number(2)}});
+    auto w = writer();
+    w->url = "127.0.0.1:1";
+    w->runSQLClose = true;
+    const RunResult res = h.run(w.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    EXPECT_EQ(statuses(res), QStringList{"OK"});
+    ASSERT_EQ(curl.requests(), 2);
+    EXPECT_EQ(curl.url(1), "http://127.0.0.1:1/?query=");
+    EXPECT_TRUE(curl.url(2).startsWith("http://127.0.0.1:1/?query=OPTIMIZE")) << curl.url(2).toStdString();
+}
+
 // Bytes of memory the batch buffers hold now (their memory files).
 qint64 batchMemory()
 {
@@ -191,19 +207,25 @@ qint64 batchMemory()
     return total;
 }
 
+// Every size the editor offers is taken; the memory comes as the rows need
+// it, so that even the largest buffers cost little for a few rows.
 TEST_F(WriterRows, LargestBufferTakesMemoryAsTheRowsNeedIt)
 {
-    threeColumns({{integer(1), text("x"), number(2)}});
-    auto w = writer();
-    w->bufferSize = 511;
-    qint64 held = -1;
-    RunOptions options;
-    options.afterCall = [&](const RunResult&) { held = std::max(held, batchMemory()); };
-    const RunResult res = h.run(w.get(), options);
-    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
-    EXPECT_EQ(statuses(res), QStringList{"OK"});
-    EXPECT_GT(held, 0);
-    EXPECT_LE(held, 4 << 20) << "two batch buffers of 511 MB for one row";
+    for (int size : {511, 512, 4096, 200000}) {
+        threeColumns({{integer(1), text("x"), number(2)}, {integer(2), text("y"), number(3)}});
+        auto w = writer();
+        w->bufferSize = size;
+        qint64 held = -1;
+        RunOptions options;
+        options.afterCall = [&](const RunResult&) { held = std::max(held, batchMemory()); };
+        const RunResult res = h.run(w.get(), options);
+        EXPECT_TRUE(res.log.isEmpty()) << size << ": " << res.log.value(0).text.toStdString();
+        EXPECT_EQ(statuses(res), (QStringList{"OK", "OK"})) << size;
+        EXPECT_GT(held, 0) << size;
+        EXPECT_LE(held, 4 << 20) << "two batch buffers of " << size << " MB for two rows";
+        EXPECT_EQ(curl.body(curl.requests()), "INSERT INTO tbl (\"id\",\"name\",\"v\") FORMAT TabSeparated\n1\tx\t2\n2\ty\t3\n")
+            << size;
+    }
 }
 
 TEST_F(WriterRows, ColumnListOfOneExpressionIsExpandedAndSplit)
@@ -335,11 +357,14 @@ TEST_F(WriterRows, SetUpFailuresStopWithTheirMessage)
         {"empty table name", [](ClickHouseWriter& w) { w.table = "${EMPTY}"; }, plain,
          "An error occurred while initializing the Action upsertPostGre:\nThe TableName is empty."},
         {"buffer size of none", [](ClickHouseWriter& w) { w.bufferSize = 0; }, plain,
-         "ERROR: bufferSize must be between 1 and 511 (MB), not 0."},
-        {"buffer size beyond the bound", [](ClickHouseWriter& w) { w.bufferSize = 100000; }, plain,
-         "ERROR: bufferSize must be between 1 and 511 (MB), not 100000."},
+         "ERROR: bufferSize must be between 1 and 200000 (MB), not 0."},
+        {"buffer size beyond the bound", [](ClickHouseWriter& w) { w.bufferSize = 200001; }, plain,
+         "ERROR: bufferSize must be between 1 and 200000 (MB), not 200001."},
         {"an address of another protocol", [](ClickHouseWriter& w) { w.url = "file:///etc/passwd#"; }, plain,
-         "ERROR: only http:// and https:// server addresses are allowed, not 'file:'."},
+         "ERROR: only http:// and https:// server addresses are allowed, not 'file:///etc/passwd#'."},
+        {"another protocol, a password in the address",
+         [](ClickHouseWriter& w) { w.url = "ftp://ann:Secret7@10.0.0.1/x"; }, plain,
+         "ERROR: only http:// and https:// server addresses are allowed, not 'ftp://ann:***@10.0.0.1/x'."},
         {"an input column named twice", [](ClickHouseWriter&) {}, {textColumn("a"), textColumn("a")},
          "ERROR: column 'a' is named twice: each column can be written once only.\n"},
         {"a chosen column named twice",

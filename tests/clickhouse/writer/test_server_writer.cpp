@@ -383,6 +383,9 @@ TEST_P(StopWhileBatchIsAnswered, RowsTellWhatTheTableHolds)
     EXPECT_EQ(statuses(res), (QStringList{c.status, c.status, c.status}));
     EXPECT_EQ(res.logContains("no answer came for the batch of input rows 1 to 3, which may have been stored"),
               c.warned);
+    EXPECT_TRUE(res.logContains("WARNING: upsertClickHouse: stopped while the batch of input rows 1 to 3 is on its "
+                                "way: waiting for the server's answer."))
+        << "said at the stop, before a second one can end the program";
     if (c.secondStopMs >= 0) {
         EXPECT_LT(timer.elapsed(), c.answerAfterMs - 2000) << "a second stop ends the wait at once";
     }
@@ -395,17 +398,32 @@ INSTANTIATE_TEST_SUITE_P(Stops, StopWhileBatchIsAnswered,
                                            StopWhileAnswered{"SecondStopEndsTheWait", 5000, 700, "ERROR", true}),
                          [](const ::testing::TestParamInfo<StopWhileAnswered>& i) { return i.param.name; });
 
+// Any answer but 200 is a failed send: a redirect is not followed (the
+// batch would go elsewhere, or twice), and stores nothing.
 TEST_F(ServerWriter, ProxyErrorStatusIsAFailedSend)
 {
-    ScriptedServer proxy;
-    ASSERT_TRUE(proxy.start({proxy.answer("", 502)}));
-    h.setInput({integerColumn("id")}, {{integer(1)}});
-    auto w = writer("wr_any");
-    w->url = proxy.url();
-    const RunResult res = h.run(w.get());
-    EXPECT_EQ(res.logTexts(1), QStringList{"ERROR: HTTP status 502: \n"});
-    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
-    EXPECT_EQ(statuses(res), QStringList{"ERROR"});
+    struct Case {
+        int status;
+        QStringList headers;
+        QByteArray body;
+        QString message;
+    };
+    for (const Case& c : {Case{502, {}, "", "ERROR: HTTP status 502: \n"},
+                          Case{302, {"Location: https://ch.example:8443/"}, "",
+                               "ERROR: HTTP status 302, pointing to 'https://ch.example:8443/': \n"},
+                          Case{307, {"Location: http://ann:Secret7@other:8123/"}, "<html>Moved</html>\n",
+                               "ERROR: HTTP status 307, pointing to 'http://ann:***@other:8123/': <html>Moved</html>\n"},
+                          Case{204, {}, "", "ERROR: HTTP status 204: \n"}}) {
+        ScriptedServer proxy;
+        ASSERT_TRUE(proxy.start({proxy.answer(c.body, c.status, c.headers)}));
+        h.setInput({integerColumn("id")}, {{integer(1)}});
+        auto w = writer("wr_any");
+        w->url = proxy.url();
+        const RunResult res = h.run(w.get());
+        EXPECT_EQ(res.logTexts(1), QStringList{c.message}) << c.status;
+        EXPECT_EQ(res.runStatus, GlobalParameters::Failed) << c.status;
+        EXPECT_EQ(statuses(res), QStringList{"ERROR"}) << c.status;
+    }
 }
 
 TEST_F(ServerWriter, RefusedConnectionRetryZeroIsOneAttempt)

@@ -27,7 +27,7 @@ work=$(mktemp -d /tmp/dravik-demo-ch.XXXXXX)
 trap 'bash scripts/clickhouse-stop.sh "$work/server" >/dev/null 2>&1; rm -rf "$work"' EXIT
 bash scripts/clickhouse-start.sh "$work/server"
 source "$work/server/server.env"
-export CH_USER=$CH_USER2 CH_PASSWORD=$CH_PASSWORD2
+export CH_URL CH_USER=$CH_USER2 CH_PASSWORD=$CH_PASSWORD2
 
 bash scripts/clickhouse-sql.sh "$examples/clickhouse_tables.sql" "$CH_URL"
 

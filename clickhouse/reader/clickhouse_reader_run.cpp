@@ -93,7 +93,7 @@ char ClickHouseReader::firstRow()
         return 1;
     if (!openCurlEngine(*curlEngine, curlFolder))
         return failRun(this, QStringLiteral("ERROR loading curl engine"));
-    const QString addressProblem = httpAddressProblem(url);
+    const QString addressProblem = httpAddressProblem(settings.text(url));
     if (!addressProblem.isEmpty())
         return failRun(this, QStringLiteral("ClickHouse Error: ") + addressProblem + QLatin1Char('.'));
     if (bufferSize < 1 || bufferSize > kMaxBufferSize)

@@ -11,7 +11,7 @@
 QueryRequest readerRequest(ClickHouseReader* reader, RunSettings& settings)
 {
     QueryRequest request;
-    request.url = detach(httpAddress(reader->url));
+    request.url = detach(httpAddress(settings.text(reader->url)));
     request.readOnly = reader->readOnly;
     request.authenMode = reader->authenMode;
     request.login = detach(settings.text(reader->login));

@@ -157,12 +157,15 @@ bool ClickHouseWriter::prepareRun(OneRow* row)
                           .arg(bufferSize));
         return false;
     }
-    const QString addressProblem = httpAddressProblem(url);
+    RunSettings settings(this);
+    const QString address = settings.text(url);
+    if (settings.refused())
+        return false;
+    const QString addressProblem = httpAddressProblem(address);
     if (!addressProblem.isEmpty()) {
         failRun(this, QStringLiteral("ERROR: ") + addressProblem + QLatin1Char('.'));
         return false;
     }
-    RunSettings settings(this);
     const QStringList chosen = writeAllColumns ? QStringList() : settings.columns(updateCols);
     tableName = settings.text(table);
     const QString user = settings.text(login);
@@ -196,7 +199,7 @@ bool ClickHouseWriter::prepareRun(OneRow* row)
     curl.headerLines = curlHeaderLines(authenMode, user, secret);
     curl.extraArguments = curlParam.isEmpty() ? QStringList() : commandLineToSL(curlParam);
     curl.retry = retry;
-    serverUrl = httpAddress(url);
+    serverUrl = httpAddress(address);
     insertUrl = serverUrl + QStringLiteral("/?query=");
 
     QString statement = QStringLiteral("INSERT INTO ") + tableName + QStringLiteral(" (");

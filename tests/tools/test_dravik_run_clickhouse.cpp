@@ -157,7 +157,7 @@ TEST(DravikRunClickHouse, SecondSigintWhileABatchIsAnsweredLeavesTheWarning)
     chtest::query("DROP TABLE " + table.toUtf8());
 }
 
-// The README's ClickHouse examples, pointed at the test server.
+// The README's ClickHouse examples, the server's address in CH_URL.
 TEST(DravikRunClickHouse, ExamplesRun)
 {
     REQUIRE_CLICKHOUSE_SERVER();
@@ -172,9 +172,9 @@ TEST(DravikRunClickHouse, ExamplesRun)
     Workspace ws;
     ws.environment.insert(QStringLiteral("CH_USER"), QStringLiteral("default"));
     ws.environment.insert(QStringLiteral("CH_PASSWORD"), QString());
+    ws.environment.insert(QStringLiteral("CH_URL"), chtest::serverUrl());
     for (const char* name : {"clickhouse_read.xml", "clickhouse_write.xml"})
-        ws.write(QLatin1String(name),
-                 dravikrun::example(name).replace("http://localhost:8123", chtest::serverUrl().toUtf8()));
+        ws.write(QLatin1String(name), dravikrun::example(name));
     ws.write(QStringLiteral("sample.csv"), dravikrun::example("sample.csv"));
 
     Result written = ws.run({QStringLiteral("-D"), QStringLiteral("TABLE=") + table, QStringLiteral("-i"),

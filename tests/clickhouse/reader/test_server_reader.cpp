@@ -146,6 +146,26 @@ TEST_F(ServerReader, LoginAndPasswordTakeVariables)
     EXPECT_EQ(res.rows.size(), 4);
 }
 
+TEST_F(ServerReader, TheAddressTakesVariables)
+{
+    const QHash<QString, QString> env = chtest::serverEnv();
+    h.params.variables.insert("CH_ADDRESS", env.value("CH_URL"));
+    auto r = reader("SELECT 7 AS n FORMAT TSVWithNames");
+    r->url = "${CH_ADDRESS}";
+    RunResult res = h.run(r.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    ASSERT_EQ(res.rows.size(), 1);
+    EXPECT_EQ(texts(res.rows[0]), QStringList{"7"});
+
+    // An unknown variable is the run's failure, before any request.
+    r = reader("SELECT 7 AS n FORMAT TSVWithNames");
+    r->url = "${NO_SUCH_ADDRESS}";
+    res = h.run(r.get());
+    EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
+    ASSERT_EQ(res.logTexts(1).size(), 1);
+    EXPECT_TRUE(res.logTexts(1)[0].contains("NO_SUCH_ADDRESS")) << res.logTexts(1)[0].toStdString();
+}
+
 TEST_F(ServerReader, RetryZeroMakesNoRequest)
 {
     chtest::query("DROP TABLE IF EXISTS rd_retry");

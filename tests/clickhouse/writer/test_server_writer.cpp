@@ -187,6 +187,19 @@ TEST_F(ServerWriter, BothWaysOfLoggingIn)
     EXPECT_EQ(chtest::query("SELECT id FROM wr_login ORDER BY id"), "0\n1\n");
 }
 
+TEST_F(ServerWriter, TheAddressTakesVariables)
+{
+    chtest::query("DROP TABLE IF EXISTS wr_address");
+    chtest::query("CREATE TABLE wr_address (id UInt32) ENGINE = Memory");
+    h.params.variables.insert("CH_ADDRESS", chtest::serverUrl());
+    h.setInput({integerColumn("id")}, {{integer(5)}});
+    auto w = writer("wr_address");
+    w->url = "${CH_ADDRESS}";
+    const RunResult res = h.run(w.get());
+    EXPECT_TRUE(res.log.isEmpty()) << res.log.value(0).text.toStdString();
+    EXPECT_EQ(chtest::query("SELECT id FROM wr_address"), "5\n");
+}
+
 TEST_F(ServerWriter, MissingTableIsTheServersMessageAndNoRowIsOk)
 {
     QVector<Row> rows;

@@ -29,3 +29,11 @@ foreach(test tools_test_dravik_run_writer_abandon tools_test_dravik_run_locale)
     dravik_test_needs(${test} BUILT libpq_link curl_links clntsh cobolaccess)
   endif()
 endforeach()
+
+# Two-action documents against the private PostgreSQL server, from the
+# command line and through the editing window's run.
+if(TEST tools_test_dravik_run_expansion_order)
+  set_tests_properties(tools_test_dravik_run_expansion_order PROPERTIES FIXTURES_REQUIRED postgres_server)
+  set_property(TEST tools_test_dravik_run_expansion_order APPEND PROPERTY ENVIRONMENT "DRAVIK_PG_INFO=${DRAVIK_PG_INFO}")
+  dravik_test_needs(tools_test_dravik_run_expansion_order BUILT libpq_link curl_links clntsh cobolaccess DravikOracle LINKED dravikrun)
+endif()

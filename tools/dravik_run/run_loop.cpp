@@ -2,6 +2,8 @@
 
 #include "csv_writer.h"
 
+#include "common/expanded_settings.h"
+
 #include "host/action_item.h"
 #include "host/action_runner.h"
 #include "host/main_ui.h"
@@ -34,7 +36,18 @@ bool runActions(const RunSetup& setup)
 
     parameters->runStatus = GlobalParameters::Running;
     bool failed = false;
+    // Every action's settings are whole before the first action opens or
+    // sends anything: an action earlier in the document would otherwise
+    // run its statement before a later one finds an unknown variable.
+    for (ActionItem* action : setup.actions) {
+        if (!checkExpandedSettings(action)) {
+            failed = true;
+            break;
+        }
+    }
     for (auto& runner : runners) {
+        if (failed)
+            break;
         if (setup.stop->load())
             break;
         if (!runner->start()) {

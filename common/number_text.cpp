@@ -140,7 +140,54 @@ Parse parseInteger(const char* text, size_t n, uint32_t* value)
 
 char* formatShortest(double value, char* dest)
 {
-    return std::to_chars(dest, dest + kMaxFiniteNumberText, value).ptr;
+    if (value == 0) {
+        char* out = dest;
+        if (std::signbit(value))
+            *out++ = '-';
+        *out++ = '0';
+        return out;
+    }
+    // The shortest digits first, in exponent form: "-1.2345e-07", "1e+05".
+    char sci[kMaxFiniteNumberText];
+    const char* const sciEnd = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+    const char* p = sci;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[17];
+    int count = 0;
+    for (; p < sciEnd && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), sciEnd, exponent);
+
+    // Plain digits over the usual range (JavaScript's rule, with its lower
+    // bound one decade further down): servers and tools that refuse
+    // "1e+05" for a whole number take "100000".
+    char* out = dest;
+    if (exponent < -7 || exponent > 20) {
+        for (const char* q = sci; q < sciEnd; ++q)
+            *out++ = *q;
+        return out;
+    }
+    if (negative)
+        *out++ = '-';
+    if (exponent < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = -1; i > exponent; --i)
+            *out++ = '0';
+        for (int i = 0; i < count; ++i)
+            *out++ = digits[i];
+        return out;
+    }
+    for (int i = 0; i <= exponent || i < count; ++i) {
+        if (i == exponent + 1)
+            *out++ = '.';
+        *out++ = i < count ? digits[i] : '0';
+    }
+    return out;
 }
 
 char* formatNumber(double value, char* dest)

@@ -295,3 +295,29 @@ TEST(DravikRunPostgres, VariablesInPasswordsAndSettings)
         << table.errText().toStdString();
     s.psqlAs(admin, adminPassword, s.db(), "drop role " + role);
 }
+
+// dravik-run's CSV output of number cells is taken by psql's \copy into
+// integer columns: whole numbers come out in plain digits.
+TEST(DravikRunPostgres, CsvOutputOfWholeNumbersLoadsWithPsqlCopy)
+{
+    REQUIRE_PG_SERVER();
+    const pgtest::Server& s = pgtest::server();
+    const QString table = tableName("copyin");
+    s.psql(QStringLiteral("drop table if exists %1; create table %1 (n integer, big bigint, x float8)").arg(table));
+    Workspace ws;
+    ws.write(QStringLiteral("copy.xml"), dravikrun::emptyDocument());
+    ws.write(QStringLiteral("in.csv"), "n:number,big:number,x:number\n1E5,1e15,0.1\n-100000,1e18,1e-7\n");
+    Result r = ws.run({QStringLiteral("-i"), QStringLiteral("in.csv"), QStringLiteral("-o"), QStringLiteral("out.csv"),
+                       QStringLiteral("copy.xml")});
+    ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
+    EXPECT_EQ(ws.read(QStringLiteral("out.csv")),
+              QByteArray("n:number,big:number,x:number\n100000,1000000000000000,0.1\n"
+                         "-100000,1000000000000000000,0.0000001\n"));
+    bool ok = false;
+    s.psql(QStringLiteral("\\copy %1 from '%2' with (format csv, header true)").arg(table, ws.path(QStringLiteral("out.csv"))),
+           &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(s.psql(QStringLiteral("select n, big, x from %1 order by n").arg(table)),
+              QStringLiteral("-100000|1000000000000000000|1e-07\n100000|1000000000000000|0.1"));
+    s.psql(QStringLiteral("drop table %1").arg(table));
+}

@@ -37,3 +37,10 @@ if(TEST tools_test_dravik_run_expansion_order)
   set_property(TEST tools_test_dravik_run_expansion_order APPEND PROPERTY ENVIRONMENT "DRAVIK_PG_INFO=${DRAVIK_PG_INFO}")
   dravik_test_needs(tools_test_dravik_run_expansion_order BUILT libpq_link curl_links clntsh cobolaccess DravikOracle LINKED dravikrun)
 endif()
+
+# A second signal while upsertClickHouse waits for an answer held back by a
+# proxy in front of the private ClickHouse server.
+if(TEST tools_test_dravik_run_second_signal)
+  set_tests_properties(tools_test_dravik_run_second_signal PROPERTIES FIXTURES_REQUIRED clickhouse_server)
+  dravik_test_needs(tools_test_dravik_run_second_signal BUILT curl_links LINKED dravikrun)
+endif()

@@ -1,5 +1,6 @@
 // dravik-run: runs a saved document without the desktop application.
 #include "action_factory.h"
+#include "action_files.h"
 #include "console.h"
 #include "csv_reader.h"
 #include "csv_writer.h"
@@ -35,7 +36,7 @@ const char kPluginFile[] = "libDravikOracle.so";
 // Whether the output names the input (writing it would empty it before it
 // is read): the same file by device and inode, whatever links or names lead
 // to it; "-" as input is standard input.
-bool sameFile(const QString& input, const QString& output)
+bool isInput(const QString& input, const QString& output)
 {
     if (output == QLatin1String("-"))
         return false;
@@ -46,6 +47,20 @@ bool sameFile(const QString& input, const QString& output)
     if (!inputKnown || ::stat(QFile::encodeName(output).constData(), &out) != 0)
         return false;
     return S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
+// What the output would destroy among the files the run opens: the
+// document, or a file an action reads or writes; empty when nothing.
+QString fileTheOutputWouldEmpty(const QString& output, const QString& documentPath, const QVector<ActionItem*>& actions)
+{
+    if (output.isEmpty() || output == QLatin1String("-"))
+        return QString();
+    if (sameFile(output, documentPath))
+        return QStringLiteral("the document");
+    for (const OpenedFile& file : filesActionsOpen(actions))
+        if (sameFile(output, file.path))
+            return file.what;
+    return QString();
 }
 
 int unusable(const QString& text)
@@ -125,8 +140,11 @@ int runDocument(const Options& options)
             return unusable(QStringLiteral("option --input: %1").arg(error));
     }
     std::unique_ptr<CsvWriter> output;
-    if (input && !options.output.isEmpty() && sameFile(options.input, options.output))
+    if (input && !options.output.isEmpty() && isInput(options.input, options.output))
         return unusable(QStringLiteral("option --output: \"%1\" is the input file").arg(options.output));
+    const QString opened = options.discard ? QString() : fileTheOutputWouldEmpty(options.output, options.document, actions);
+    if (!opened.isEmpty())
+        return unusable(QStringLiteral("option --output: \"%1\" is %2, which the run opens").arg(options.output, opened));
     if (!options.discard) {
         output = std::make_unique<CsvWriter>();
         if (!output->open(options.output, &error))

@@ -44,3 +44,11 @@ if(TEST tools_test_dravik_run_second_signal)
   set_tests_properties(tools_test_dravik_run_second_signal PROPERTIES FIXTURES_REQUIRED clickhouse_server)
   dravik_test_needs(tools_test_dravik_run_second_signal BUILT curl_links LINKED dravikrun)
 endif()
+
+# Stored passwords of every action with one: the private PostgreSQL server
+# (with PGPASSWORD in the environment) and the OCI stand-in.
+if(TEST tools_test_dravik_run_passwords)
+  set_tests_properties(tools_test_dravik_run_passwords PROPERTIES FIXTURES_REQUIRED postgres_server)
+  set_property(TEST tools_test_dravik_run_passwords APPEND PROPERTY ENVIRONMENT "DRAVIK_PG_INFO=${DRAVIK_PG_INFO}")
+  dravik_test_needs(tools_test_dravik_run_passwords BUILT libpq_link curl_links clntsh)
+endif()

@@ -103,7 +103,9 @@ bool createActions(const Document& document, const QString& documentPath, Global
 int runDocument(const Options& options)
 {
     GlobalParameters parameters;
-    parameters.passwordsInClear = options.passwordsInClear;
+    // Protected records are read as records whatever the option: it asks
+    // for passwords in clear in what is saved, once the actions are made.
+    parameters.passwordsInClear = false;
     for (const auto& define : options.defines)
         parameters.variables.insert(define.first, define.second);
 
@@ -124,6 +126,7 @@ int runDocument(const Options& options)
     } owner{actions};
     if (!createActions(document, options.document, &parameters, &factory, &actions, &error))
         return unusable(error);
+    parameters.passwordsInClear = options.passwordsInClear;
 
     if (!options.saveFile.isEmpty()) {
         if (!saveDocument(options.saveFile, document, actions, &error))

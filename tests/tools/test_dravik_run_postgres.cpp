@@ -321,3 +321,44 @@ TEST(DravikRunPostgres, CsvOutputOfWholeNumbersLoadsWithPsqlCopy)
               QStringLiteral("-100000|1000000000000000000|1e-07\n100000|1000000000000000|0.1"));
     s.psql(QStringLiteral("drop table %1").arg(table));
 }
+
+// The run ends with one line per writer counting its rows by status;
+// --fail-on-rejected makes rows not written as asked exit status 3, and the
+// default status stays.
+TEST(DravikRunPostgres, WriterStatusesCountedAndFailOnRejected)
+{
+    REQUIRE_PG_SERVER();
+    const pgtest::Server& s = pgtest::server();
+    const QString table = tableName("statuses");
+    Workspace ws;
+    ws.write(QStringLiteral("write.xml"), "<document>\n" + writerElement(table.toUtf8().constData()) + "</document>\n");
+    ws.write(QStringLiteral("dup.csv"), "id:integer\n1\n2\n1\n");
+    ws.write(QStringLiteral("fresh.csv"), "id:integer\n10\n11\n");
+    const struct {
+        const char* name;
+        const char* input;
+        bool failOnRejected;
+        int exitCode;
+        const char* summary;
+    } cases[] = {
+        {"a duplicate key, default status", "dup.csv", false, 0, "INFO: upsertPostgre: 2 OK, 1 ERROR"},
+        {"a duplicate key, --fail-on-rejected", "dup.csv", true, 3, "INFO: upsertPostgre: 2 OK, 1 ERROR"},
+        {"every row written, --fail-on-rejected", "fresh.csv", true, 0, "INFO: upsertPostgre: 2 OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.psql(QStringLiteral("drop table if exists %1; create table %1 (id integer primary key)").arg(table));
+        QStringList arguments{QStringLiteral("-i"), QLatin1String(c.input), QStringLiteral("--discard")};
+        if (c.failOnRejected)
+            arguments << QStringLiteral("--fail-on-rejected");
+        const Result r = ws.run(arguments << QStringLiteral("write.xml"));
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.errText().toStdString();
+        EXPECT_TRUE(r.errText().split('\n').contains(QLatin1String(c.summary))) << r.errText().toStdString();
+    }
+    // A run that fails stays 1.
+    ws.write(QStringLiteral("nowhere.xml"), "<document>\n" + writerElement("") + "</document>\n");
+    const Result failed = ws.run({QStringLiteral("-i"), QStringLiteral("dup.csv"), QStringLiteral("--fail-on-rejected"),
+                                  QStringLiteral("--discard"), QStringLiteral("nowhere.xml")});
+    EXPECT_EQ(failed.exitCode, 1) << failed.errText().toStdString();
+    s.psql(QStringLiteral("drop table %1").arg(table));
+}

@@ -43,7 +43,7 @@ void OciConnection::writeXML(QTextStream& out) const
     // A password in clear goes where it is read as one ("password"); the
     // protected record into "passwordc".
     const GlobalParameters* parameters = owner ? owner->globalParameters : nullptr;
-    const bool inClear = !parameters || parameters->passwordsInClear;
+    const bool inClear = parameters && parameters->passwordsInClear;
     writeStoredPassword(out, inClear ? "password" : "passwordc", password, parameters);
     if (rowBuffer != defaultRowBuffer)
         out << " rowBuffer='" << QString::number(rowBuffer) << '\'';

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -147,7 +148,17 @@ char* formatShortest(double value, char* dest)
         *out++ = '0';
         return out;
     }
-    // The shortest digits first, in exponent form: "-1.2345e-07", "1e+05".
+    // Most values come out of the general form already plain; it picks an
+    // exponent where that is shorter ("1e+05"), which is laid out below.
+    // From 1e15 on its plain form can hold more digits than the shortest
+    // (the exact ones of a whole number: 999999999999999868928).
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-7 && magnitude < 1e15) {
+        char* const end = std::to_chars(dest, dest + kMaxFiniteNumberText, value).ptr;
+        if (!std::memchr(dest, 'e', size_t(end - dest)))
+            return end;
+    }
+    // The shortest digits in exponent form: "-1.2345e-07", "1e+05".
     char sci[kMaxFiniteNumberText];
     const char* const sciEnd = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
     const char* p = sci;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -140,7 +141,64 @@ Parse parseInteger(const char* text, size_t n, uint32_t* value)
 
 char* formatShortest(double value, char* dest)
 {
-    return std::to_chars(dest, dest + kMaxFiniteNumberText, value).ptr;
+    if (value == 0) {
+        char* out = dest;
+        if (std::signbit(value))
+            *out++ = '-';
+        *out++ = '0';
+        return out;
+    }
+    // Most values come out of the general form already plain; it picks an
+    // exponent where that is shorter ("1e+05"), which is laid out below.
+    // From 1e15 on its plain form can hold more digits than the shortest
+    // (the exact ones of a whole number: 999999999999999868928).
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-7 && magnitude < 1e15) {
+        char* const end = std::to_chars(dest, dest + kMaxFiniteNumberText, value).ptr;
+        if (!std::memchr(dest, 'e', size_t(end - dest)))
+            return end;
+    }
+    // The shortest digits in exponent form: "-1.2345e-07", "1e+05".
+    char sci[kMaxFiniteNumberText];
+    const char* const sciEnd = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+    const char* p = sci;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[17];
+    int count = 0;
+    for (; p < sciEnd && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), sciEnd, exponent);
+
+    // Plain digits over the usual range (JavaScript's rule, with its lower
+    // bound one decade further down): servers and tools that refuse
+    // "1e+05" for a whole number take "100000".
+    char* out = dest;
+    if (exponent < -7 || exponent > 20) {
+        for (const char* q = sci; q < sciEnd; ++q)
+            *out++ = *q;
+        return out;
+    }
+    if (negative)
+        *out++ = '-';
+    if (exponent < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = -1; i > exponent; --i)
+            *out++ = '0';
+        for (int i = 0; i < count; ++i)
+            *out++ = digits[i];
+        return out;
+    }
+    for (int i = 0; i <= exponent || i < count; ++i) {
+        if (i == exponent + 1)
+            *out++ = '.';
+        *out++ = i < count ? digits[i] : '0';
+    }
+    return out;
 }
 
 char* formatNumber(double value, char* dest)

@@ -28,11 +28,14 @@ constexpr uint32_t kMaxInteger = 4294967294u;
 // Room formatNumber and formatInteger need.
 constexpr size_t kMaxNumberText = 32;
 // The longest text formatShortest gives for a finite double
-// ("-2.2250738585072014e-308").
-constexpr size_t kMaxFiniteNumberText = 24;
+// ("-0.00000012345678901234566").
+constexpr size_t kMaxFiniteNumberText = 26;
 
-// The shortest text that reads back to the same double: finite values only.
+// The shortest digits that read back to the same double: finite values only,
+// in plain notation for 1e-7 <= |value| < 1e21 ("100000", "0.00000015"),
+// with an exponent outside it ("1e+21", "5e-324"); zero is "0" or "-0".
 // dest needs kMaxFiniteNumberText bytes. Returns the end of the text.
+// Never allocates.
 char* formatShortest(double value, char* dest);
 // formatShortest, with "nan", "inf", "-inf" for the specials.
 char* formatNumber(double value, char* dest);

@@ -1,5 +1,8 @@
 #include "run_settings.h"
 
+#include "run_failure.h"
+#include "stored_password.h"
+
 #include "host/action_item.h"
 #include "host/global_parameters.h"
 
@@ -10,6 +13,17 @@ QString RunSettings::text(const QString& setting)
 
 QString RunSettings::secret(const QString& setting)
 {
+    // A password that was set but cannot be read must not become an empty
+    // one: the client library would then log in with whatever password the
+    // environment holds.
+    if (isUnreadablePassword(setting)) {
+        failRun(action, QStringLiteral("The password stored in '%1' cannot be read (a record written with other key "
+                                       "words, a damaged one, or a password in clear without ep='0'): type it again "
+                                       "and save the document.")
+                            .arg(QLatin1String(action->getName())));
+        whole = false;
+        return QString();
+    }
     return expand(&ActionItem::expandSecret, setting);
 }
 

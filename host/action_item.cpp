@@ -119,9 +119,11 @@ QString ActionItem::expandSecret(const QString& text)
     return expand(text, true);
 }
 
-QString ActionItem::expand(const QString& text, bool secret)
+QString ActionItem::expand(const QString& text, bool secret, bool* whole)
 {
     QString source = text.startsWith(QLatin1Char('>')) ? text.mid(1) : text;
+    if (whole)
+        *whole = true;
     if (!source.contains(QLatin1String("${")))
         return source;
     static const QRegularExpression variable(QStringLiteral("\\$\\{([^}]*)\\}"));
@@ -149,7 +151,9 @@ QString ActionItem::expand(const QString& text, bool secret)
         }
     }
     result += source.midRef(last);
-    if (unknown.isEmpty())
+    if (whole)
+        *whole = unknown.isEmpty();
+    if (unknown.isEmpty() || whole)
         return result;
     if (secret)
         MainUI::addLog(1, QStringLiteral("Unknown variable in the password of '%1'; write ${$} for a literal '$'.")
@@ -170,7 +174,21 @@ QString ActionItem::expand(const QString& text, bool secret)
 
 QString ActionItem::expandFile(const QString& fileName)
 {
-    QString path = expandString(fileName);
+    return resolveFile(expandString(fileName));
+}
+
+QString ActionItem::expandFileQuietly(const QString& fileName, bool* whole)
+{
+    return resolveFile(expand(fileName, false, whole));
+}
+
+QString ActionItem::expandStringQuietly(const QString& text, bool* whole)
+{
+    return expand(text, false, whole);
+}
+
+QString ActionItem::resolveFile(const QString& path) const
+{
     if (path.isEmpty() || QDir::isAbsolutePath(path))
         return path;
     QString folder = globalParameters ? globalParameters->documentFolder : QString();

@@ -85,6 +85,10 @@ public:
     QString expandSecret(const QString& text);
     // expandString, then a relative path resolved against the document folder.
     QString expandFile(const QString& fileName);
+    // expandFile without a message or a failed run: for a look at the files a
+    // document names before it runs. whole is false when a variable is unknown.
+    QString expandFileQuietly(const QString& fileName, bool* whole);
+    QString expandStringQuietly(const QString& text, bool* whole);
     // Writes indent, "<", getName(), " version='" version "'" and leaves the
     // start tag open for the action's attributes.
     void saveAI(QTextStream& stream, const QString& indent, double version);
@@ -101,7 +105,8 @@ protected:
     ActionItem(XMLNode node, GlobalParameters* parameters);
 
 private:
-    QString expand(const QString& text, bool secret);
+    QString expand(const QString& text, bool secret, bool* whole = nullptr);
+    QString resolveFile(const QString& path) const;
     QVector<RowSource*> inputs;
     QVector<OneRow*> outputs;
     QVector<bool> rowReady;

@@ -40,7 +40,11 @@ void OciConnection::writeXML(QTextStream& out) const
     ToXMLStringTool& xml = ToXMLStringTool::instance();
     out << " connString='" << xml.toXML(connString) << '\'';
     out << " user='" << xml.toXML(user) << '\'';
-    writeStoredPassword(out, "passwordc", password, owner ? owner->globalParameters : nullptr);
+    // A password in clear goes where it is read as one ("password"); the
+    // protected record into "passwordc".
+    const GlobalParameters* parameters = owner ? owner->globalParameters : nullptr;
+    const bool inClear = parameters && parameters->passwordsInClear;
+    writeStoredPassword(out, inClear ? "password" : "passwordc", password, parameters);
     if (rowBuffer != defaultRowBuffer)
         out << " rowBuffer='" << QString::number(rowBuffer) << '\'';
 }

@@ -1,7 +1,8 @@
 # The man page dravik-run(1), made from the program's own --help text
 # (tools/man/make_man_page.cmake), and the packages' changelog, both
 # compressed as Debian wants them.
-set(DRAVIK_VERSION 1.0.0)
+# The version the packages carry and dravik-run --version prints.
+set(DRAVIK_VERSION ${PROJECT_VERSION})
 set(DRAVIK_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 set(DRAVIK_MAN_PAGE_GZ ${DRAVIK_MAN_DIR}/dravik-run.1.gz)
 set(DRAVIK_CHANGELOG_GZ ${DRAVIK_MAN_DIR}/changelog.gz)

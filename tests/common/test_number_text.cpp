@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -138,7 +139,29 @@ TEST(NumberText, ShortestTextReadsBackTheSameDouble)
         {-2.2250738585072014e-308, "-2.2250738585072014e-308"},
         {1.5, "1.5"},
         {1.5e45, "1.5e+45"},
+        {0.0, "0"},
         {-0.0, "-0"},
+        // Plain digits for 1e-7 <= |x| < 1e21, an exponent outside.
+        {1e5, "100000"},
+        {-1e5, "-100000"},
+        {123456.789, "123456.789"},
+        {1e20, "100000000000000000000"},
+        {-1e20, "-100000000000000000000"},
+        {1e21, "1e+21"},
+        {9.999999999999999e20, "999999999999999900000"},
+        {1.5e-7, "0.00000015"},
+        {1e-7, "0.0000001"},
+        {-1.2345678901234566e-7, "-0.00000012345678901234566"},
+        {9.99e-8, "9.99e-08"},
+        {0.1, "0.1"},
+        {-0.1, "-0.1"},
+        {9007199254740992.0, "9007199254740992"},
+        {9007199254740994.0, "9007199254740994"},
+        {1234567890123456.7, "1234567890123456.8"},
+        {0.12345678901234568, "0.12345678901234568"},
+        {-98765.432109876543, "-98765.43210987654"},
+        {5e-324, "5e-324"},
+        {-5e-324, "-5e-324"},
         {NAN, "nan"},
         {-INFINITY, "-inf"},
     };
@@ -161,6 +184,35 @@ TEST(NumberText, ShortestTextReadsBackTheSameDouble)
         ASSERT_EQ(readDecimal(text.data(), text.data() + text.size(), &back), text.data() + text.size()) << text;
         ASSERT_EQ(bitsOf(back), bitsOf(v)) << text;
         ASSERT_EQ(bitsOf(cRead(text)), bitsOf(v)) << text;
+    }
+}
+
+// The digits are the shortest ones (those of the exponent form), plain or
+// not: over the magnitudes around both bounds of the plain range.
+TEST(NumberText, PlainTextKeepsTheShortestDigits)
+{
+    const auto digitsOf = [](const std::string& text) {
+        std::string digits;
+        for (char c : text) {
+            if (c == 'e')
+                break;
+            if (c >= '0' && c <= '9')
+                digits += c;
+        }
+        const size_t first = digits.find_first_not_of('0');
+        digits = first == std::string::npos ? std::string() : digits.substr(first);
+        const size_t last = digits.find_last_not_of('0');
+        return last == std::string::npos ? std::string() : digits.substr(0, last + 1);
+    };
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 200000; ++i) {
+        const double v = std::ldexp(double(random() >> 11), int(random() % 140) - 110) * (i % 2 ? -1 : 1);
+        char sci[64];
+        const std::string exponentForm(sci, std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr);
+        const std::string text = shortest(v);
+        ASSERT_EQ(digitsOf(text), digitsOf(exponentForm)) << text << " " << exponentForm;
+        const double m = std::fabs(v);
+        ASSERT_EQ(text.find('e') == std::string::npos, m >= 1e-7 && m < 1e21) << text;
     }
 }
 

@@ -32,6 +32,11 @@ QString base64Record(const QString& password)
     return QString::fromLatin1(encodePassword(password).toBase64());
 }
 
+QString unreadable(const QString& text)
+{
+    return QChar(0xFDD0) + text;
+}
+
 bool isBase64(const QString& text)
 {
     for (QChar c : text)
@@ -68,14 +73,41 @@ TEST(StoredPassword, ReadRule)
         {"plain, in clear", " passwordc='hunter2'", &clear, "hunter2"},
         {"plain base64, no parameters", " passwordc='" + plainBase64 + "'", nullptr, plainBase64},
         {"escaped, in clear", " passwordc='a&apos;b&lt;c&amp;d'", &clear, "a'b<c&d"},
-        {"not a record", " passwordc='" + plainBase64 + "'", &protect, ""},
-        {"long text, not a record", " passwordc='hunter2hunter2hunter2hunter2hunter2hunter2'", &protect, ""},
+        // A record that cannot be read is kept as it was, behind the mark.
+        {"not a record", " passwordc='" + plainBase64 + "'", &protect, unreadable(plainBase64)},
+        {"long text, not a record", " passwordc='hunter2hunter2hunter2hunter2hunter2hunter2'", &protect,
+         unreadable("hunter2hunter2hunter2hunter2hunter2hunter2")},
+        {"kept unreadable record, in clear", " passwordc='" + unreadable(plainBase64) + "'", &clear,
+         unreadable(plainBase64)},
+        {"kept unreadable record", " passwordc='" + unreadable(plainBase64) + "'", &protect, unreadable(plainBase64)},
         {"empty", " passwordc=''", &protect, ""},
         {"missing", " password='other'", &protect, ""},
         {"missing, in clear", "", &clear, ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(readStoredPassword(element(c.attributes), "passwordc", c.parameters), c.expected) << c.name;
+    for (const auto& c : cases) {
+        const QString password = readStoredPassword(element(c.attributes), "passwordc", c.parameters);
+        EXPECT_EQ(password, c.expected) << c.name;
+        EXPECT_EQ(isUnreadablePassword(password), c.expected.startsWith(QChar(0xFDD0))) << c.name;
+    }
+}
+
+// An unreadable record is saved as it was read, protected or in clear (there
+// behind its mark), with a warning naming the attribute.
+TEST(StoredPassword, UnreadableRecordIsWrittenAsItWasRead)
+{
+    GlobalParameters protect;
+    GlobalParameters clear;
+    clear.passwordsInClear = true;
+    const QString record = QString::fromLatin1(QByteArray("hunter2hunter2").toBase64());
+    const QString kept = readStoredPassword(element(" passwordc='" + record + "'"), "passwordc", &protect);
+    ASSERT_TRUE(isUnreadablePassword(kept));
+    LogCapture log;
+    EXPECT_EQ(written(kept, &protect), " passwordc='" + record + "'");
+    EXPECT_EQ(written(kept, &clear), " passwordc='" + unreadable(record) + "'");
+    ASSERT_EQ(log.lines.size(), 2);
+    EXPECT_EQ(log.lines[0].level, 2);
+    EXPECT_TRUE(log.lines[0].text.startsWith(QStringLiteral("The password stored in 'passwordc' could not be read")))
+        << log.lines[0].text.toStdString();
 }
 
 TEST(StoredPassword, WriteRule)
@@ -152,7 +184,7 @@ TEST(StoredPassword, ProtectedPasswordText)
     EXPECT_EQ(password, QString("a'b"));
 }
 
-// A record that would unpack past the bound leaves the password empty and
+// A record that would unpack past the bound is not read (kept as it was) and
 // says why, once per action, instead of taking gigabytes.
 TEST(StoredPassword, RecordBeyondTheBoundLogsWhyThePasswordIsEmpty)
 {
@@ -160,7 +192,7 @@ TEST(StoredPassword, RecordBeyondTheBoundLogsWhyThePasswordIsEmpty)
     QString tooLong(PasswordMaxBytes + 1, QChar('x'));
     const XMLNode node = element(" passwordc='" + base64Record(tooLong) + "'");
     LogCapture log;
-    EXPECT_EQ(readStoredPassword(node, "passwordc", &parameters), QString());
+    EXPECT_TRUE(isUnreadablePassword(readStoredPassword(node, "passwordc", &parameters)));
     ASSERT_EQ(log.lines.size(), 1);
     EXPECT_EQ(log.lines[0].level, 1);
     EXPECT_EQ(log.lines[0].text,

@@ -138,6 +138,8 @@ TEST_P(OracleConnectionSettings, PasswordIsWrittenProtectedWithGlobalParameters)
     EXPECT_EQ(decodedRecord(again), password);
 }
 
+// Asked for in clear, the password goes into "password", which is read as
+// clear text whatever the parameters, so the document logs in as saved.
 TEST_P(OracleConnectionSettings, PasswordIsWrittenInClearWithoutProtection)
 {
     GlobalParameters inClear;
@@ -147,7 +149,12 @@ TEST_P(OracleConnectionSettings, PasswordIsWrittenInClearWithoutProtection)
         std::unique_ptr<ActionItem> action = load("", parameters);
         connectionOf(*action).password = "a'b<c&d";
         const QString text = savedText(*action);
-        EXPECT_EQ(text, GetParam()->defaultText(" connString='' user='' passwordc='a&apos;b&lt;c&amp;d'"));
+        EXPECT_EQ(text, GetParam()->defaultText(parameters ? " connString='' user='' password='a&apos;b&lt;c&amp;d'"
+                                                           : " connString='' user='' passwordc='a&apos;b&lt;c&amp;d'"));
+        if (parameters) {
+            GlobalParameters protect;
+            EXPECT_EQ(connectionOf(*GetParam()->make(parseDocument(text), &protect)).password, QString("a'b<c&d"));
+        }
         EXPECT_EQ(connectionOf(*GetParam()->make(parseDocument(text), parameters)).password, QString("a'b<c&d"));
     }
 }

@@ -131,8 +131,10 @@ TEST_F(Documents, Reader)
          "<Postgres version='4.02' login='bob' password='s3cret'/>\n", "s3cret"},
         {"password in clear when the document asks for it", Params::InClear,
          "<Postgres password='s3cret'/>", "<Postgres version='4.02' login='' password='s3cret'/>\n", "s3cret"},
-        {"a text that is no record gives an empty password", Params::Protected,
-         "<Postgres password='not-a-record'/>", "<Postgres version='4.02' login=''/>\n", ""},
+        // Kept as it was read, behind the mark of an unreadable record.
+        {"a text that is no record is kept as it was read", Params::Protected,
+         "<Postgres password='not-a-record'/>", "<Postgres version='4.02' login='' password='*'/>\n",
+         QChar(0xFDD0) + QStringLiteral("not-a-record")},
         {"ep='0' takes the text as the password", Params::Protected, "<Postgres ep='0' password='not-a-record'/>",
          "<Postgres version='4.02' login='' password='*'/>\n", "not-a-record"},
         {"special characters escaped", Params::InClear,
@@ -213,11 +215,11 @@ TEST_F(Documents, Writer)
          "<upsertPostgre version='2.46' operation='0' login='' password='s3cret' table=''>\n  <keyCols></keyCols>\n"
          "  <updateCols></updateCols>\n</upsertPostgre>\n",
          "s3cret"},
-        {"a text that is no record gives an empty password", Params::Protected,
+        {"a text that is no record is kept as it was read", Params::Protected,
          "<upsertPostgre password='not-a-record'/>",
-         "<upsertPostgre version='2.46' operation='0' login='' table=''>\n  <keyCols></keyCols>\n"
+         "<upsertPostgre version='2.46' operation='0' login='' password='*' table=''>\n  <keyCols></keyCols>\n"
          "  <updateCols></updateCols>\n</upsertPostgre>\n",
-         ""},
+         QChar(0xFDD0) + QStringLiteral("not-a-record")},
         {"special characters and list entries round-trip", Params::InClear,
          "<upsertPostgre table='&quot;my table&quot;' login='o&apos;neil' testValue='&lt;&amp;&gt;' "
          "statusName='st&#x9;1'><keyCols><s>a&lt;b</s><s>x,y</s><s> sp </s></keyCols>"

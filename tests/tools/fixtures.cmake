@@ -29,3 +29,26 @@ foreach(test tools_test_dravik_run_writer_abandon tools_test_dravik_run_locale)
     dravik_test_needs(${test} BUILT libpq_link curl_links clntsh cobolaccess)
   endif()
 endforeach()
+
+# Two-action documents against the private PostgreSQL server, from the
+# command line and through the editing window's run.
+if(TEST tools_test_dravik_run_expansion_order)
+  set_tests_properties(tools_test_dravik_run_expansion_order PROPERTIES FIXTURES_REQUIRED postgres_server)
+  set_property(TEST tools_test_dravik_run_expansion_order APPEND PROPERTY ENVIRONMENT "DRAVIK_PG_INFO=${DRAVIK_PG_INFO}")
+  dravik_test_needs(tools_test_dravik_run_expansion_order BUILT libpq_link curl_links clntsh cobolaccess DravikOracle LINKED dravikrun)
+endif()
+
+# A second signal while upsertClickHouse waits for an answer held back by a
+# proxy in front of the private ClickHouse server.
+if(TEST tools_test_dravik_run_second_signal)
+  set_tests_properties(tools_test_dravik_run_second_signal PROPERTIES FIXTURES_REQUIRED clickhouse_server)
+  dravik_test_needs(tools_test_dravik_run_second_signal BUILT curl_links LINKED dravikrun)
+endif()
+
+# Stored passwords of every action with one: the private PostgreSQL server
+# (with PGPASSWORD in the environment) and the OCI stand-in.
+if(TEST tools_test_dravik_run_passwords)
+  set_tests_properties(tools_test_dravik_run_passwords PROPERTIES FIXTURES_REQUIRED postgres_server)
+  set_property(TEST tools_test_dravik_run_passwords APPEND PROPERTY ENVIRONMENT "DRAVIK_PG_INFO=${DRAVIK_PG_INFO}")
+  dravik_test_needs(tools_test_dravik_run_passwords BUILT libpq_link curl_links clntsh)
+endif()

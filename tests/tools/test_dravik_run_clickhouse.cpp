@@ -192,3 +192,29 @@ TEST(DravikRunClickHouse, ExamplesRun)
     chtest::query("DROP TABLE " + table.toUtf8());
     chtest::query("DROP TABLE demo_items");
 }
+
+// Whole numbers of number cells go to the server in plain digits: an Int32
+// column refuses "1e+05".
+TEST(DravikRunClickHouse, WholeNumbersReachIntegerColumns)
+{
+    REQUIRE_CLICKHOUSE_SERVER();
+    const QString table = tableName("whole");
+    chtest::query("CREATE TABLE " + table.toUtf8() + " (n Int32, big Int64, f Float64) ENGINE = Memory");
+    Workspace ws;
+    ws.write(QStringLiteral("write.xml"), "<document>\n<upsertClickHouse version='3.61' url='"
+                                              + chtest::serverUrl().toUtf8() + "' login='default' table='${T}'>\n"
+                                              "  <updateCols></updateCols>\n</upsertClickHouse>\n</document>\n");
+    ws.write(QStringLiteral("rows.csv"), "n:number,big:number,f:number\n100000,1e15,1e20\n-2000000,1e17,1.5e-7\n"
+                                         "2147483647,9007199254740992,1e21\n");
+    Result r = ws.run({QStringLiteral("-D"), QStringLiteral("T=") + table, QStringLiteral("-i"), QStringLiteral("rows.csv"),
+                       QStringLiteral("write.xml")});
+    ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
+    EXPECT_EQ(r.out, QByteArray("n:number,big:number,f:number,ClickHouse_Status_1\n"
+                                "100000,1000000000000000,100000000000000000000,OK\n"
+                                "-2000000,100000000000000000,0.00000015,OK\n"
+                                "2147483647,9007199254740992,1e+21,OK\n"));
+    EXPECT_EQ(chtest::query("SELECT n, big, f FROM " + table.toUtf8() + " ORDER BY n"),
+              QByteArray("-2000000\t100000000000000000\t1.5e-7\n100000\t1000000000000000\t100000000000000000000\n"
+                         "2147483647\t9007199254740992\t1e21\n"));
+    chtest::query("DROP TABLE " + table.toUtf8());
+}

@@ -2,6 +2,8 @@
 // in comes out, and bad input is named by its line.
 #include "dravik_run_process.h"
 
+#include "common/number_text.h"
+
 #include <QRandomGenerator>
 #include <charconv>
 #include <cmath>
@@ -71,7 +73,7 @@ TEST(DravikRunCsv, InputIsNormalised)
         {"trailing empty field at the end", QByteArray("a,b\nx,"), QByteArray("a,b\nx,\n")},
         {"byte order mark", QByteArray("\xef\xbb\xbf" "a\nx\n"), QByteArray("a\nx\n")},
         {"number spellings", QByteArray("x:number\n1.50\n+3\n 7 \n1E5\n100000\n.5\n1e-400\nNaN\nInfinity\n\"2.5\"\n\"\"\n"),
-         QByteArray("x:number\n1.5\n3\n7\n1e+05\n1e+05\n0.5\n0\nnan\ninf\n2.5\n\n")},
+         QByteArray("x:number\n1.5\n3\n7\n100000\n100000\n0.5\n0\nnan\ninf\n2.5\n\n")},
         {"integer spellings", QByteArray("n:integer\n007\n+5\n 9\n\"\"\n"), QByteArray("n:integer\n7\n5\n9\n\n")},
     };
     for (const Case& c : cases) {
@@ -163,9 +165,9 @@ TEST(DravikRunCsv, LargeInputRoundTrips)
             text = '"' + text + '"';
         csv += text;
         csv += ',';
-        char number[32];
+        char number[numbertext::kMaxNumberText];
         double value = random.generateDouble() * std::pow(10.0, double(random.bounded(40)) - 20);
-        csv += QByteArray(number, int(std::to_chars(number, number + sizeof number, value).ptr - number));
+        csv += QByteArray(number, int(numbertext::formatShortest(value, number) - number));
         csv += ',';
         csv += QByteArray::number(random.bounded(1000000u));
         csv += ",";

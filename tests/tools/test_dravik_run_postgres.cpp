@@ -295,3 +295,70 @@ TEST(DravikRunPostgres, VariablesInPasswordsAndSettings)
         << table.errText().toStdString();
     s.psqlAs(admin, adminPassword, s.db(), "drop role " + role);
 }
+
+// dravik-run's CSV output of number cells is taken by psql's \copy into
+// integer columns: whole numbers come out in plain digits.
+TEST(DravikRunPostgres, CsvOutputOfWholeNumbersLoadsWithPsqlCopy)
+{
+    REQUIRE_PG_SERVER();
+    const pgtest::Server& s = pgtest::server();
+    const QString table = tableName("copyin");
+    s.psql(QStringLiteral("drop table if exists %1; create table %1 (n integer, big bigint, x float8)").arg(table));
+    Workspace ws;
+    ws.write(QStringLiteral("copy.xml"), dravikrun::emptyDocument());
+    ws.write(QStringLiteral("in.csv"), "n:number,big:number,x:number\n1E5,1e15,0.1\n-100000,1e18,1e-7\n");
+    Result r = ws.run({QStringLiteral("-i"), QStringLiteral("in.csv"), QStringLiteral("-o"), QStringLiteral("out.csv"),
+                       QStringLiteral("copy.xml")});
+    ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString();
+    EXPECT_EQ(ws.read(QStringLiteral("out.csv")),
+              QByteArray("n:number,big:number,x:number\n100000,1000000000000000,0.1\n"
+                         "-100000,1000000000000000000,0.0000001\n"));
+    bool ok = false;
+    s.psql(QStringLiteral("\\copy %1 from '%2' with (format csv, header true)").arg(table, ws.path(QStringLiteral("out.csv"))),
+           &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(s.psql(QStringLiteral("select n, big, x from %1 order by n").arg(table)),
+              QStringLiteral("-100000|1000000000000000000|1e-07\n100000|1000000000000000|0.1"));
+    s.psql(QStringLiteral("drop table %1").arg(table));
+}
+
+// The run ends with one line per writer counting its rows by status;
+// --fail-on-rejected makes rows not written as asked exit status 3, and the
+// default status stays.
+TEST(DravikRunPostgres, WriterStatusesCountedAndFailOnRejected)
+{
+    REQUIRE_PG_SERVER();
+    const pgtest::Server& s = pgtest::server();
+    const QString table = tableName("statuses");
+    Workspace ws;
+    ws.write(QStringLiteral("write.xml"), "<document>\n" + writerElement(table.toUtf8().constData()) + "</document>\n");
+    ws.write(QStringLiteral("dup.csv"), "id:integer\n1\n2\n1\n");
+    ws.write(QStringLiteral("fresh.csv"), "id:integer\n10\n11\n");
+    const struct {
+        const char* name;
+        const char* input;
+        bool failOnRejected;
+        int exitCode;
+        const char* summary;
+    } cases[] = {
+        {"a duplicate key, default status", "dup.csv", false, 0, "INFO: upsertPostgre: 2 OK, 1 ERROR"},
+        {"a duplicate key, --fail-on-rejected", "dup.csv", true, 3, "INFO: upsertPostgre: 2 OK, 1 ERROR"},
+        {"every row written, --fail-on-rejected", "fresh.csv", true, 0, "INFO: upsertPostgre: 2 OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.psql(QStringLiteral("drop table if exists %1; create table %1 (id integer primary key)").arg(table));
+        QStringList arguments{QStringLiteral("-i"), QLatin1String(c.input), QStringLiteral("--discard")};
+        if (c.failOnRejected)
+            arguments << QStringLiteral("--fail-on-rejected");
+        const Result r = ws.run(arguments << QStringLiteral("write.xml"));
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.errText().toStdString();
+        EXPECT_TRUE(r.errText().split('\n').contains(QLatin1String(c.summary))) << r.errText().toStdString();
+    }
+    // A run that fails stays 1.
+    ws.write(QStringLiteral("nowhere.xml"), "<document>\n" + writerElement("") + "</document>\n");
+    const Result failed = ws.run({QStringLiteral("-i"), QStringLiteral("dup.csv"), QStringLiteral("--fail-on-rejected"),
+                                  QStringLiteral("--discard"), QStringLiteral("nowhere.xml")});
+    EXPECT_EQ(failed.exitCode, 1) << failed.errText().toStdString();
+    s.psql(QStringLiteral("drop table %1").arg(table));
+}

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -43,15 +44,30 @@ void writeLine(int level, const QString& text)
     while (lead < bytes.size() && (bytes[lead] == '\n' || bytes[lead] == '\r'))
         ++lead;
     bytes.remove(0, lead);
-    // Some texts carry their level's prefix already.
+    // Every line starts with the level, also the lines of a message of
+    // several ("About to execute:" and the statement's lines); some texts
+    // carry their level's prefix already.
     const char* prefix = prefixOf(level);
-    if (bytes.startsWith(prefix))
-        prefix = "";
+    const size_t prefixSize = std::strlen(prefix);
     std::lock_guard<std::mutex> lock(outputMutex);
     clearProgressLocked();
-    std::fputs(prefix, stderr);
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fputc('\n', stderr);
+    int start = 0;
+    while (start <= bytes.size()) {
+        int end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        int length = end - start;
+        if (length > 0 && bytes[end - 1] == '\r')
+            --length;
+        const char* line = bytes.constData() + start;
+        if (length == 0)
+            std::fwrite(prefix, 1, prefixSize - 1, stderr); // "INFO:" without its blank
+        else if (size_t(length) < prefixSize || std::strncmp(line, prefix, prefixSize) != 0)
+            std::fputs(prefix, stderr);
+        std::fwrite(line, 1, size_t(length), stderr);
+        std::fputc('\n', stderr);
+        start = end + 1;
+    }
     std::fflush(stderr);
 }
 

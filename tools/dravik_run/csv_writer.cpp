@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -37,14 +39,81 @@ bool needsQuotes(const char* units, size_t count, bool header)
     return false;
 }
 
+// The output a signal handler writes out before the program ends.
+std::atomic<CsvWriter*> openOutput{nullptr};
+
+enum Holder { Nobody = 0, Writer = 1, Handler = 2 };
+
+long threadId()
+{
+    return long(::syscall(SYS_gettid));
+}
+
+// The handler has the buffer and ends the program: this thread waits for it.
+[[noreturn]] void waitForTheEnd()
+{
+    for (;;)
+        ::pause();
+}
+
 } // namespace
 
-CsvWriter::CsvWriter() : buffer(kBufferSize) {}
+CsvWriter::CsvWriter() : buffer(kBufferSize)
+{
+    data.store(buffer.data());
+}
 
 CsvWriter::~CsvWriter()
 {
+    CsvWriter* self = this;
+    openOutput.compare_exchange_strong(self, nullptr);
     if (ownFd && fd >= 0)
         ::close(fd);
+}
+
+void CsvWriter::claimBuffer()
+{
+    holderThread.store(threadId());
+    if (holder.exchange(Writer) == Handler)
+        waitForTheEnd();
+}
+
+void CsvWriter::releaseBuffer()
+{
+    if (holder.exchange(Nobody) == Handler) {
+        handedBack.store(true);
+        waitForTheEnd();
+    }
+}
+
+void CsvWriter::writeOutBeforeExit()
+{
+    CsvWriter* w = openOutput.load();
+    if (!w)
+        return;
+    const int was = w->holder.exchange(Handler);
+    if (was == Writer) {
+        // The writer is writing or resizing the buffer: on another thread it
+        // lets go at once; interrupted on this one it never will.
+        if (w->holderThread.load() == threadId())
+            return;
+        const timespec pause = {0, 10 * 1000 * 1000};
+        for (int i = 0; i < 300 && !w->handedBack.load(); ++i)
+            ::nanosleep(&pause, nullptr);
+        if (!w->handedBack.load())
+            return;
+    }
+    const char* bytes = w->data.load();
+    size_t n = w->wholeRows.load();
+    while (n > 0) {
+        const ssize_t done = ::write(w->fd, bytes, n);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return;
+        bytes += done;
+        n -= size_t(done);
+    }
 }
 
 bool CsvWriter::open(const QString& path, QString* errorText)
@@ -52,6 +121,7 @@ bool CsvWriter::open(const QString& path, QString* errorText)
     if (path.isEmpty() || path == QLatin1String("-")) {
         fd = 1;
         ownFd = false;
+        openOutput.store(this);
         return true;
     }
     fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -60,6 +130,7 @@ bool CsvWriter::open(const QString& path, QString* errorText)
         return false;
     }
     ownFd = true;
+    openOutput.store(this);
     return true;
 }
 
@@ -91,9 +162,13 @@ bool CsvWriter::flush()
 {
     if (hasFailed)
         return false;
+    claimBuffer();
     size_t n = used;
     used = 0;
-    return writeOut(buffer.data(), n);
+    const bool ok = writeOut(buffer.data(), n);
+    wholeRows.store(0);
+    releaseBuffer();
+    return ok;
 }
 
 bool CsvWriter::ensure(size_t n)
@@ -106,12 +181,16 @@ bool CsvWriter::ensure(size_t n)
         return true;
     // Only a header name can ask for more (values longer than the buffer are
     // written in pieces).
+    claimBuffer();
+    bool ok = true;
     try {
         buffer.resize(n);
     } catch (const std::bad_alloc&) {
-        return fail(QStringLiteral("not enough memory for an output buffer of %1 bytes").arg(n));
+        ok = fail(QStringLiteral("not enough memory for an output buffer of %1 bytes").arg(n));
     }
-    return true;
+    data.store(buffer.data());
+    releaseBuffer();
+    return ok;
 }
 
 bool CsvWriter::putText(const char* units, size_t count, bool header)
@@ -176,6 +255,7 @@ bool CsvWriter::writeHeader(const OneRow& row)
     if (!ensure(1))
         return false;
     buffer[used++] = '\n';
+    wholeRows.store(used);
     return true;
 }
 
@@ -223,12 +303,16 @@ bool CsvWriter::writeRow(const OneRow& row)
     if (!ensure(1))
         return false;
     buffer[used++] = '\n';
+    wholeRows.store(used, std::memory_order_release);
     return true;
 }
 
 bool CsvWriter::close()
 {
     bool ok = flush();
+    // Everything is written: a handler from now on has nothing to write.
+    CsvWriter* self = this;
+    openOutput.compare_exchange_strong(self, nullptr);
     if (ownFd && fd >= 0) {
         if (::close(fd) != 0 && ok)
             ok = fail(QStringLiteral("cannot write the output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QVector>
+#include <atomic>
 #include <vector>
 
 class OneRow;
@@ -36,7 +37,17 @@ public:
     bool failed() const { return hasFailed; }
     const QString& errorText() const { return error; }
 
+    // For a signal handler that ends the program: writes the whole rows the
+    // open output holds and has not written yet, so that every row passed on
+    // before is in the file. Async-signal-safe; after it the writer never
+    // writes again (a thread that tries waits for the program's end).
+    static void writeOutBeforeExit();
+
 private:
+    // The buffer is written, resized or given up by one side at a time: the
+    // writer's thread or a signal handler that ends the program.
+    void claimBuffer();
+    void releaseBuffer();
     bool ensure(size_t n);
     bool writeOut(const char* data, size_t n);
     bool putText(const char* units, size_t count, bool header);
@@ -47,6 +58,14 @@ private:
     bool ownFd = false;
     std::vector<char> buffer;
     size_t used = 0;
+    // What a signal handler may read: the buffer, its bytes up to the end of
+    // the last whole row, and who holds it (0 nobody, 1 the writer, 2 the
+    // handler); handedBack once the writer let go of it for the handler.
+    std::atomic<char*> data{nullptr};
+    std::atomic<size_t> wholeRows{0};
+    std::atomic<int> holder{0};
+    std::atomic<long> holderThread{0};
+    std::atomic<bool> handedBack{false};
     bool hasHeader = false;
     bool hasFailed = false;
     QVector<cells::Kind> kinds;

@@ -57,7 +57,16 @@ bool saveDocument(const QString& path, const Document& document, const QVector<A
     // one that exists keeps its mode (the file is written beside it under
     // another name, so the mask also covers that copy until it takes the
     // mode of the one it replaces).
-    const bool existed = QFileInfo::exists(path);
+    // The file is replaced by a new one: a device, a FIFO or a folder under
+    // that name would be replaced by a regular file (as root, /dev/null).
+    struct stat target;
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &target) == 0;
+    if (existed && !S_ISREG(target.st_mode)) {
+        *error = QStringLiteral("\"%1\" is not a regular file (a device, a FIFO or a folder): a document is saved only "
+                                "into a regular file")
+                     .arg(path);
+        return false;
+    }
     QSaveFile file(path);
     const mode_t mask = ::umask(077);
     const bool opened = file.open(QIODevice::WriteOnly);

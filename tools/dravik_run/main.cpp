@@ -1,5 +1,6 @@
 // dravik-run: runs a saved document without the desktop application.
 #include "action_factory.h"
+#include "action_files.h"
 #include "console.h"
 #include "csv_reader.h"
 #include "csv_writer.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <clocale>
 #include <csignal>
 #include <malloc.h>
 #include <cstdio>
@@ -28,14 +30,14 @@
 
 namespace {
 
-enum ExitCode { Done = 0, RunFailed = 1, Unusable = 2, Stopped = 130 };
+enum ExitCode { Done = 0, RunFailed = 1, Unusable = 2, Rejected = 3, Stopped = 130 };
 
 const char kPluginFile[] = "libDravikOracle.so";
 
 // Whether the output names the input (writing it would empty it before it
 // is read): the same file by device and inode, whatever links or names lead
 // to it; "-" as input is standard input.
-bool sameFile(const QString& input, const QString& output)
+bool isInput(const QString& input, const QString& output)
 {
     if (output == QLatin1String("-"))
         return false;
@@ -46,6 +48,20 @@ bool sameFile(const QString& input, const QString& output)
     if (!inputKnown || ::stat(QFile::encodeName(output).constData(), &out) != 0)
         return false;
     return S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
+// What the output would destroy among the files the run opens: the
+// document, or a file an action reads or writes; empty when nothing.
+QString fileTheOutputWouldEmpty(const QString& output, const QString& documentPath, const QVector<ActionItem*>& actions)
+{
+    if (output.isEmpty() || output == QLatin1String("-"))
+        return QString();
+    if (sameFile(output, documentPath))
+        return QStringLiteral("the document");
+    for (const OpenedFile& file : filesActionsOpen(actions))
+        if (sameFile(output, file.path))
+            return file.what;
+    return QString();
 }
 
 int unusable(const QString& text)
@@ -88,7 +104,9 @@ bool createActions(const Document& document, const QString& documentPath, Global
 int runDocument(const Options& options)
 {
     GlobalParameters parameters;
-    parameters.passwordsInClear = options.passwordsInClear;
+    // Protected records are read as records whatever the option: it asks
+    // for passwords in clear in what is saved, once the actions are made.
+    parameters.passwordsInClear = false;
     for (const auto& define : options.defines)
         parameters.variables.insert(define.first, define.second);
 
@@ -109,6 +127,7 @@ int runDocument(const Options& options)
     } owner{actions};
     if (!createActions(document, options.document, &parameters, &factory, &actions, &error))
         return unusable(error);
+    parameters.passwordsInClear = options.passwordsInClear;
 
     if (!options.saveFile.isEmpty()) {
         if (!saveDocument(options.saveFile, document, actions, &error))
@@ -125,8 +144,11 @@ int runDocument(const Options& options)
             return unusable(QStringLiteral("option --input: %1").arg(error));
     }
     std::unique_ptr<CsvWriter> output;
-    if (input && !options.output.isEmpty() && sameFile(options.input, options.output))
+    if (input && !options.output.isEmpty() && isInput(options.input, options.output))
         return unusable(QStringLiteral("option --output: \"%1\" is the input file").arg(options.output));
+    const QString opened = options.discard ? QString() : fileTheOutputWouldEmpty(options.output, options.document, actions);
+    if (!opened.isEmpty())
+        return unusable(QStringLiteral("option --output: \"%1\" is %2, which the run opens").arg(options.output, opened));
     if (!options.discard) {
         output = std::make_unique<CsvWriter>();
         if (!output->open(options.output, &error))
@@ -153,6 +175,8 @@ int runDocument(const Options& options)
     setup.stop = monitor.stopFlag();
     setup.rowsOut = &rowsOut;
     setup.flushDue = monitor.flushFlag();
+    long long rejected = 0;
+    setup.rejectedRows = &rejected;
     const bool ok = runActions(setup);
 
     const double seconds = monitor.elapsedSeconds();
@@ -164,7 +188,42 @@ int runDocument(const Options& options)
                         .arg(seconds, 0, 'f', 3));
     if (stopped)
         return Stopped;
-    return ok ? Done : RunFailed;
+    if (!ok)
+        return RunFailed;
+    return options.failOnRejected && rejected > 0 ? Rejected : Done;
+}
+
+// The arguments as the program was given them (before any application
+// object exists, which --edit could not have without a display).
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList list;
+    for (int i = 1; i < argc; ++i)
+        list.append(QString::fromLocal8Bit(argv[i]));
+    return list;
+}
+
+// Whether a graphical application can start: a platform asked for by name
+// (QT_QPA_PLATFORM, "offscreen" say), or an X or Wayland display.
+bool displayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+const char kNoDisplay[] = "option --edit: a display is needed (DISPLAY or WAYLAND_DISPLAY is not set, or the display "
+                          "cannot be opened): run it in a graphical session";
+
+// Qt ends the program when its platform cannot start (a DISPLAY naming no
+// display): a usage error, as without a display at all.
+void onStartupMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "ERROR: %s (%s)\n", kNoDisplay, text.section(QLatin1Char('\n'), 0, 0).toLocal8Bit().constData());
+        std::fflush(stderr);
+        ::_exit(Unusable);
+    }
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
 } // namespace
@@ -177,18 +236,13 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     // Broken pipes are reported as write errors, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
-    // The editors need a graphical application; runs do without one.
-    std::unique_ptr<QCoreApplication> app(wantsEditor(argc, argv) ? new QApplication(argc, argv)
-                                                                   : new QCoreApplication(argc, argv));
-    // The names the plug-in's settings live under (README, "Where settings
-    // live"): the SQL editor's go to Dravik/sql.syntax, the others to
-    // Dravik/DravikOracle.
-    QCoreApplication::setOrganizationName(QStringLiteral("Dravik"));
-    QCoreApplication::setApplicationName(QStringLiteral("DravikOracle"));
 
+    // The arguments are read before any application object exists, in the
+    // user's locale as the application would read them.
+    std::setlocale(LC_ALL, "");
     Options options;
     QString error;
-    if (!parseOptions(QCoreApplication::arguments().mid(1), &options, &error)) {
+    if (!parseOptions(argumentsOf(argc, argv), &options, &error)) {
         console::error(error);
         std::fputs("Usage: dravik-run [options] DOCUMENT (see dravik-run --help)\n", stderr);
         return Unusable;
@@ -197,6 +251,29 @@ int main(int argc, char** argv)
         std::fputs(usageText().toUtf8().constData(), stdout);
         return Done;
     }
+    if (options.version) {
+        std::fputs(versionText().toUtf8().constData(), stdout);
+        return Done;
+    }
+    if (options.edit && !displayAvailable()) {
+        console::error(QLatin1String(kNoDisplay));
+        return Unusable;
+    }
+    // The editors need a graphical application; runs do without one.
+    std::unique_ptr<QCoreApplication> app;
+    if (options.edit) {
+        const QtMessageHandler previous = qInstallMessageHandler(onStartupMessage);
+        app.reset(new QApplication(argc, argv));
+        qInstallMessageHandler(previous);
+    } else {
+        app.reset(new QCoreApplication(argc, argv));
+    }
+    // The names the plug-in's settings live under (README, "Where settings
+    // live"): the SQL editor's go to Dravik/sql.syntax, the others to
+    // Dravik/DravikOracle.
+    QCoreApplication::setOrganizationName(QStringLiteral("Dravik"));
+    QCoreApplication::setApplicationName(QStringLiteral("DravikOracle"));
+
     console::install(options.logLevel, options.progress != 0 && ::isatty(2) != 0);
     try {
         return runDocument(options);

@@ -4,7 +4,10 @@
 
 namespace {
 
-enum class Id { Input, Output, Discard, Define, LogLevel, PasswordsInClear, Save, Progress, NoProgress, Help, Edit };
+enum class Id {
+    Input, Output, Discard, Define, LogLevel, PasswordsInClear, Save, Progress, NoProgress, Help, Edit, Version,
+    FailOnRejected
+};
 
 struct OptionInfo {
     Id id;
@@ -25,6 +28,8 @@ const OptionInfo knownOptions[] = {
     {Id::NoProgress, 0, "no-progress", false},
     {Id::Help, 'h', "help", false},
     {Id::Edit, 0, "edit", false},
+    {Id::Version, 0, "version", false},
+    {Id::FailOnRejected, 0, "fail-on-rejected", false},
 };
 
 const OptionInfo* findLong(const QString& name)
@@ -96,6 +101,12 @@ bool apply(const OptionInfo& option, const QString& shown, const QString& value,
     case Id::Edit:
         o->edit = true;
         break;
+    case Id::Version:
+        o->version = true;
+        break;
+    case Id::FailOnRejected:
+        o->failOnRejected = true;
+        break;
     }
     return true;
 }
@@ -160,7 +171,7 @@ bool parseOptions(const QStringList& arguments, Options* options, QString* error
         if (!apply(*option, shown, value, options, error))
             return false;
     }
-    if (options->help)
+    if (options->help || options->version)
         return true;
     if (documents.isEmpty()) {
         *error = QStringLiteral("no DOCUMENT given");
@@ -212,8 +223,17 @@ QString usageText()
         "      --progress, --no-progress\n"
         "                          a progress line on standard error (default: when it is\n"
         "                          a terminal)\n"
+        "      --fail-on-rejected  exit 3 when a writer passed on a row that was not\n"
+        "                          written as asked (ERROR, TOO_LONG, NULL_KEY, NOT_FOUND)\n"
+        "      --version           the version, and exit\n"
         "  -h, --help              this text\n"
         "\n"
         "Exit status: 0 done, 1 the run failed, 2 the arguments or the document could not\n"
-        "be used, 130 stopped by SIGINT or SIGTERM.\n");
+        "be used (--edit without a display too), 3 with --fail-on-rejected: done, but a\n"
+        "writer rejected rows, 130 stopped by SIGINT or SIGTERM.\n");
+}
+
+QString versionText()
+{
+    return QStringLiteral("dravik-run " DRAVIK_VERSION_TEXT "\n");
 }

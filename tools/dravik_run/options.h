@@ -18,6 +18,8 @@ struct Options {
     bool edit = false; // show the actions' editors instead of running
     int progress = -1; // -1: when standard error is a terminal
     bool help = false;
+    bool version = false;
+    bool failOnRejected = false; // exit 3 when a writer passed on a row not written as asked
 };
 
 // Reads the arguments (without the program name). On failure returns false
@@ -26,3 +28,5 @@ bool parseOptions(const QStringList& arguments, Options* options, QString* error
 
 // The --help text.
 QString usageText();
+// The --version text: the program's name and the version its packages carry.
+QString versionText();

@@ -1,6 +1,9 @@
 #include "run_loop.h"
 
 #include "csv_writer.h"
+#include "writer_statuses.h"
+
+#include "common/expanded_settings.h"
 
 #include "host/action_item.h"
 #include "host/action_runner.h"
@@ -24,17 +27,33 @@ bool runActions(const RunSetup& setup)
 {
     GlobalParameters* parameters = setup.parameters;
     std::vector<std::unique_ptr<ActionRunner>> runners;
+    std::vector<std::unique_ptr<WriterStatuses>> writers;
     RowSource* source = setup.input;
     for (ActionItem* action : setup.actions) {
         if (source)
             action->setInputSource(0, source);
         runners.push_back(std::make_unique<ActionRunner>(action));
         source = runners.back().get();
+        if (WriterStatuses::isWriter(action)) {
+            writers.push_back(std::make_unique<WriterStatuses>(action, source));
+            source = writers.back().get();
+        }
     }
 
     parameters->runStatus = GlobalParameters::Running;
     bool failed = false;
+    // Every action's settings are whole before the first action opens or
+    // sends anything: an action earlier in the document would otherwise
+    // run its statement before a later one finds an unknown variable.
+    for (ActionItem* action : setup.actions) {
+        if (!checkExpandedSettings(action)) {
+            failed = true;
+            break;
+        }
+    }
     for (auto& runner : runners) {
+        if (failed)
+            break;
         if (setup.stop->load())
             break;
         if (!runner->start()) {
@@ -105,6 +124,14 @@ bool runActions(const RunSetup& setup)
             MainUI::addLog(1, output->errorText());
         failed = true;
     }
+    // What each writer did with the rows it passed on.
+    long long rejected = 0;
+    for (const auto& w : writers) {
+        MainUI::addLog(3, w->summary());
+        rejected += w->rejected();
+    }
+    if (setup.rejectedRows)
+        *setup.rejectedRows = rejected;
     if (failed)
         markFailed(parameters);
     if (parameters->runStatus == GlobalParameters::Failed)

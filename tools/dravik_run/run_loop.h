@@ -32,9 +32,13 @@ struct RunSetup {
     std::atomic<long long>* rowsOut = nullptr;
     std::atomic<bool>* flushDue = nullptr; // set: flush the output after this row
     RowObserver* observer = nullptr;      // may be null
+    // Set at the end: rows the writers passed on as not written as asked
+    // (ERROR, TOO_LONG, NULL_KEY, NOT_FOUND); may be null.
+    long long* rejectedRows = nullptr;
 };
 
-// Inits every action, pulls the rows through, closes every action. Returns
-// false when the run failed (an init failed, an action or the input marked
-// the run failed, the output could not be written).
+// Inits every action, pulls the rows through, closes every action, and logs
+// one line per writer with its rows counted by status. Returns false when the
+// run failed (an init failed, an action or the input marked the run failed,
+// the output could not be written).
 bool runActions(const RunSetup& setup);

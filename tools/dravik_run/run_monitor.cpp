@@ -1,6 +1,7 @@
 #include "run_monitor.h"
 
 #include "console.h"
+#include "csv_writer.h"
 
 #include "host/action_item.h"
 #include "host/global_parameters.h"
@@ -21,26 +22,57 @@ int signalPipe[2] = {-1, -1};
 constexpr char kQuit = 0;
 // Written by requestStop: no signal's number.
 constexpr char kAsked = 127;
-// The second signal ends the program from the handler itself: the watcher
-// may be held up in an action's wakeAll.
+// Written on a second signal: the actions are asked to stop again, which
+// ends their waits (a writer waiting for the answer to a batch on its way).
+constexpr char kAgain = 126;
+// How long the run may take to end after a second signal before the program
+// ends without it: the watcher may be held up in an action's wakeAll, or an
+// action may not end its wait.
+constexpr unsigned kGraceSeconds = 3;
 std::atomic<int> signalsSeen{0};
 bool warnOnExit = true;
 
+void say(const char* text, size_t n)
+{
+    if (warnOnExit) {
+        ssize_t ignored = ::write(2, text, n);
+        (void)ignored;
+    }
+}
+
+// Ends the program from a handler: the rows the output holds are written
+// first, so that every row passed on is in the file.
+[[noreturn]] void endNow()
+{
+    static const char text[] = "WARNING: Ending without waiting for the actions: the output holds the rows passed on "
+                               "so far.\n";
+    say(text, sizeof text - 1);
+    CsvWriter::writeOutBeforeExit();
+    ::_exit(130);
+}
+
 extern "C" void onSignal(int signal)
 {
-    if (signalsSeen.fetch_add(1) > 0) {
-        static const char text[] = "WARNING: Signal again: ending without waiting for the actions.\n";
-        if (warnOnExit) {
-            ssize_t ignored = ::write(2, text, sizeof text - 1);
-            (void)ignored;
-        }
-        ::_exit(130);
-    }
     const int saved = errno;
-    const char byte = char(signal);
+    const int seen = signalsSeen.fetch_add(1);
+    if (seen >= 2)
+        endNow();
+    char byte = char(signal);
+    if (seen == 1) {
+        static const char text[] = "WARNING: Signal again: the actions are stopped at once; the program ends within "
+                                   "3 s.\n";
+        say(text, sizeof text - 1);
+        byte = kAgain;
+        ::alarm(kGraceSeconds);
+    }
     ssize_t ignored = ::write(signalPipe[1], &byte, 1);
     (void)ignored;
     errno = saved;
+}
+
+extern "C" void onAlarm(int)
+{
+    endNow();
 }
 
 void setHandler(int signal, void (*handler)(int))
@@ -89,6 +121,8 @@ bool RunMonitor::start(bool showProgressLine, const std::atomic<long long>* rows
     signalsHandled = handleSignals;
     if (signalsHandled) {
         warnOnExit = console::shownLevel() >= 2;
+        signalsSeen.store(0);
+        setHandler(SIGALRM, onAlarm);
         setHandler(SIGINT, onSignal);
         setHandler(SIGTERM, onSignal);
     }
@@ -105,6 +139,8 @@ void RunMonitor::stop()
     if (signalsHandled) {
         setHandler(SIGINT, SIG_DFL);
         setHandler(SIGTERM, SIG_DFL);
+        ::alarm(0);
+        setHandler(SIGALRM, SIG_DFL);
     }
     const char byte = kQuit;
     ssize_t ignored = ::write(signalPipe[1], &byte, 1);
@@ -143,6 +179,14 @@ void RunMonitor::stopRun(int signal)
         action->wakeAll();
 }
 
+void RunMonitor::stopAgain()
+{
+    stopRun(SIGINT);
+    MainUI::addLog(3, QStringLiteral("Stopping the actions at once."));
+    for (ActionItem* action : actions)
+        action->wakeAll();
+}
+
 void RunMonitor::showProgress()
 {
     const double seconds = elapsedSeconds();
@@ -169,7 +213,10 @@ void RunMonitor::watch()
             while (::read(signalPipe[0], &byte, 1) == 1) {
                 if (byte == kQuit)
                     return;
-                stopRun(byte);
+                if (byte == kAgain)
+                    stopAgain();
+                else
+                    stopRun(byte);
             }
         }
         if (steady_clock::now() >= nextTick) {

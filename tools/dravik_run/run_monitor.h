@@ -1,7 +1,9 @@
 // Watches a run from a thread of its own: SIGINT and SIGTERM stop it the way
 // the host stops a run (runStatus leaves 2, wakeAll on every action, from
-// another thread); a second one while the run stops ends the program at once,
-// for actions that cannot be woken. Once a second the progress line is drawn
+// another thread); a second one asks every action again to stop at once
+// (ending a writer's wait for its last answer) and ends the program within a
+// few seconds, the rows passed on written out, for actions that cannot be
+// woken; a third ends it at once. Once a second the progress line is drawn
 // and the output is asked to flush. A window stops a run the same way through
 // requestStop.
 // Functions returning bool return true when they worked.
@@ -42,6 +44,7 @@ public:
 private:
     void watch();
     void stopRun(int signal);
+    void stopAgain();
     void showProgress();
 
     GlobalParameters* parameters;

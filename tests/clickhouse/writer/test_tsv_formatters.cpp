@@ -105,8 +105,8 @@ TEST(TsvFormatters, NumbersAsTheShortestTextThatReadsBack)
     EXPECT_EQ(format(writeNumberField, QByteArray(8, char(0xFF))), "\\N");
     EXPECT_TRUE(format(writeNumberField, QByteArray(8, char(0xFF)), 9).isNull());
     EXPECT_EQ(format(writeNumberField, QByteArray(8, char(0xFF)), 10), "\\N");
-    EXPECT_TRUE(format(writeNumberField, numberCell(1), 23).isNull());
-    EXPECT_EQ(format(writeNumberField, numberCell(1), 24), "1");
+    EXPECT_TRUE(format(writeNumberField, numberCell(1), 25).isNull());
+    EXPECT_EQ(format(writeNumberField, numberCell(1), 26), "1");
 }
 
 TEST(TsvFormatters, Integers)

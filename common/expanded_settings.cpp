@@ -70,10 +70,12 @@ const ExpandedSetting kSettings[] = {
     {"upsertPostgre", Kind::Columns, "keyCols", always},
     {"upsertPostgre", Kind::Columns, "updateCols", always},
 
+    {"ClickHouse", Kind::Text, "url", always},
     {"ClickHouse", Kind::Text, "login", always},
     {"ClickHouse", Kind::Secret, "password", always},
     {"ClickHouse", Kind::ChildText, "sql", always},
 
+    {"upsertClickHouse", Kind::Text, "url", always},
     {"upsertClickHouse", Kind::Text, "login", always},
     {"upsertClickHouse", Kind::Secret, "password", always},
     {"upsertClickHouse", Kind::Text, "table", always},

@@ -192,6 +192,8 @@ TEST_F(ExpansionOrder, EveryExpandedSettingIsCheckedFirst)
         {"upsertOCI statement unused with autoSQL", QStringLiteral("<upsertOCI version='3.44'%1 table='t'><SQL>insert ${DRAVIK_NOPE}</SQL></upsertOCI>").arg(oci), false},
         {"Postgres options", QStringLiteral("<Postgres version='4.02'%1 pqoption='${DRAVIK_NOPE}'><sql>select 1</sql></Postgres>").arg(connection()), true},
         {"upsertPostgre update expression", QStringLiteral("<upsertPostgre version='2.46' operation='1'%1 table='t'><keyCols><s>k</s></keyCols><updateCols><s>&gt;${DRAVIK_NOPE}</s></updateCols></upsertPostgre>").arg(connection()), true},
+        {"ClickHouse address", "<ClickHouse version='3.68' url='${DRAVIK_NOPE}'><sql>select 1</sql></ClickHouse>", true},
+        {"upsertClickHouse address", "<upsertClickHouse version='3.61' url='${DRAVIK_NOPE}' table='t'><updateCols></updateCols></upsertClickHouse>", true},
         {"ClickHouse login", "<ClickHouse version='3.68' url='http://127.0.0.1:1' login='${DRAVIK_NOPE}'><sql>select 1</sql></ClickHouse>", true},
         {"ClickHouse statement", QStringLiteral("<ClickHouse version='3.68'%1><sql>select ${DRAVIK_NOPE}</sql></ClickHouse>").arg(ch), true},
         {"upsertClickHouse table", QStringLiteral("<upsertClickHouse version='3.61'%1 table='${DRAVIK_NOPE}'><updateCols></updateCols></upsertClickHouse>").arg(ch), true},

@@ -10,7 +10,7 @@
 class OwnedVariant {
 public:
     OwnedVariant() { std::memset(&v_, 0, sizeof v_); }
-    ~OwnedVariant() { VariantClear(&v_); }
+    ~OwnedVariant() { reset(); }
 
     OwnedVariant(const OwnedVariant&) = delete;
     OwnedVariant& operator=(const OwnedVariant&) = delete;
@@ -18,7 +18,7 @@ public:
     OwnedVariant& operator=(OwnedVariant&& other) noexcept
     {
         if (this != &other) {
-            VariantClear(&v_);
+            reset();
             v_ = other.v_;
             std::memset(&other.v_, 0, sizeof other.v_);
         }
@@ -32,11 +32,18 @@ public:
     // that a value a failing call still returned is freed too.
     VARIANT* put()
     {
-        VariantClear(&v_);
+        reset();
+        std::memset(&v_, 0, sizeof v_);
         return &v_;
     }
 
-    void reset() { VariantClear(&v_); }
+    // Frees what the value holds. An empty one holds nothing, so no call is
+    // made: the reader hands out and frees a value for every cell.
+    void reset()
+    {
+        if (v_.vt != VT_EMPTY)
+            VariantClear(&v_);
+    }
 
 private:
     VARIANT v_;

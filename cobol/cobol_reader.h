@@ -2,6 +2,7 @@
 // file. This file holds the settings; the run is apart.
 #pragma once
 
+#include "cobol/com/apartment.h"
 #include "cobol/com/com_ptr.h"
 #include "host/row_buffer.h"
 #include "common/action_descriptors.h"
@@ -43,8 +44,8 @@ private:
     QString recordNote();
 
     RowBuffer rowBuffer{50000};
+    Apartment apartment; // before the objects made in it, so that it goes after them
     ComPtr component; // the open reader; null when none exists
     ComPtr warnings;  // its error-text interface, for the warnings; null when it has none
-    bool apartmentOpen = false;
     qint64 rowsDone = 0;
 };

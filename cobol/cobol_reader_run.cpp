@@ -5,6 +5,8 @@
 #include "cobol_component.h"
 #include "com/com_ptr.h"
 #include "com/com_runtime.h"
+#include "com/owned_bstr.h"
+#include "com/owned_variant.h"
 #include "com/variant_text.h"
 
 #include "common/cells.h"
@@ -82,10 +84,7 @@ void CobolReader::releaseComponent()
         callSlot<HRESULT>(component.get(), kClose);
         component.reset();
     }
-    if (apartmentOpen) {
-        OleUninitialize();
-        apartmentOpen = false;
-    }
+    apartment.reset();
 }
 
 char CobolReader::failAndRelease(const QString& text)
@@ -124,14 +123,11 @@ void CobolReader::logWarnings()
 {
     if (!warnings)
         return;
-    BSTR s = nullptr;
-    const HRESULT got = callSlot<HRESULT>(warnings.get(), kWarningsSlot, &s);
-    if (got == S_OK && s) {
-        const QString text(reinterpret_cast<const QChar*>(s), int(SysStringLen(s)));
-        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    OwnedBstr s;
+    const HRESULT got = callSlot<HRESULT>(warnings.get(), kWarningsSlot, s.put());
+    if (got == S_OK && s)
+        for (const QString& line : s.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             MainUI::addLog(2, QStringLiteral("Warning: %1").arg(line));
-    }
-    SysFreeString(s);
 }
 
 char CobolReader::firstRow()
@@ -140,8 +136,8 @@ char CobolReader::firstRow()
     const QString path = settings.file(fileName);
     if (settings.refused())
         return 1;
-    const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    apartmentOpen = SUCCEEDED(init);
+    // A thread in an apartment of another model is told by the creation.
+    (void)apartment.open(COINIT_APARTMENTTHREADED);
     ComPtr created;
     const HRESULT made = CoCreateInstance(kReaderClass, nullptr, kClassContext, kReaderInterface, created.put());
     if (FAILED(made) || !created) {
@@ -156,9 +152,8 @@ char CobolReader::firstRow()
     }
     component = std::move(created);
 
-    BSTR bpath = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(path.utf16()), uint32_t(path.size()));
-    const HRESULT opened = callSlot<HRESULT>(component.get(), kOpen, bpath, int32_t(0), int32_t(1));
-    SysFreeString(bpath);
+    const HRESULT opened =
+        callSlot<HRESULT>(component.get(), kOpen, OwnedBstr::copyOf(path).get(), int32_t(0), int32_t(1));
     if (opened != S_OK) {
         const QString why = componentError();
         // The component stays for close().
@@ -189,11 +184,10 @@ char CobolReader::firstRow()
         ComPtr field;
         if (itemAt(layout, i, &field) != S_OK || !field)
             return failRun(this, QStringLiteral("Error: Cannot get the column's name for column %1.").arg(i));
-        BSTR name = nullptr;
-        callSlot<HRESULT>(field.get(), kName, &name);
+        OwnedBstr name;
+        callSlot<HRESULT>(field.get(), kName, name.put());
         // The name up to its terminator.
-        out->setColName(i, name ? QString::fromUtf16(reinterpret_cast<const ushort*>(name)) : QString());
-        SysFreeString(name);
+        out->setColName(i, name ? QString::fromUtf16(reinterpret_cast<const ushort*>(name.get())) : QString());
     }
     layout.reset();
     computeFunction = static_cast<ComputeFunction>(&CobolReader::nextRow);
@@ -233,12 +227,10 @@ char CobolReader::nextRow()
                                          .arg(i)
                                          .arg(rowsDone) +
                                      recordNote());
-        VARIANT value;
-        std::memset(&value, 0, sizeof value);
-        const HRESULT got = callSlot<HRESULT>(field.get(), kValue, &value);
+        OwnedVariant value;
+        const HRESULT got = callSlot<HRESULT>(field.get(), kValue, value.put());
         field.reset();
         if (got != S_OK) {
-            VariantClear(&value);
             if (got == kBadData) // the component's text names the file's record, the column and the field
                 return failRun(this, QStringLiteral("Error: bad data in the COBOL data file: %1").arg(componentError()));
             return failRun(this, QStringLiteral("Error: Cannot get the column's content for column %1 on row %2.")
@@ -248,22 +240,18 @@ char CobolReader::nextRow()
         }
         char* cell;
         uint32_t length = 0;
-        if (value.vt == VT_BSTR) {
-            length = SysStringLen(value.bstrVal);
-            cell = length == 0 ? cells::nullText() : textCell(rowBuffer, value.bstrVal, &length, trim);
+        if (value.type() == VT_BSTR) {
+            length = SysStringLen(value.get().bstrVal);
+            cell = length == 0 ? cells::nullText() : textCell(rowBuffer, value.get().bstrVal, &length, trim);
         } else {
             QString text;
-            if (!variantToText(value, &text)) {
-                const VARTYPE type = value.vt;
-                VariantClear(&value);
+            if (!variantToText(value.get(), &text))
                 return failRun(this, QStringLiteral("Error: %1: the value is %2, not text.")
-                                         .arg(placeOf(i), variantTypeName(type)));
-            }
+                                         .arg(placeOf(i), variantTypeName(value.type())));
             length = uint32_t(text.size());
             cell = text.isEmpty() ? cells::nullText()
                                   : textCell(rowBuffer, reinterpret_cast<const OLECHAR*>(text.utf16()), &length, trim);
         }
-        VariantClear(&value);
         if (!cell) {
             if (!cells::textFits(length))
                 return failRun(this, QStringLiteral("Error: %1: the value has %2 characters; a cell holds at most %3.")

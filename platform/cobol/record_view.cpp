@@ -141,14 +141,20 @@ HRESULT measureRecord(const Layout& layout, const FddOptions& options, const uin
     return S_OK;
 }
 
-HRESULT recordValue(const Layout& layout, const FddOptions& options, const RecordView& view, uint32_t index,
-                    BSTR* out, std::string* error)
+namespace {
+
+// Puts the record and the column before the reason of a field's bad data.
+// Out of line and cold, so that the value path below needs no frame (nor
+// stack guard) for building the message.
+[[gnu::noinline, gnu::cold]] void placeBadData(const RecordView& view, uint32_t index, std::string* error)
 {
-    return recordValueIn(layout, options, view, view.bytes.data(), view.bytes.size(), index, out, error);
+    *error = "record " + std::to_string(view.number) + ", column " + std::to_string(index + 1) + ", " + *error;
 }
 
-HRESULT recordValueIn(const Layout& layout, const FddOptions& options, const RecordView& view, const uint8_t* data,
-                      size_t size, uint32_t index, BSTR* out, std::string* error)
+// Both entry points' body, inlined into each: they run once a value.
+[[gnu::always_inline]] inline HRESULT valueOf(const Layout& layout, const FddOptions& options, const RecordView& view,
+                                              const uint8_t* data, size_t size, uint32_t index, BSTR* out,
+                                              std::string* error)
 {
     *out = nullptr;
     const FieldLayout& f = layout.fields[index];
@@ -171,8 +177,22 @@ HRESULT recordValueIn(const Layout& layout, const FddOptions& options, const Rec
     const ByteReader record(data, size);
     const HRESULT hr = decodeFieldAt(f, record, uint32_t(offset), bytes, options, out, error);
     if (hr == COBOL_E_BADDATA)
-        *error = "record " + std::to_string(view.number) + ", column " + std::to_string(index + 1) + ", " + *error;
+        placeBadData(view, index, error);
     return hr;
+}
+
+} // namespace
+
+HRESULT recordValue(const Layout& layout, const FddOptions& options, const RecordView& view, uint32_t index,
+                    BSTR* out, std::string* error)
+{
+    return valueOf(layout, options, view, view.bytes.data(), view.bytes.size(), index, out, error);
+}
+
+HRESULT recordValueIn(const Layout& layout, const FddOptions& options, const RecordView& view, const uint8_t* data,
+                      size_t size, uint32_t index, BSTR* out, std::string* error)
+{
+    return valueOf(layout, options, view, data, size, index, out, error);
 }
 
 } // namespace cobolaccess

@@ -40,8 +40,9 @@ protected:
             return;
         }
         ASSERT_TRUE(r.log.isEmpty()) << r.log[0].text.toStdString();
-        if (!c.columns.isEmpty())
+        if (!c.columns.isEmpty()) {
             EXPECT_EQ(r.columnNames, c.columns);
+        }
         ASSERT_EQ(r.rows.size(), c.rows.size());
         for (int i = 0; i < c.rows.size(); ++i)
             EXPECT_EQ(harness::texts(r.rows[i]), c.rows[i]) << "record " << i + 1;

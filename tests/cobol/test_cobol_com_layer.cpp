@@ -3,12 +3,16 @@
 // with their references counted.
 #include "cobol_fixture.h"
 
+#include "cobol/com/apartment.h"
+#include "cobol/com/owned_bstr.h"
+#include "cobol/com/owned_variant.h"
 #include "cobol/com/variant_text.h"
 #include "support/qt_printers.h"
 
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 using namespace cobolfixture;
 using namespace cobolcomponent;
@@ -218,6 +222,64 @@ TEST_F(ComLayer, ComponentObjectsSlotBySlot)
     EXPECT_EQ(Release(reader), 0u);
     EXPECT_EQ(liveObjects(), 0);
     OleUninitialize();
+}
+
+// The owners free what they hold exactly once: when they go, when they hand
+// out their place again, and never after a move.
+TEST_F(ComLayer, OwnersFreeWhatTheyHoldOnce)
+{
+    void* object = nullptr;
+    {
+        Apartment apartment;
+        ASSERT_TRUE(apartment.open(COINIT_APARTMENTTHREADED));
+        Apartment moved(std::move(apartment));
+        EXPECT_FALSE(apartment.isOpen());
+        EXPECT_TRUE(moved.isOpen());
+        void* reader = nullptr;
+        ASSERT_EQ(CoCreateInstance(kReaderClass, nullptr, kClassContext, kReaderInterface, &reader), S_OK);
+        {
+            OwnedVariant held;
+            VARIANT* slot = held.put();
+            slot->vt = VT_UNKNOWN;
+            slot->punkVal = reader;
+            AddRef(reader); // the variant's reference
+            OwnedVariant taken(std::move(held));
+            EXPECT_EQ(held.type(), VT_EMPTY);
+            OwnedVariant other;
+            other = std::move(taken);
+            EXPECT_EQ(taken.type(), VT_EMPTY);
+            EXPECT_EQ(other.type(), VT_UNKNOWN);
+            VARIANT* again = other.put(); // releases the variant's reference
+            EXPECT_EQ(again->vt, VT_EMPTY);
+            EXPECT_EQ(AddRef(reader), 2u);
+            again->vt = VT_UNKNOWN;
+            again->punkVal = reader;
+        }
+        EXPECT_EQ(liveObjects(), 1);
+        EXPECT_EQ(Release(reader), 0u);
+        EXPECT_EQ(liveObjects(), 0);
+
+        const QString text(QStringLiteral("a\u0000b\u00e9"));
+        OwnedBstr s = OwnedBstr::copyOf(text);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s.length(), 4u);
+        EXPECT_EQ(s.text(), text);
+        OwnedBstr t(std::move(s));
+        EXPECT_FALSE(s);
+        EXPECT_TRUE(s.text().isNull());
+        EXPECT_EQ(t.text(), text);
+        *t.put() = SysAllocStringLen(u"next", 4); // the first string freed first
+        EXPECT_EQ(t.text(), "next");
+        s = std::move(t);
+        EXPECT_EQ(s.text(), "next");
+        // A string in a variant is freed with it.
+        OwnedVariant named;
+        VARIANT* place = named.put();
+        place->vt = VT_BSTR;
+        place->bstrVal = SysAllocStringLen(u"name", 4);
+    }
+    // The apartment closed with its owner.
+    EXPECT_EQ(CoCreateInstance(kReaderClass, nullptr, kClassContext, kReaderInterface, &object), CO_E_NOTINITIALIZED);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "postgres/libpq_api.h"
 #include "postgres/libpq_result.h"
 #include "postgres/postgres_login.h"
+#include "binary_statement.h"
 #include "held_result_rows.h"
 #include "row_batches.h"
 #include "value_decoders.h"
@@ -53,6 +54,10 @@ private:
     char nextRowDynamic();
 
     char startDynamic();
+    // Sends the statement of operations 0 and 1 for results in format (0
+    // text, 1 binary); binary results go through binaryStatement. False when
+    // it could not be sent or the server refused it (queryFailed tells).
+    [[nodiscard]] bool sendStatement(const QByteArray& text, int format);
     // Operation 0: sends the statement and reads its whole result.
     char startWholeResult(const QByteArray& text, int format);
     // Reads the results of the statement sent to their end, the rows of each
@@ -126,6 +131,7 @@ private:
     // What wakeAll uses, from the host's thread, to stop the run.
     ConnectionStop stop;
     bool needNextResult = false;
+    BinaryStatement binaryStatement;
     RowBuffer buffer{20000};
     QString scratch;
 };

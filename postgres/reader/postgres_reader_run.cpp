@@ -5,6 +5,7 @@
 #include "postgres/libpq_engine.h"
 #include "postgres/libpq_result.h"
 #include "number_parsers.h"
+#include "prepared_calls.h"
 #include "postgres/postgres_connection.h"
 #include "postgres_reader.h"
 
@@ -112,7 +113,7 @@ char PostgresReader::startQuery()
     const int format = binary ? 1 : 0;
     if (operation == 0)
         return startWholeResult(text, format);
-    if (!pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format))
+    if (!sendStatement(text, format))
         return queryFailed();
     pq.PQsetSingleRowMode(conn);
     result.reset(pq.PQgetResult(conn));
@@ -129,6 +130,19 @@ char PostgresReader::startQuery()
     resultRowCount = pq.PQntuples(result.get());
     planDecoders(result.get());
     return firstRow(result.get());
+}
+
+bool PostgresReader::sendStatement(const QByteArray& text, int format)
+{
+    binaryStatement.described.reset();
+    const pgprepared::Entries& calls = pgprepared::entries();
+    if (format == 0 || !calls.complete())
+        return pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format) != 0;
+    if (!prepareForBinary(conn, text, &binaryStatement))
+        return false;
+    if (binaryStatement.textColumns)
+        MainUI::addLog(4, QStringLiteral("Binary results: %1 column(s) asked for in text").arg(binaryStatement.textColumns));
+    return calls.sendQueryPrepared(conn, "", 0, nullptr, nullptr, nullptr, format) != 0;
 }
 
 char PostgresReader::firstRow(const PGresult* r)

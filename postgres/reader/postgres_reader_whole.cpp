@@ -28,7 +28,7 @@ inline bool isRowPiece(int status)
 char PostgresReader::startWholeResult(const QByteArray& text, int format)
 {
     computeFunction = static_cast<ActionItem::ComputeFunction>(&PostgresReader::nextRowStatic);
-    if (!pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format))
+    if (!sendStatement(text, format))
         return queryFailed();
     // Without a piece mode libpq hands the whole result over at the end,
     // which is read the same way.

@@ -1,0 +1,110 @@
+#include "binary_statement.h"
+
+#include "column_plan.h"
+#include "prepared_calls.h"
+
+#include "common/column_names.h"
+
+#include <vector>
+
+namespace {
+
+// Reads the results of what was sent to their end; true when none failed.
+// The last description that came is kept in *described when given.
+bool answered(PGconn* conn, PgResult* described)
+{
+    bool ok = true;
+    for (;;) {
+        PgResult r(pq.PQgetResult(conn));
+        if (!r)
+            return ok;
+        if (r.status() != libpq::PGRES_COMMAND_OK)
+            ok = false;
+        else if (described)
+            *described = std::move(r);
+    }
+}
+
+bool prepared(PGconn* conn, const QByteArray& sql)
+{
+    const pgprepared::Entries& calls = pgprepared::entries();
+    return calls.sendPrepare(conn, "", sql.constData(), 0, nullptr) && answered(conn, nullptr);
+}
+
+bool described(PGconn* conn, PgResult* description)
+{
+    const pgprepared::Entries& calls = pgprepared::entries();
+    return calls.sendDescribePrepared(conn, "") && answered(conn, description) && *description;
+}
+
+QByteArray column(int i)
+{
+    return QByteArrayLiteral("dravik_result.c") + QByteArray::number(i + 1);
+}
+
+} // namespace
+
+QByteArray textColumnsStatement(const QByteArray& sql, const PGresult* description, const char* asText)
+{
+    // A statement's closing semicolons would end the wrapping one too.
+    int end = sql.size();
+    while (end > 0 && (sql[end - 1] == ';' || sql[end - 1] == ' ' || sql[end - 1] == '\t' || sql[end - 1] == '\n'
+                       || sql[end - 1] == '\r'))
+        --end;
+    const int n = pq.PQnfields(description);
+    QByteArray out = QByteArrayLiteral("WITH dravik_result(");
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            out += ", ";
+        out += 'c' + QByteArray::number(i + 1);
+    }
+    // The line break ends a comment on the statement's last line.
+    out += ") AS (\n";
+    out += sql.left(end);
+    out += "\n) SELECT ";
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            out += ", ";
+        const QByteArray c = column(i);
+        // concat writes a value with its type's output function; num_nulls
+        // tells a NULL from a row value whose fields are all NULL.
+        if (asText[i])
+            out += "CASE WHEN num_nulls(" + c + ") = 0 THEN concat(" + c + ") END";
+        else
+            out += c;
+        out += " AS " + quoteIdentifier(QString::fromUtf8(pq.PQfname(description, i))).toUtf8();
+    }
+    out += " FROM dravik_result";
+    return out;
+}
+
+bool prepareForBinary(PGconn* conn, const QByteArray& sql, BinaryStatement* statement)
+{
+    statement->described.reset();
+    statement->textColumns = 0;
+    if (!prepared(conn, sql) || !described(conn, &statement->described))
+        return false;
+    const PGresult* d = statement->described.get();
+    const int n = pq.PQnfields(d);
+    std::vector<char> asText(size_t(n), 0);
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        if (needsServerText(pq.PQftype(d, i))) {
+            asText[size_t(i)] = 1;
+            ++count;
+        }
+    }
+    if (count == 0)
+        return true;
+    const QByteArray wrapped = textColumnsStatement(sql, d, asText.data());
+    PgResult wrappedDescription;
+    if (prepared(conn, wrapped) && described(conn, &wrappedDescription)
+        && pq.PQnfields(wrappedDescription.get()) == n) {
+        statement->described = std::move(wrappedDescription);
+        statement->textColumns = count;
+        return true;
+    }
+    // Not a statement that can be wrapped: it runs as written, and the plan
+    // reports the columns it cannot decode.
+    return prepared(conn, sql) && described(conn, &statement->described);
+}

@@ -81,8 +81,10 @@ private:
     // The decoders of the columns of r, without touching the output row; the
     // types not recognised are kept for shapedOutput to report.
     void planDecoders(const PGresult* r);
-    // Names and types the output row's columns after r and reports the types
-    // not recognised; false when the run ends (such a type with stopUR).
+    // Names and types the output row's columns after r.
+    void shapeOutput(const PGresult* r);
+    // shapeOutput, then reports the types not recognised; false when the run
+    // ends (such a type with stopUR).
     [[nodiscard]] bool shapedOutput(const PGresult* r);
     // Decodes row of r into rowCells, the last column first; returns the column
     // whose cell could not be made, or -1.

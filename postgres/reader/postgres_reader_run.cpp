@@ -147,8 +147,12 @@ bool PostgresReader::sendStatement(const QByteArray& text, int format)
 
 char PostgresReader::firstRow(const PGresult* r)
 {
-    if (resultRowCount == 0 && !returnNullRow)
+    // An empty result still has its columns: the output row is shaped, so
+    // that what takes the rows (a CSV file's header) knows them.
+    if (resultRowCount == 0 && !returnNullRow) {
+        shapeOutput(r);
         return 1;
+    }
     if (!shapedOutput(r))
         return 1;
     if (resultRowCount == 0) {
@@ -200,7 +204,7 @@ void PostgresReader::planDecoders(const PGresult* r)
     }
 }
 
-bool PostgresReader::shapedOutput(const PGresult* r)
+void PostgresReader::shapeOutput(const PGresult* r)
 {
     OneRow* out = getOutputRowForOutputPin(0);
     out->setNumberOfColumns(columnCount);
@@ -208,6 +212,11 @@ bool PostgresReader::shapedOutput(const PGresult* r)
         out->setColName(i, QString::fromUtf8(pq.PQfname(r, i)));
         out->setMetaType(i, MetaInfo(metaTypes[size_t(i)], -1));
     }
+}
+
+bool PostgresReader::shapedOutput(const PGresult* r)
+{
+    shapeOutput(r);
     for (const auto& u : unrecognised) {
         const QString message = QStringLiteral("Unrecognized database type %1 on column %2").arg(u.first).arg(u.second);
         if (stopUR) {

@@ -24,5 +24,6 @@ foreach(src ${DRAVIK_PG_TEST_SOURCES})
   endif()
 endforeach()
 
-# The memory test runs the reader through dravik-run.
+# The memory and output-file tests run the reader through dravik-run.
 dravik_test_needs(postgres_reader_test_postgres_reader_memory BUILT dravik-run)
+dravik_test_needs(postgres_reader_test_postgres_reader_output_file BUILT dravik-run)

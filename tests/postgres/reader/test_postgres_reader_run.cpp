@@ -58,12 +58,13 @@ TEST_F(ReaderRun, StaticOperationsOverEmptyOneAndManyRows)
                 ASSERT_EQ(result.trap, QString());
                 EXPECT_FALSE(result.hasError) << pgtest::levelTexts(result).toStdString();
                 ASSERT_EQ(result.rows.size(), n);
+                // An empty result has its columns too.
+                EXPECT_EQ(result.columnNames, QStringList({"i", "t", "b", "f"}));
+                EXPECT_EQ(result.metaTypes, binary ? QVector<int>({70, -1, 75, 70}) : QVector<int>({-1, -1, 75, -1}));
                 if (n == 0) {
                     EXPECT_EQ(result.calls, 1);
                     continue;
                 }
-                EXPECT_EQ(result.columnNames, QStringList({"i", "t", "b", "f"}));
-                EXPECT_EQ(result.metaTypes, binary ? QVector<int>({70, -1, 75, 70}) : QVector<int>({-1, -1, 75, -1}));
                 // Operation 0 returns 1 with its last row; operation 1 finds the
                 // end in one more call.
                 EXPECT_EQ(result.calls, operation == 0 ? n : n + 1);

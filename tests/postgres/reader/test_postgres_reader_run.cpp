@@ -158,6 +158,34 @@ TEST_F(ReaderRun, DynamicOperationStatusesAndCounts)
         << result.logTexts(1)[0].toStdString();
 }
 
+// A row's statement is the row's data, sent as written: a host variable in it
+// is not expanded, whether it is defined or not, and never ends the run.
+TEST_F(ReaderRun, DynamicOperationSendsEachRowsStatementAsWritten)
+{
+    h.params.variables.insert("DEFINED", "expanded");
+    h.setInput({textColumn("sql")}, {{text("SELECT '${NOT_DEFINED}'")},
+                                     {text("SELECT * FROM ${NOT_DEFINED}")},
+                                     {text("SELECT '${DEFINED}' WHERE '${DEFINED}' = '$' || '{DEFINED}'")},
+                                     {text("SELECT 1")}});
+    auto r = reader(QString(), 2);
+    const RunResult result = h.run(r.get());
+    ASSERT_EQ(result.trap, QString());
+    EXPECT_FALSE(result.hasError) << pgtest::levelTexts(result).toStdString();
+    EXPECT_NE(result.runStatus, GlobalParameters::Failed);
+    ASSERT_EQ(result.rows.size(), 4);
+    EXPECT_EQ(result.rows[0][1], integer(2));
+    EXPECT_EQ(result.rows[0][2], number(1));
+    // The server, not the reader, refuses the second row.
+    EXPECT_EQ(result.rows[1][1], integer(7));
+    ASSERT_EQ(result.logTexts(1).size(), 1);
+    EXPECT_TRUE(result.logTexts(1)[0].startsWith("Error on row 1 Executing: ERROR:  syntax error"))
+        << result.logTexts(1)[0].toStdString();
+    // Sent as written: the text compared is the one with the variable's name.
+    EXPECT_EQ(result.rows[2][1], integer(2));
+    EXPECT_EQ(result.rows[2][2], number(1));
+    EXPECT_EQ(result.rows[3][1], integer(2));
+}
+
 TEST_F(ReaderRun, DynamicOperationReportsFiftyErrors)
 {
     QVector<Row> rows;

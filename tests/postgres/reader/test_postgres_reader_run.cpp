@@ -100,17 +100,31 @@ TEST_F(ReaderRun, EmptyResultWithReturnNullRow)
 
 TEST_F(ReaderRun, QueryErrors)
 {
-    for (int operation : {0, 1}) {
-        SCOPED_TRACE(operation);
-        auto r = reader("SELECT * FROM no_such_table", operation);
-        const RunResult result = h.run(r.get());
-        EXPECT_TRUE(result.rows.isEmpty());
-        EXPECT_TRUE(result.hasError);
-        EXPECT_EQ(result.runStatus, GlobalParameters::Failed);
-        ASSERT_EQ(result.logTexts(1).size(), 1);
-        EXPECT_TRUE(result.logTexts(1)[0].startsWith(
-            "Error in SQL command: ERROR:  relation \"no_such_table\" does not exist"))
-            << result.logTexts(1)[0].toStdString();
+    const struct {
+        const char* guards;
+        const char* sql;
+        const char* message;
+    } cases[] = {
+        {"an unknown table", "SELECT * FROM no_such_table",
+         "Error in SQL command: ERROR:  relation \"no_such_table\" does not exist"},
+        {"several statements", "SELECT 1; SELECT 2",
+         "Error in SQL command: ERROR:  cannot insert multiple commands into a prepared statement"},
+        {"several statements, the first a command", "CREATE TEMP TABLE several (x int); SELECT 1 AS x",
+         "Error in SQL command: ERROR:  cannot insert multiple commands into a prepared statement"},
+    };
+    for (const auto& c : cases) {
+        for (int operation : {0, 1}) {
+            for (bool binary : {false, true}) {
+                SCOPED_TRACE(QString("%1, operation %2, binary %3").arg(c.guards).arg(operation).arg(binary).toStdString());
+                auto r = reader(c.sql, operation, binary);
+                const RunResult result = h.run(r.get());
+                EXPECT_TRUE(result.rows.isEmpty());
+                EXPECT_TRUE(result.hasError);
+                EXPECT_EQ(result.runStatus, GlobalParameters::Failed);
+                ASSERT_EQ(result.logTexts(1).size(), 1);
+                EXPECT_TRUE(result.logTexts(1)[0].startsWith(c.message)) << result.logTexts(1)[0].toStdString();
+            }
+        }
     }
 }
 

@@ -78,10 +78,17 @@ QByteArray textColumnsStatement(const QByteArray& sql, const PGresult* descripti
     return out;
 }
 
+QByteArray BinaryStatement::copyStatement() const
+{
+    return QByteArrayLiteral("COPY (") + text + QByteArrayLiteral("\n) TO STDOUT (FORMAT binary)");
+}
+
 bool prepareForBinary(PGconn* conn, const QByteArray& sql, BinaryStatement* statement)
 {
     statement->described.reset();
     statement->textColumns = 0;
+    statement->copy = false;
+    statement->text = sql;
     if (!prepared(conn, sql) || !described(conn, &statement->described))
         return false;
     const PGresult* d = statement->described.get();
@@ -102,9 +109,43 @@ bool prepareForBinary(PGconn* conn, const QByteArray& sql, BinaryStatement* stat
         && pq.PQnfields(wrappedDescription.get()) == n) {
         statement->described = std::move(wrappedDescription);
         statement->textColumns = count;
+        statement->text = wrapped;
         return true;
     }
     // Not a statement that can be wrapped: it runs as written, and the plan
     // reports the columns it cannot decode.
+    return prepared(conn, sql) && described(conn, &statement->described);
+}
+
+bool chooseCopy(PGconn* conn, const QByteArray& sql, BinaryStatement* statement)
+{
+    const PGresult* d = statement->described.get();
+    const int n = pq.PQnfields(d);
+    if (n == 0)
+        return true;
+    // Only rows of types the reader decodes: the others keep the rules of
+    // a result.
+    DecodeFlags binary;
+    binary.binary = true;
+    for (int i = 0; i < n; ++i) {
+        if (!planColumn(pq.PQftype(d, i), binary).recognised)
+            return true;
+    }
+    if (statement->textColumns) {
+        // Wrapped already: a query, which COPY takes.
+        statement->copy = true;
+        return true;
+    }
+    // Wrapped, the statement is known to be a query before anything runs.
+    const std::vector<char> asText(size_t(n), 0);
+    const QByteArray wrapped = textColumnsStatement(sql, d, asText.data());
+    PgResult wrappedDescription;
+    if (prepared(conn, wrapped) && described(conn, &wrappedDescription)
+        && pq.PQnfields(wrappedDescription.get()) == n) {
+        statement->described = std::move(wrappedDescription);
+        statement->text = wrapped;
+        statement->copy = true;
+        return true;
+    }
     return prepared(conn, sql) && described(conn, &statement->described);
 }

@@ -8,6 +8,7 @@
 #include "postgres/libpq_result.h"
 #include "postgres/postgres_login.h"
 #include "binary_statement.h"
+#include "copy_rows.h"
 #include "held_result_rows.h"
 #include "row_batches.h"
 #include "value_decoders.h"
@@ -52,6 +53,8 @@ private:
     char nextRowStatic();
     char nextRowSingle();
     char nextRowDynamic();
+    // Operation 1 over rows read through a binary COPY.
+    char nextRowCopy();
 
     char startDynamic();
     // Sends the statement of operations 0 and 1 for results in format (0
@@ -69,6 +72,12 @@ private:
     // Decodes the rows of a batch into held (first: the index of its first
     // row in the whole result).
     void decodeBatch(const RowBatches::Batch& batch, int64_t first);
+    // Operation 1: the COPY of the rows has begun; plans the columns and
+    // passes the first row on (the routine's value).
+    char startCopyRows();
+    // The next COPY row into copyValues: 1, or 0 at the end of a statement
+    // that ended well, or -1 after its one message.
+    int nextCopyRow();
     // The statement was refused or failed: one message, run failed.
     char queryFailed();
     // The one row of NULLs of an empty result (returnNullRow).
@@ -89,6 +98,8 @@ private:
     // Decodes row of r into rowCells, the last column first; returns the column
     // whose cell could not be made, or -1.
     int decodeRow(const PGresult* r, int row, char** rowCells, RowBuffer& cells);
+    // The same for a row given as its values (null for NULL) and lengths.
+    int decodeValues(const char* const* values, const int* lengths, char** rowCells, RowBuffer& cells);
     // The message for a cell that could not be made from a value of length
     // bytes (columns named by r; index: the row's number in the whole
     // result).
@@ -134,6 +145,11 @@ private:
     ConnectionStop stop;
     bool needNextResult = false;
     BinaryStatement binaryStatement;
+    // Rows read through a binary COPY: the reader and one row's values.
+    CopyRows copyRows;
+    std::vector<const char*> copyValues;
+    std::vector<int> copyLengths;
+    bool copyRowPending = false;
     RowBuffer buffer{20000};
     QString scratch;
 };

@@ -70,6 +70,7 @@ void PostgresReader::finishConnection()
 {
     stop.disarm();
     result.reset();
+    copyRows.release();
     if (conn)
         pq.PQfinish(conn);
     conn = nullptr;
@@ -115,7 +116,8 @@ char PostgresReader::startQuery()
         return startWholeResult(text, format);
     if (!sendStatement(text, format))
         return queryFailed();
-    pq.PQsetSingleRowMode(conn);
+    if (!binaryStatement.copy)
+        pq.PQsetSingleRowMode(conn);
     result.reset(pq.PQgetResult(conn));
     if (!result)
         return 1;
@@ -124,6 +126,10 @@ char PostgresReader::startQuery()
     // The statement the server cancelled for a stop is no error.
     if (stopped())
         return stoppedRun();
+    if (binaryStatement.copy && pq.PQresultStatus(result.get()) == pgprepared::PGRES_COPY_OUT) {
+        result.reset();
+        return startCopyRows();
+    }
     if (!libpq::isAccepted(pq.PQresultStatus(result.get())))
         return queryFailed();
 
@@ -135,13 +141,16 @@ char PostgresReader::startQuery()
 bool PostgresReader::sendStatement(const QByteArray& text, int format)
 {
     binaryStatement.described.reset();
+    binaryStatement.copy = false;
     const pgprepared::Entries& calls = pgprepared::entries();
     if (format == 0 || !calls.complete())
         return pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format) != 0;
-    if (!prepareForBinary(conn, text, &binaryStatement))
+    if (!prepareForBinary(conn, text, &binaryStatement) || !chooseCopy(conn, text, &binaryStatement))
         return false;
-    if (binaryStatement.textColumns)
-        MainUI::addLog(4, QStringLiteral("Binary results: %1 column(s) asked for in text").arg(binaryStatement.textColumns));
+    if (binaryStatement.copy) {
+        const QByteArray copy = binaryStatement.copyStatement();
+        return pq.PQsendQueryParams(conn, copy.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+    }
     return calls.sendQueryPrepared(conn, "", 0, nullptr, nullptr, nullptr, format) != 0;
 }
 
@@ -237,6 +246,20 @@ int PostgresReader::decodeRow(const PGresult* r, int row, char** rowCells, RowBu
             continue;
         }
         decoders[size_t(c)](cells, &rowCells[c], pq.PQgetvalue(r, row, c), pq.PQgetlength(r, row, c));
+        if (!rowCells[c] || rowCells[c] == pgdecode::noRoom())
+            return c;
+    }
+    return -1;
+}
+
+int PostgresReader::decodeValues(const char* const* values, const int* lengths, char** rowCells, RowBuffer& cells)
+{
+    for (int c = columnCount - 1; c >= 0; --c) {
+        if (!values[c]) {
+            rowCells[c] = nullCells[size_t(c)];
+            continue;
+        }
+        decoders[size_t(c)](cells, &rowCells[c], values[c], lengths[c]);
         if (!rowCells[c] || rowCells[c] == pgdecode::noRoom())
             return c;
     }

@@ -5,6 +5,7 @@
 #include "postgres/libpq_engine.h"
 #include "postgres/libpq_extras.h"
 #include "postgres_reader.h"
+#include "prepared_calls.h"
 #include "row_batches.h"
 
 #include "common/run_failure.h"
@@ -33,7 +34,7 @@ char PostgresReader::startWholeResult(const QByteArray& text, int format)
     // Without a piece mode libpq hands the whole result over at the end,
     // which is read the same way.
     const pgextras::ChunkedRows chunked = pgextras::entries().chunkedRows;
-    if (!chunked || !chunked(conn, kRowsPerChunk))
+    if (!binaryStatement.copy && (!chunked || !chunked(conn, kRowsPerChunk)))
         pq.PQsetSingleRowMode(conn);
 
     const int last = receiveWholeResult();
@@ -80,6 +81,22 @@ int PostgresReader::receiveWholeResult()
         }
         filling = nullptr;
     };
+    // The first piece plans the columns and is kept to shape the output row.
+    const auto begin = [&](PgResult&& first) {
+        planDecoders(first.get());
+        held.start(columnCount);
+        wireValues.assign(size_t(columnCount), nullptr);
+        wireLengths.assign(size_t(columnCount), 0);
+        shape = std::move(first);
+        // With a type that ends the run the rows are only counted.
+        copying = !(stopUR && !unrecognised.empty());
+        if (copying) {
+            try {
+                decoder = std::thread([this, &batches] { decodeBatches(batches); });
+            } catch (const std::system_error&) {
+            }
+        }
+    };
     int last = -1;
     for (;;) {
         PgResult piece(pq.PQgetResult(conn));
@@ -89,6 +106,47 @@ int PostgresReader::receiveWholeResult()
         if (stopped())
             break;
         const int status = piece.status();
+        if (status == pgprepared::PGRES_COPY_OUT) {
+            // The rows come as COPY data, of the statement described before
+            // it ran; its own result follows them.
+            if (!shape)
+                begin(std::move(binaryStatement.described));
+            copyRows.start(columnCount);
+            copyValues.assign(size_t(columnCount), nullptr);
+            copyLengths.assign(size_t(columnCount), 0);
+            for (;;) {
+                const CopyRows::Next next = copyRows.next(conn, copyValues.data(), copyLengths.data());
+                if (next == CopyRows::Next::End)
+                    break;
+                if (next == CopyRows::Next::Failed) {
+                    // Bad data is this reader's to report; a failed
+                    // connection's message comes with the result.
+                    if (!copyRows.fault().isEmpty()) {
+                        if (copyFailure.isEmpty())
+                            copyFailure = QStringLiteral("Error: result row %1 could not be read: %2.")
+                                              .arg(received)
+                                              .arg(copyRows.fault());
+                        copyRows.skipRest(conn);
+                    }
+                    break;
+                }
+                if (copying && !filling && !(filling = batches.fill()))
+                    copying = false; // the decoder stopped
+                if (copying) {
+                    const int failed = filling->append(copyValues.data(), copyLengths.data(), columnCount);
+                    if (failed >= 0) {
+                        copyFailure = cellFailure(shape.get(), failed, pgdecode::noRoom(), copyLengths[size_t(failed)],
+                                                  received);
+                        copying = false;
+                    } else if (filling->full()) {
+                        handOver();
+                    }
+                }
+                ++received;
+            }
+            copyRows.release();
+            continue;
+        }
         const bool rows = isRowPiece(status);
         if (!rows)
             last = status;
@@ -96,23 +154,9 @@ int PostgresReader::receiveWholeResult()
             continue;
         const int n = pq.PQntuples(piece.get());
         const PGresult* r = piece.get();
-        // The first piece plans the columns and is kept to shape the output
-        // row; without rows the closing result does.
-        if (!shape && (n > 0 || !rows)) {
-            planDecoders(r);
-            held.start(columnCount);
-            wireValues.assign(size_t(columnCount), nullptr);
-            wireLengths.assign(size_t(columnCount), 0);
-            shape = std::move(piece);
-            // With a type that ends the run the rows are only counted.
-            copying = !(stopUR && !unrecognised.empty());
-            if (copying) {
-                try {
-                    decoder = std::thread([this, &batches] { decodeBatches(batches); });
-                } catch (const std::system_error&) {
-                }
-            }
-        }
+        // Without rows the closing result shapes the output row.
+        if (!shape && (n > 0 || !rows))
+            begin(std::move(piece));
         for (int row = 0; copying && row < n; ++row) {
             if (!filling && !(filling = batches.fill())) {
                 copying = false; // the decoder stopped

@@ -9,6 +9,9 @@
 
 namespace pgprepared {
 
+// Result status: a COPY to the client has begun.
+constexpr int PGRES_COPY_OUT = 3;
+
 struct Entries {
     int (*sendPrepare)(PGconn*, const char*, const char*, int, const Oid*) = nullptr;
     int (*sendDescribePrepared)(PGconn*, const char*) = nullptr;

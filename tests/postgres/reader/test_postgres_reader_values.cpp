@@ -397,3 +397,36 @@ TEST_F(ReaderValues, AStatementThatCannotAskForTextReportsTheType)
     EXPECT_EQ(pgtest::server().psql("SELECT count(*) FROM reader_values_log"), "3");
     pgtest::server().psql("DROP TABLE reader_values_log");
 }
+
+// Binary results of a query are read through a binary COPY of it; a column
+// the reader cannot decode keeps a statement on binary results. Both give
+// the same cells, in both static operations.
+TEST_F(ReaderValues, RowsThroughCopyAreTheRowsOfBinaryResults)
+{
+    REQUIRE_PG_SERVER();
+    for (const TypeCase& c : typeCases()) {
+        SCOPED_TRACE(c.name);
+        const QString sql = QStringLiteral("SELECT v, %1 AS e FROM (VALUES %2) s(v)").arg(c.expected, c.values);
+        const QString onResults = QStringLiteral("SELECT v, %1 AS e, '1 2'::int2vector AS u FROM (VALUES %2) s(v)")
+                                      .arg(c.expected, c.values);
+        const RunResult copied = run(sql, true, &c);
+        const RunResult results = run(onResults, true, &c, true, false);
+        ASSERT_FALSE(copied.hasError) << pgtest::levelTexts(copied).toStdString();
+        ASSERT_EQ(results.logTexts(2), QStringList("Unrecognized database type 22 on column 2"));
+        ASSERT_EQ(copied.rows.size(), results.rows.size());
+        EXPECT_EQ(copied.metaTypes, results.metaTypes.mid(0, 2));
+        for (int i = 0; i < copied.rows.size(); ++i) {
+            EXPECT_EQ(copied.rows[i], results.rows[i].mid(0, 2)) << "row " << i;
+            EXPECT_EQ(results.rows[i][2], null());
+        }
+        auto streamed = pgtest::makeReader(&h.params, sql, 1, true);
+        streamed->pqoption = QStringLiteral("-c TimeZone=%1 -c DateStyle=ISO,MDY").arg(kZone);
+        streamed->numIsFloat = c.numIsFloat;
+        streamed->moneyIsFloat = c.moneyIsFloat;
+        EXPECT_TRUE(h.run(streamed.get()).rows == copied.rows);
+    }
+    // A statement that is no query keeps binary results.
+    const RunResult shown = run("SHOW TimeZone", true);
+    ASSERT_EQ(shown.rows.size(), 1) << pgtest::levelTexts(shown).toStdString();
+    EXPECT_EQ(shown.rows[0][0], text(kZone));
+}

@@ -135,6 +135,8 @@ private:
     PgResult shape;
     QString heldFailure;
     bool decoderFailed = false;
+    // Operation 0 met a COPY of the user's (heldFailure says so).
+    bool clientCopy = false;
     // One row's values out of a batch.
     std::vector<const char*> wireValues;
     std::vector<int> wireLengths;

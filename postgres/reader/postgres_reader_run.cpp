@@ -1,6 +1,7 @@
 // The run of the Postgres reader: its start, operation 1 (row by row) and the
 // dynamic operation (one statement per input row); operation 0 is in
 // postgres_reader_whole.cpp.
+#include "client_copy.h"
 #include "column_plan.h"
 #include "postgres/libpq_engine.h"
 #include "postgres/libpq_result.h"
@@ -129,6 +130,14 @@ char PostgresReader::startQuery()
     if (binaryStatement.copy && pq.PQresultStatus(result.get()) == pgprepared::PGRES_COPY_OUT) {
         result.reset();
         return startCopyRows();
+    }
+    if (isClientCopy(pq.PQresultStatus(result.get()))) {
+        const int status = pq.PQresultStatus(result.get());
+        result.reset();
+        const QString why = endClientCopy(conn, status);
+        failRun(this, QStringLiteral("Error in SQL command: %1").arg(why));
+        finishConnection();
+        return 1;
     }
     if (!libpq::isAccepted(pq.PQresultStatus(result.get())))
         return queryFailed();
@@ -407,6 +416,9 @@ void PostgresReader::processDynamicRow(OneRow* in)
         // The statement was cancelled for the stop: the row is not passed on.
         return;
     }
+    QString copyEnded;
+    if (r && isClientCopy(pq.PQresultStatus(r)))
+        copyEnded = endClientCopy(conn, pq.PQresultStatus(r));
     if (!r) {
         status = 999;
         rowsAffected = -1.0;
@@ -419,7 +431,8 @@ void PostgresReader::processDynamicRow(OneRow* in)
             if (errorCount < kMaxReportedErrors) {
                 MainUI::addLog(1, QStringLiteral("Error on row %1 Executing: %2")
                                       .arg(rowCounter)
-                                      .arg(libpqText(pq.PQerrorMessage(conn))));
+                                      .arg(copyEnded.isEmpty() ? libpqText(pq.PQerrorMessage(conn))
+                                                               : copyEnded));
                 ++errorCount;
                 hasWarning = true;
                 if (errorCount == kMaxReportedErrors)

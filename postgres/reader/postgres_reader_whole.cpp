@@ -4,6 +4,7 @@
 // passes no row on).
 #include "postgres/libpq_engine.h"
 #include "postgres/libpq_extras.h"
+#include "client_copy.h"
 #include "postgres_reader.h"
 #include "prepared_calls.h"
 #include "row_batches.h"
@@ -42,6 +43,15 @@ char PostgresReader::startWholeResult(const QByteArray& text, int format)
         held.release();
         return stoppedRun();
     }
+    if (clientCopy) {
+        held.release();
+        shape.reset();
+        const QString message = heldFailure;
+        heldFailure.clear();
+        failRun(this, message);
+        finishConnection();
+        return 1;
+    }
     if (last < 0 || !libpq::isAccepted(last)) {
         held.release();
         shape.reset();
@@ -59,6 +69,7 @@ int PostgresReader::receiveWholeResult()
     shape.reset();
     heldFailure.clear();
     decoderFailed = false;
+    clientCopy = false;
     // Counted here and stored at the end: the decoding thread reads the
     // fields beside it.
     int64_t received = 0;
@@ -106,6 +117,13 @@ int PostgresReader::receiveWholeResult()
         if (stopped())
             break;
         const int status = piece.status();
+        if (isClientCopy(status) && !(binaryStatement.copy && status == pgprepared::PGRES_COPY_OUT)) {
+            // The user's own COPY: ended, and the run fails.
+            heldFailure = QStringLiteral("Error in SQL command: %1").arg(endClientCopy(conn, status));
+            clientCopy = true;
+            piece.reset();
+            continue;
+        }
         if (status == pgprepared::PGRES_COPY_OUT) {
             // The rows come as COPY data, of the statement described before
             // it ran; its own result follows them.

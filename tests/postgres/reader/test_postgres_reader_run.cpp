@@ -111,7 +111,14 @@ TEST_F(ReaderRun, QueryErrors)
          "Error in SQL command: ERROR:  cannot insert multiple commands into a prepared statement"},
         {"several statements, the first a command", "CREATE TEMP TABLE several (x int); SELECT 1 AS x",
          "Error in SQL command: ERROR:  cannot insert multiple commands into a prepared statement"},
+        {"a COPY to the client", "COPY (SELECT 1) TO STDOUT",
+         "Error in SQL command: a COPY to or from the client (STDOUT, STDIN) is not run by this action; the COPY "
+         "was ended"},
+        {"a COPY from the client", "COPY reader_copy_target FROM STDIN",
+         "Error in SQL command: a COPY to or from the client (STDOUT, STDIN) is not run by this action; the COPY "
+         "was ended"},
     };
+    pgtest::server().psql("DROP TABLE IF EXISTS reader_copy_target; CREATE TABLE reader_copy_target (x int)");
     for (const auto& c : cases) {
         for (int operation : {0, 1}) {
             for (bool binary : {false, true}) {
@@ -126,6 +133,22 @@ TEST_F(ReaderRun, QueryErrors)
             }
         }
     }
+    // The dynamic operation ends such a COPY too, and goes on.
+    h.setInput({textColumn("sql")}, {{text("COPY reader_copy_target FROM STDIN")}, {text("COPY (SELECT 1) TO STDOUT")},
+                                     {text("INSERT INTO reader_copy_target VALUES (1)")}});
+    auto r = reader(QString(), 2);
+    const RunResult dynamic = h.run(r.get());
+    ASSERT_EQ(dynamic.rows.size(), 3);
+    EXPECT_EQ(dynamic.rows[0][1], integer(4));
+    EXPECT_EQ(dynamic.rows[1][1], integer(3));
+    EXPECT_EQ(dynamic.rows[2][1], integer(1));
+    EXPECT_EQ(dynamic.rows[2][2], number(1));
+    EXPECT_EQ(dynamic.logTexts(1), QStringList({"Error on row 0 Executing: a COPY to or from the client (STDOUT, STDIN) "
+                                                "is not run by this action; the COPY was ended",
+                                                "Error on row 1 Executing: a COPY to or from the client (STDOUT, STDIN) "
+                                                "is not run by this action; the COPY was ended"}));
+    EXPECT_EQ(pgtest::server().psql("SELECT count(*) FROM reader_copy_target"), "1");
+    pgtest::server().psql("DROP TABLE reader_copy_target");
 }
 
 TEST_F(ReaderRun, StreamingStopsAtAnErrorInTheMiddle)

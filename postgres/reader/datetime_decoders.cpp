@@ -33,6 +33,14 @@ inline int64_t floorDiv(int64_t a, int64_t b)
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+// The microseconds after the whole second floorDiv gives (0 to 999999),
+// without multiplying back: any value is allowed.
+inline int64_t microsOfSecond(int64_t micros)
+{
+    const int64_t part = micros % 1000000;
+    return part < 0 ? part + 1000000 : part;
+}
+
 struct Civil {
     int64_t year;
     int month;
@@ -164,7 +172,7 @@ void time(RowBuffer& buffer, char** slot, const char* value, int length)
     const int64_t s = micros / 1000000;
     char text[24];
     int n = putClock(text, int(s / 3600), int((s % 3600) / 60), int(s % 60));
-    n += putFraction(text + n, micros % 1000000);
+    n += putFraction(text + n, microsOfSecond(micros));
     asciiCell(buffer, slot, text, n);
 }
 
@@ -182,7 +190,7 @@ void timeTz(RowBuffer& buffer, char** slot, const char* value, int length)
     const int64_t z = zone < 0 ? -zone : zone;
     char text[40];
     int n = putClock(text, int(s / 3600), int((s % 3600) / 60), int(s % 60));
-    n += putFraction(text + n, micros - s * 1000000);
+    n += putFraction(text + n, microsOfSecond(micros));
     // The zone is seconds west of UTC: the sign shows east as '+'.
     text[n++] = zone < 0 ? '+' : '-';
     n += put2(text + n, int(z / 3600));
@@ -211,7 +219,7 @@ void timestampUtc(RowBuffer& buffer, char** slot, const char* value, int length)
     char text[56];
     asciiCell(buffer, slot, text,
               dateTimeText(text, civilFromDays(days), int(rest / 3600), int((rest % 3600) / 60),
-                           int(rest % 60), micros - whole * 1000000, true));
+                           int(rest % 60), microsOfSecond(micros), true));
 }
 
 void timestampLocal(RowBuffer& buffer, char** slot, const char* value, int length)
@@ -233,7 +241,7 @@ void timestampLocal(RowBuffer& buffer, char** slot, const char* value, int lengt
     char text[56];
     const Civil c{int64_t(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday};
     asciiCell(buffer, slot, text,
-              dateTimeText(text, c, local.tm_hour, local.tm_min, local.tm_sec, micros - whole * 1000000, true));
+              dateTimeText(text, c, local.tm_hour, local.tm_min, local.tm_sec, microsOfSecond(micros), true));
 }
 
 } // namespace pgdecode

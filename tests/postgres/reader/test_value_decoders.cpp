@@ -102,6 +102,13 @@ TEST(ValueDecoders, DatesAndTimes)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decode(c.decoder, c.bytes), text(c.text));
     }
+    // Counts no server sends still give a text, without overflow.
+    for (ValueDecoder d : {pgdecode::time, pgdecode::timestampUtc, pgdecode::timestampLocal}) {
+        for (int64_t v : {INT64_MIN + 1, INT64_MAX - 1, int64_t(-1)})
+            EXPECT_EQ(decode(d, be(v, 8)).kind, Value::Text) << v;
+    }
+    for (int64_t v : {INT64_MIN, INT64_MIN + 1, INT64_MAX})
+        EXPECT_EQ(decode(pgdecode::timeTz, be(v, 8) + be(-1, 4)).kind, Value::Text) << v;
 }
 
 TEST(ValueDecoders, TextBytesAndAddresses)

@@ -2,6 +2,7 @@
 
 #include "column_plan.h"
 #include "prepared_calls.h"
+#include "statement_end.h"
 
 #include "common/column_names.h"
 
@@ -46,11 +47,9 @@ QByteArray column(int i)
 
 QByteArray textColumnsStatement(const QByteArray& sql, const PGresult* description, const char* asText)
 {
-    // A statement's closing semicolons would end the wrapping one too.
-    int end = sql.size();
-    while (end > 0 && (sql[end - 1] == ';' || sql[end - 1] == ' ' || sql[end - 1] == '\t' || sql[end - 1] == '\n'
-                       || sql[end - 1] == '\r'))
-        --end;
+    // A statement's closing semicolons would end the wrapping one too, and
+    // a closing comment could comment out what follows it.
+    const int end = statementEnd(sql);
     const int n = pq.PQnfields(description);
     QByteArray out = QByteArrayLiteral("WITH dravik_result(");
     for (int i = 0; i < n; ++i) {
@@ -58,7 +57,6 @@ QByteArray textColumnsStatement(const QByteArray& sql, const PGresult* descripti
             out += ", ";
         out += 'c' + QByteArray::number(i + 1);
     }
-    // The line break ends a comment on the statement's last line.
     out += ") AS (\n";
     out += sql.left(end);
     out += "\n) SELECT ";

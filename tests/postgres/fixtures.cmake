@@ -8,7 +8,7 @@ set_tests_properties(postgres_server_stop PROPERTIES FIXTURES_CLEANUP postgres_s
 
 # Tests that need no server.
 set(DRAVIK_PG_OFFLINE_TESTS postgres_test_postgres_settings postgres_test_libpq_loader postgres_reader_test_number_parsers
-  postgres_reader_test_value_decoders postgres_reader_test_copy_rows)
+  postgres_reader_test_value_decoders postgres_reader_test_copy_rows postgres_reader_test_statement_end)
 
 # The tests of the connector's root, reader/ and writer/ (the editor tests
 # need no server), each named after its folder as tests/CMakeLists.txt does.

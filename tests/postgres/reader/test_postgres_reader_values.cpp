@@ -360,7 +360,7 @@ TEST_F(ReaderValues, TextColumnsKeepNamesOrderAndTheOtherColumns)
     REQUIRE_PG_SERVER();
     const QString sql = R"(SELECT i AS "a""b", i * interval '1 second' AS x, i AS x, ARRAY[i, NULL] AS "?column?"
         FROM generate_series(1, 2500) i ORDER BY i DESC -- newest first
-        ;  )";
+        ; -- and a comment after the statement)";
     for (int operation : {0, 1}) {
         SCOPED_TRACE(operation);
         auto r = pgtest::makeReader(&h.params, sql, operation, true);

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Speed and memory of the Postgres reader against psql's COPY, on one private
 # server and one table.
-#   bench/postgres_reader_bench.sh [ROWS]      (default 1000000)
+#   bench/postgres_reader_bench.sh [ROWS [WIDE_ROWS]]   (defaults 1000000, 100000)
 # BUILD_DIR (default build) holds bin/dravik-run. Every line is measured over
 # ROWS rows and over 4 x ROWS rows (the table joined with four numbers). Each
 # reader line runs ROUNDS times (default 5), each run alternated with one of
 # psql COPY TO STDOUT of the same query; it prints the median seconds, the
 # median of the pairwise ratios to psql with their spread (lowest-highest),
 # and the highest peak resident memory. Then the peak memory of operation 1
-# over ROWS and 4 x ROWS rows, which stays flat.
+# over ROWS and 4 x ROWS rows, which stays flat. Last, a wide table: 1,600
+# columns x WIDE_ROWS rows in operation 1 (operation 0 would hold gigabytes),
+# binary and text results, and binary results as the server sends them
+# without the COPY the reader uses for a query (a column the reader does not
+# decode keeps a statement on them) over a tenth of the rows, one round: the
+# slow path, which the reader leaves for a binary COPY wherever it can.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rows=${1:-1000000}
+wide_rows=${2:-100000}
 rounds=${ROUNDS:-5}
 build=${BUILD_DIR:-build}
 run="$build/bin/dravik-run"
@@ -89,6 +95,7 @@ line() {
     "$(printf '%s' "$psqls" | median)" "$(printf '%s' "$ratios" | median)" \
     "$(printf '%s' "$ratios" | lowest)-$(printf '%s' "$ratios" | highest)" "$(printf '%s' "$kbs" | highest)"
   last_kb=$(printf '%s' "$kbs" | highest)
+  last_seconds=$(printf '%s' "$times" | median)
 }
 
 psql_ -c "SELECT count(*) FROM bench_rows" >/dev/null # warm the cache
@@ -106,3 +113,41 @@ ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
 echo
 printf 'Operation 1 peak resident memory: %s kB over %s rows, %s kB over %s rows (%s x)\n' \
   "$op1_kb_1" "$rows" "$op1_kb_4" "$((rows * 4))" "$(ratio "$op1_kb_4" "$op1_kb_1")"
+
+# The wide table: four small types in turn, so that a row fits in a page.
+echo
+echo "Filling bench_wide with 1600 columns x $wide_rows rows..."
+wide_types=(int4 int2 date float4)
+wide_values=("g + %d" "(g + %d) %% 30000" "DATE '2000-01-01' + (g + %d) %% 9000" "(g + %d) / 8.0")
+wide_columns="" wide_select=""
+for c in $(seq 0 1599); do
+  wide_columns+="${wide_columns:+, }c$c ${wide_types[c % 4]}"
+  # shellcheck disable=SC2059
+  wide_select+="${wide_select:+, }$(printf "${wide_values[c % 4]}" "$c")"
+done
+psql_ -c "CREATE TABLE bench_wide ($wide_columns)"
+psql_ -c "INSERT INTO bench_wide SELECT $wide_select FROM generate_series(1, $wide_rows) g"
+psql_ -c "VACUUM ANALYZE bench_wide"
+wide_query="SELECT * FROM bench_wide"
+document 1 1 "$wide_query" "$work/wide-binary.xml"
+document 1 0 "$wide_query" "$work/wide-text.xml"
+# A tenth of it for binary results as the server sends them (the slow path).
+psql_ -c "CREATE TABLE bench_wide_part AS SELECT * FROM bench_wide WHERE c0 <= $((wide_rows / 10))"
+part_query="SELECT * FROM bench_wide_part"
+document 1 1 "$part_query" "$work/part-binary.xml"
+document 1 1 "SELECT *, '1 2'::int2vector AS u FROM bench_wide_part" "$work/part-results.xml"
+sed -i "s/binary='1'/binary='1' stopUR='0'/" "$work/part-results.xml"
+psql_ -c "SELECT count(*) FROM bench_wide" >/dev/null
+echo
+printf '%-32s %8s %8s %8s %13s %10s\n' "$wide_rows rows, 1600 columns" seconds psql "x psql" spread "peak kB"
+line "Postgres operation 1, binary" "$wide_query" "$work/wide-binary.xml"
+wide_binary=$last_seconds
+line "Postgres operation 1, text" "$wide_query" "$work/wide-text.xml"
+wide_text=$last_seconds
+printf 'Wide rows: binary takes %s x the time of text\n' "$(ratio "$wide_binary" "$wide_text")"
+echo
+printf '%-32s %8s %8s %8s %13s %10s\n' "$((wide_rows / 10)) rows, 1600 columns" seconds psql "x psql" spread "peak kB"
+line "Postgres operation 1, binary" "$part_query" "$work/part-binary.xml"
+part_copy=$last_seconds
+rounds=1 line "  without COPY (binary results)" "$part_query" "$work/part-results.xml"
+printf 'Binary results without COPY take %s x the time of the COPY\n' "$(ratio "$last_seconds" "$part_copy")"

@@ -28,6 +28,15 @@ ColumnPlan integerPlan(ValueDecoder decoder)
     return plan(cells::kIntegerMeta, decoder, cells::nullInteger());
 }
 
+// A type the reader does not decode from its binary form.
+ColumnPlan unknownPlan(bool serverText)
+{
+    ColumnPlan p = textPlan(pgdecode::alwaysNull);
+    p.recognised = false;
+    p.serverText = serverText;
+    return p;
+}
+
 } // namespace
 
 ColumnPlan planColumn(Oid type, const DecodeFlags& flags)
@@ -89,17 +98,26 @@ ColumnPlan planColumn(Oid type, const DecodeFlags& flags)
         return textPlan(timeTz);
     case 1700:
         return flags.numIsFloat ? numberPlan(numericNumber) : textPlan(numericText);
+    case 2278: // void: no bytes
+    case 2950: // uuid: its 16 bytes
+        return textPlan(hex);
     case 22:
     case 27:
     case 30:
     case 650:
     case 702:
-    case 1182: {
-        ColumnPlan p = textPlan(alwaysNull);
-        p.recognised = false;
-        return p;
-    }
+    case 1182:
+        return unknownPlan(false);
     default:
-        return textPlan(hex);
+        // Asked of the server in text; it comes in its binary form only
+        // where the statement could not be wrapped.
+        return unknownPlan(true);
     }
+}
+
+bool needsServerText(Oid type)
+{
+    DecodeFlags binary;
+    binary.binary = true;
+    return planColumn(type, binary).serverText;
 }

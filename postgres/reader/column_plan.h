@@ -17,6 +17,12 @@ struct ColumnPlan {
     ValueDecoder decoder = nullptr;
     char* nullCell = nullptr;
     bool recognised = true; // false: a binary type the reader cannot decode
+    // A type to ask the server for in text (binary results): the text its
+    // output function writes.
+    bool serverText = false;
 };
 
 ColumnPlan planColumn(Oid type, const DecodeFlags& flags);
+
+// Binary results: whether a column of type is asked of the server in text.
+bool needsServerText(Oid type);

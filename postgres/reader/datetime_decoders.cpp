@@ -1,6 +1,7 @@
 // Decoders of dates, times and timestamps. Calendar dates are proleptic
-// Gregorian; years the four-digit form cannot show, and the infinities, are
-// written the way the server writes them in text format.
+// Gregorian; years the four-digit form cannot show, the infinities and
+// fractions of a second are written the way the server writes them in text
+// format.
 #include "text_cell_writer.h"
 #include "value_decoders.h"
 #include "postgres/wire_reader.h"
@@ -30,6 +31,14 @@ inline int64_t floorDiv(int64_t a, int64_t b)
 {
     int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// The microseconds after the whole second floorDiv gives (0 to 999999),
+// without multiplying back: any value is allowed.
+inline int64_t microsOfSecond(int64_t micros)
+{
+    const int64_t part = micros % 1000000;
+    return part < 0 ? part + 1000000 : part;
 }
 
 struct Civil {
@@ -86,9 +95,31 @@ int putClock(char* text, int hour, int minute, int second)
     return n;
 }
 
+// The fraction of a second (0 to 999999 microseconds) as the server writes
+// it: nothing for none, else a point and the digits without trailing zeros.
+int putFraction(char* text, int64_t micros)
+{
+    if (micros <= 0)
+        return 0;
+    char digits[6];
+    int64_t v = micros;
+    for (int i = 5; i >= 0; --i) {
+        digits[i] = char('0' + v % 10);
+        v /= 10;
+    }
+    int n = 6;
+    while (digits[n - 1] == '0')
+        --n;
+    text[0] = '.';
+    for (int i = 0; i < n; ++i)
+        text[1 + i] = digits[i];
+    return n + 1;
+}
+
 // "YYYY-MM-DD", with the server's forms outside years 1 to 9999 ("10000-...",
-// "... BC" for year 0 and before); time of day appended when given.
-int dateTimeText(char* text, const Civil& c, int hour, int minute, int second, bool withTime)
+// "... BC" for year 0 and before); time of day, with its fraction of a second,
+// appended when given.
+int dateTimeText(char* text, const Civil& c, int hour, int minute, int second, int64_t micros, bool withTime)
 {
     const bool bc = c.year <= 0;
     int n = putYear(text, bc ? 1 - c.year : c.year);
@@ -99,6 +130,7 @@ int dateTimeText(char* text, const Civil& c, int hour, int minute, int second, b
     if (withTime) {
         text[n++] = ' ';
         n += putClock(text + n, hour, minute, second);
+        n += putFraction(text + n, micros);
     }
     if (bc) {
         text[n++] = ' ';
@@ -129,7 +161,7 @@ void date(RowBuffer& buffer, char** slot, const char* value, int length)
         return;
     }
     char text[40];
-    asciiCell(buffer, slot, text, dateTimeText(text, civilFromDays(int64_t(days) + kDays1970To2000), 0, 0, 0, false));
+    asciiCell(buffer, slot, text, dateTimeText(text, civilFromDays(int64_t(days) + kDays1970To2000), 0, 0, 0, 0, false));
 }
 
 void time(RowBuffer& buffer, char** slot, const char* value, int length)
@@ -138,8 +170,10 @@ void time(RowBuffer& buffer, char** slot, const char* value, int length)
     if (!readValue(slot, value, length, &micros))
         return;
     const int64_t s = micros / 1000000;
-    char text[16];
-    asciiCell(buffer, slot, text, putClock(text, int(s / 3600), int((s % 3600) / 60), int(s % 60)));
+    char text[24];
+    int n = putClock(text, int(s / 3600), int((s % 3600) / 60), int(s % 60));
+    n += putFraction(text + n, microsOfSecond(micros));
+    asciiCell(buffer, slot, text, n);
 }
 
 void timeTz(RowBuffer& buffer, char** slot, const char* value, int length)
@@ -152,15 +186,18 @@ void timeTz(RowBuffer& buffer, char** slot, const char* value, int length)
         return;
     }
     const int64_t zone = zoneSeconds;
-    // Nearest second (rounded without adding first: any value is allowed).
-    const int64_t part = micros % 1000000;
-    const int64_t s = floorDiv(micros, 1000000) + ((part < 0 ? part + 1000000 : part) >= 500000 ? 1 : 0);
+    const int64_t s = floorDiv(micros, 1000000);
     const int64_t z = zone < 0 ? -zone : zone;
-    char text[32];
+    char text[40];
     int n = putClock(text, int(s / 3600), int((s % 3600) / 60), int(s % 60));
+    n += putFraction(text + n, microsOfSecond(micros));
+    // The zone is seconds west of UTC: the sign shows east as '+'.
     text[n++] = zone < 0 ? '+' : '-';
     n += put2(text + n, int(z / 3600));
     n += put2(text + n, int((z % 3600) / 60));
+    // Seconds of a zone only where it has them (old local mean times).
+    if (z % 60)
+        n += put2(text + n, int(z % 60));
     asciiCell(buffer, slot, text, n);
 }
 
@@ -173,15 +210,16 @@ void timestampUtc(RowBuffer& buffer, char** slot, const char* value, int length)
         infinityCell(buffer, slot, micros == INT64_MAX);
         return;
     }
-    // Whole seconds of the instant: fractions are dropped toward the past, so
-    // an instant before 2000 never shows the next second.
-    const int64_t s = floorDiv(micros, 1000000) + kUnix2000;
+    // Whole seconds toward the past and the fraction after them, as the
+    // server splits an instant before 2000 too.
+    const int64_t whole = floorDiv(micros, 1000000);
+    const int64_t s = whole + kUnix2000;
     const int64_t days = floorDiv(s, 86400);
     const int64_t rest = s - days * 86400;
-    char text[48];
+    char text[56];
     asciiCell(buffer, slot, text,
               dateTimeText(text, civilFromDays(days), int(rest / 3600), int((rest % 3600) / 60),
-                           int(rest % 60), true));
+                           int(rest % 60), microsOfSecond(micros), true));
 }
 
 void timestampLocal(RowBuffer& buffer, char** slot, const char* value, int length)
@@ -193,16 +231,17 @@ void timestampLocal(RowBuffer& buffer, char** slot, const char* value, int lengt
         infinityCell(buffer, slot, micros == INT64_MAX);
         return;
     }
-    const time_t s = time_t(floorDiv(micros, 1000000) + kUnix2000);
+    const int64_t whole = floorDiv(micros, 1000000);
+    const time_t s = time_t(whole + kUnix2000);
     struct tm local;
     if (!localtime_r(&s, &local)) {
         *slot = cells::nullText();
         return;
     }
-    char text[48];
+    char text[56];
     const Civil c{int64_t(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday};
     asciiCell(buffer, slot, text,
-              dateTimeText(text, c, local.tm_hour, local.tm_min, local.tm_sec, true));
+              dateTimeText(text, c, local.tm_hour, local.tm_min, local.tm_sec, microsOfSecond(micros), true));
 }
 
 } // namespace pgdecode

@@ -7,6 +7,8 @@
 #include "postgres/libpq_api.h"
 #include "postgres/libpq_result.h"
 #include "postgres/postgres_login.h"
+#include "binary_statement.h"
+#include "copy_rows.h"
 #include "held_result_rows.h"
 #include "row_batches.h"
 #include "value_decoders.h"
@@ -51,8 +53,14 @@ private:
     char nextRowStatic();
     char nextRowSingle();
     char nextRowDynamic();
+    // Operation 1 over rows read through a binary COPY.
+    char nextRowCopy();
 
     char startDynamic();
+    // Sends the statement of operations 0 and 1 for results in format (0
+    // text, 1 binary); binary results go through binaryStatement. False when
+    // it could not be sent or the server refused it (queryFailed tells).
+    [[nodiscard]] bool sendStatement(const QByteArray& text, int format);
     // Operation 0: sends the statement and reads its whole result.
     char startWholeResult(const QByteArray& text, int format);
     // Reads the results of the statement sent to their end, the rows of each
@@ -64,6 +72,12 @@ private:
     // Decodes the rows of a batch into held (first: the index of its first
     // row in the whole result).
     void decodeBatch(const RowBatches::Batch& batch, int64_t first);
+    // Operation 1: the COPY of the rows has begun; plans the columns and
+    // passes the first row on (the routine's value).
+    char startCopyRows();
+    // The next COPY row into copyValues: 1, or 0 at the end of a statement
+    // that ended well, or -1 after its one message.
+    int nextCopyRow();
     // The statement was refused or failed: one message, run failed.
     char queryFailed();
     // The one row of NULLs of an empty result (returnNullRow).
@@ -76,12 +90,16 @@ private:
     // The decoders of the columns of r, without touching the output row; the
     // types not recognised are kept for shapedOutput to report.
     void planDecoders(const PGresult* r);
-    // Names and types the output row's columns after r and reports the types
-    // not recognised; false when the run ends (such a type with stopUR).
+    // Names and types the output row's columns after r.
+    void shapeOutput(const PGresult* r);
+    // shapeOutput, then reports the types not recognised; false when the run
+    // ends (such a type with stopUR).
     [[nodiscard]] bool shapedOutput(const PGresult* r);
     // Decodes row of r into rowCells, the last column first; returns the column
     // whose cell could not be made, or -1.
     int decodeRow(const PGresult* r, int row, char** rowCells, RowBuffer& cells);
+    // The same for a row given as its values (null for NULL) and lengths.
+    int decodeValues(const char* const* values, const int* lengths, char** rowCells, RowBuffer& cells);
     // The message for a cell that could not be made from a value of length
     // bytes (columns named by r; index: the row's number in the whole
     // result).
@@ -117,6 +135,8 @@ private:
     PgResult shape;
     QString heldFailure;
     bool decoderFailed = false;
+    // Operation 0 met a COPY of the user's (heldFailure says so).
+    bool clientCopy = false;
     // One row's values out of a batch.
     std::vector<const char*> wireValues;
     std::vector<int> wireLengths;
@@ -126,6 +146,12 @@ private:
     // What wakeAll uses, from the host's thread, to stop the run.
     ConnectionStop stop;
     bool needNextResult = false;
+    BinaryStatement binaryStatement;
+    // Rows read through a binary COPY: the reader and one row's values.
+    CopyRows copyRows;
+    std::vector<const char*> copyValues;
+    std::vector<int> copyLengths;
+    bool copyRowPending = false;
     RowBuffer buffer{20000};
     QString scratch;
 };

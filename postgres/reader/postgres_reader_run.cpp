@@ -1,10 +1,12 @@
 // The run of the Postgres reader: its start, operation 1 (row by row) and the
 // dynamic operation (one statement per input row); operation 0 is in
 // postgres_reader_whole.cpp.
+#include "client_copy.h"
 #include "column_plan.h"
 #include "postgres/libpq_engine.h"
 #include "postgres/libpq_result.h"
 #include "number_parsers.h"
+#include "prepared_calls.h"
 #include "postgres/postgres_connection.h"
 #include "postgres_reader.h"
 
@@ -69,6 +71,7 @@ void PostgresReader::finishConnection()
 {
     stop.disarm();
     result.reset();
+    copyRows.release();
     if (conn)
         pq.PQfinish(conn);
     conn = nullptr;
@@ -112,9 +115,10 @@ char PostgresReader::startQuery()
     const int format = binary ? 1 : 0;
     if (operation == 0)
         return startWholeResult(text, format);
-    if (!pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format))
+    if (!sendStatement(text, format))
         return queryFailed();
-    pq.PQsetSingleRowMode(conn);
+    if (!binaryStatement.copy)
+        pq.PQsetSingleRowMode(conn);
     result.reset(pq.PQgetResult(conn));
     if (!result)
         return 1;
@@ -123,6 +127,18 @@ char PostgresReader::startQuery()
     // The statement the server cancelled for a stop is no error.
     if (stopped())
         return stoppedRun();
+    if (binaryStatement.copy && pq.PQresultStatus(result.get()) == pgprepared::PGRES_COPY_OUT) {
+        result.reset();
+        return startCopyRows();
+    }
+    if (isClientCopy(pq.PQresultStatus(result.get()))) {
+        const int status = pq.PQresultStatus(result.get());
+        result.reset();
+        const QString why = endClientCopy(conn, status);
+        failRun(this, QStringLiteral("Error in SQL command: %1").arg(why));
+        finishConnection();
+        return 1;
+    }
     if (!libpq::isAccepted(pq.PQresultStatus(result.get())))
         return queryFailed();
 
@@ -131,10 +147,30 @@ char PostgresReader::startQuery()
     return firstRow(result.get());
 }
 
+bool PostgresReader::sendStatement(const QByteArray& text, int format)
+{
+    binaryStatement.described.reset();
+    binaryStatement.copy = false;
+    const pgprepared::Entries& calls = pgprepared::entries();
+    if (format == 0 || !calls.complete())
+        return pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format) != 0;
+    if (!prepareForBinary(conn, text, &binaryStatement) || !chooseCopy(conn, text, &binaryStatement))
+        return false;
+    if (binaryStatement.copy) {
+        const QByteArray copy = binaryStatement.copyStatement();
+        return pq.PQsendQueryParams(conn, copy.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+    }
+    return calls.sendQueryPrepared(conn, "", 0, nullptr, nullptr, nullptr, format) != 0;
+}
+
 char PostgresReader::firstRow(const PGresult* r)
 {
-    if (resultRowCount == 0 && !returnNullRow)
+    // An empty result still has its columns: the output row is shaped, so
+    // that what takes the rows (a CSV file's header) knows them.
+    if (resultRowCount == 0 && !returnNullRow) {
+        shapeOutput(r);
         return 1;
+    }
     if (!shapedOutput(r))
         return 1;
     if (resultRowCount == 0) {
@@ -186,7 +222,7 @@ void PostgresReader::planDecoders(const PGresult* r)
     }
 }
 
-bool PostgresReader::shapedOutput(const PGresult* r)
+void PostgresReader::shapeOutput(const PGresult* r)
 {
     OneRow* out = getOutputRowForOutputPin(0);
     out->setNumberOfColumns(columnCount);
@@ -194,6 +230,11 @@ bool PostgresReader::shapedOutput(const PGresult* r)
         out->setColName(i, QString::fromUtf8(pq.PQfname(r, i)));
         out->setMetaType(i, MetaInfo(metaTypes[size_t(i)], -1));
     }
+}
+
+bool PostgresReader::shapedOutput(const PGresult* r)
+{
+    shapeOutput(r);
     for (const auto& u : unrecognised) {
         const QString message = QStringLiteral("Unrecognized database type %1 on column %2").arg(u.first).arg(u.second);
         if (stopUR) {
@@ -214,6 +255,20 @@ int PostgresReader::decodeRow(const PGresult* r, int row, char** rowCells, RowBu
             continue;
         }
         decoders[size_t(c)](cells, &rowCells[c], pq.PQgetvalue(r, row, c), pq.PQgetlength(r, row, c));
+        if (!rowCells[c] || rowCells[c] == pgdecode::noRoom())
+            return c;
+    }
+    return -1;
+}
+
+int PostgresReader::decodeValues(const char* const* values, const int* lengths, char** rowCells, RowBuffer& cells)
+{
+    for (int c = columnCount - 1; c >= 0; --c) {
+        if (!values[c]) {
+            rowCells[c] = nullCells[size_t(c)];
+            continue;
+        }
+        decoders[size_t(c)](cells, &rowCells[c], values[c], lengths[c]);
         if (!rowCells[c] || rowCells[c] == pgdecode::noRoom())
             return c;
     }
@@ -361,6 +416,9 @@ void PostgresReader::processDynamicRow(OneRow* in)
         // The statement was cancelled for the stop: the row is not passed on.
         return;
     }
+    QString copyEnded;
+    if (r && isClientCopy(pq.PQresultStatus(r)))
+        copyEnded = endClientCopy(conn, pq.PQresultStatus(r));
     if (!r) {
         status = 999;
         rowsAffected = -1.0;
@@ -373,7 +431,8 @@ void PostgresReader::processDynamicRow(OneRow* in)
             if (errorCount < kMaxReportedErrors) {
                 MainUI::addLog(1, QStringLiteral("Error on row %1 Executing: %2")
                                       .arg(rowCounter)
-                                      .arg(libpqText(pq.PQerrorMessage(conn))));
+                                      .arg(copyEnded.isEmpty() ? libpqText(pq.PQerrorMessage(conn))
+                                                               : copyEnded));
                 ++errorCount;
                 hasWarning = true;
                 if (errorCount == kMaxReportedErrors)

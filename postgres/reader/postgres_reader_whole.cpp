@@ -4,7 +4,9 @@
 // passes no row on).
 #include "postgres/libpq_engine.h"
 #include "postgres/libpq_extras.h"
+#include "client_copy.h"
 #include "postgres_reader.h"
+#include "prepared_calls.h"
 #include "row_batches.h"
 
 #include "common/run_failure.h"
@@ -28,18 +30,27 @@ inline bool isRowPiece(int status)
 char PostgresReader::startWholeResult(const QByteArray& text, int format)
 {
     computeFunction = static_cast<ActionItem::ComputeFunction>(&PostgresReader::nextRowStatic);
-    if (!pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format))
+    if (!sendStatement(text, format))
         return queryFailed();
     // Without a piece mode libpq hands the whole result over at the end,
     // which is read the same way.
     const pgextras::ChunkedRows chunked = pgextras::entries().chunkedRows;
-    if (!chunked || !chunked(conn, kRowsPerChunk))
+    if (!binaryStatement.copy && (!chunked || !chunked(conn, kRowsPerChunk)))
         pq.PQsetSingleRowMode(conn);
 
     const int last = receiveWholeResult();
     if (stopped()) {
         held.release();
         return stoppedRun();
+    }
+    if (clientCopy) {
+        held.release();
+        shape.reset();
+        const QString message = heldFailure;
+        heldFailure.clear();
+        failRun(this, message);
+        finishConnection();
+        return 1;
     }
     if (last < 0 || !libpq::isAccepted(last)) {
         held.release();
@@ -58,6 +69,7 @@ int PostgresReader::receiveWholeResult()
     shape.reset();
     heldFailure.clear();
     decoderFailed = false;
+    clientCopy = false;
     // Counted here and stored at the end: the decoding thread reads the
     // fields beside it.
     int64_t received = 0;
@@ -80,6 +92,22 @@ int PostgresReader::receiveWholeResult()
         }
         filling = nullptr;
     };
+    // The first piece plans the columns and is kept to shape the output row.
+    const auto begin = [&](PgResult&& first) {
+        planDecoders(first.get());
+        held.start(columnCount);
+        wireValues.assign(size_t(columnCount), nullptr);
+        wireLengths.assign(size_t(columnCount), 0);
+        shape = std::move(first);
+        // With a type that ends the run the rows are only counted.
+        copying = !(stopUR && !unrecognised.empty());
+        if (copying) {
+            try {
+                decoder = std::thread([this, &batches] { decodeBatches(batches); });
+            } catch (const std::system_error&) {
+            }
+        }
+    };
     int last = -1;
     for (;;) {
         PgResult piece(pq.PQgetResult(conn));
@@ -89,6 +117,54 @@ int PostgresReader::receiveWholeResult()
         if (stopped())
             break;
         const int status = piece.status();
+        if (isClientCopy(status) && !(binaryStatement.copy && status == pgprepared::PGRES_COPY_OUT)) {
+            // The user's own COPY: ended, and the run fails.
+            heldFailure = QStringLiteral("Error in SQL command: %1").arg(endClientCopy(conn, status));
+            clientCopy = true;
+            piece.reset();
+            continue;
+        }
+        if (status == pgprepared::PGRES_COPY_OUT) {
+            // The rows come as COPY data, of the statement described before
+            // it ran; its own result follows them.
+            if (!shape)
+                begin(std::move(binaryStatement.described));
+            copyRows.start(columnCount);
+            copyValues.assign(size_t(columnCount), nullptr);
+            copyLengths.assign(size_t(columnCount), 0);
+            for (;;) {
+                const CopyRows::Next next = copyRows.next(conn, copyValues.data(), copyLengths.data());
+                if (next == CopyRows::Next::End)
+                    break;
+                if (next == CopyRows::Next::Failed) {
+                    // Bad data is this reader's to report; a failed
+                    // connection's message comes with the result.
+                    if (!copyRows.fault().isEmpty()) {
+                        if (copyFailure.isEmpty())
+                            copyFailure = QStringLiteral("Error: result row %1 could not be read: %2.")
+                                              .arg(received)
+                                              .arg(copyRows.fault());
+                        copyRows.skipRest(conn);
+                    }
+                    break;
+                }
+                if (copying && !filling && !(filling = batches.fill()))
+                    copying = false; // the decoder stopped
+                if (copying) {
+                    const int failed = filling->append(copyValues.data(), copyLengths.data(), columnCount);
+                    if (failed >= 0) {
+                        copyFailure = cellFailure(shape.get(), failed, pgdecode::noRoom(), copyLengths[size_t(failed)],
+                                                  received);
+                        copying = false;
+                    } else if (filling->full()) {
+                        handOver();
+                    }
+                }
+                ++received;
+            }
+            copyRows.release();
+            continue;
+        }
         const bool rows = isRowPiece(status);
         if (!rows)
             last = status;
@@ -96,23 +172,9 @@ int PostgresReader::receiveWholeResult()
             continue;
         const int n = pq.PQntuples(piece.get());
         const PGresult* r = piece.get();
-        // The first piece plans the columns and is kept to shape the output
-        // row; without rows the closing result does.
-        if (!shape && (n > 0 || !rows)) {
-            planDecoders(r);
-            held.start(columnCount);
-            wireValues.assign(size_t(columnCount), nullptr);
-            wireLengths.assign(size_t(columnCount), 0);
-            shape = std::move(piece);
-            // With a type that ends the run the rows are only counted.
-            copying = !(stopUR && !unrecognised.empty());
-            if (copying) {
-                try {
-                    decoder = std::thread([this, &batches] { decodeBatches(batches); });
-                } catch (const std::system_error&) {
-                }
-            }
-        }
+        // Without rows the closing result shapes the output row.
+        if (!shape && (n > 0 || !rows))
+            begin(std::move(piece));
         for (int row = 0; copying && row < n; ++row) {
             if (!filling && !(filling = batches.fill())) {
                 copying = false; // the decoder stopped

@@ -7,12 +7,45 @@
 #include <algorithm>
 #include <new>
 
+namespace {
+
+// A row of a libpq result.
+struct ResultRow {
+    const PGresult* piece;
+    int row;
+    bool isNull(int c) const { return pq.PQgetisnull(piece, row, c) != 0; }
+    int length(int c) const { return pq.PQgetlength(piece, row, c); }
+    const char* value(int c) const { return pq.PQgetvalue(piece, row, c); }
+};
+
+// A row given as its values.
+struct ValuesRow {
+    const char* const* values;
+    const int* lengths;
+    bool isNull(int c) const { return values[c] == nullptr; }
+    int length(int c) const { return lengths[c]; }
+    const char* value(int c) const { return values[c]; }
+};
+
+} // namespace
+
 int RowBatches::Batch::append(const PGresult* piece, int row, int columns)
+{
+    return appendRow(ResultRow{piece, row}, columns);
+}
+
+int RowBatches::Batch::append(const char* const* values, const int* lengths, int columns)
+{
+    return appendRow(ValuesRow{values, lengths}, columns);
+}
+
+template <typename Row>
+int RowBatches::Batch::appendRow(const Row& source, int columns)
 {
     size_t at = used;
     for (int c = 0; c < columns; ++c) {
-        const bool isNull = pq.PQgetisnull(piece, row, c) != 0;
-        const int32_t n = isNull ? -1 : pq.PQgetlength(piece, row, c);
+        const bool isNull = source.isNull(c);
+        const int32_t n = isNull ? -1 : source.length(c);
         const bool apart = n > kInline;
         const size_t need = 4 + (isNull ? 0 : apart ? sizeof(char*) : size_t(n) + 1);
         if (bytes.size() - at < need) {
@@ -30,7 +63,7 @@ int RowBatches::Batch::append(const PGresult* piece, int row, int columns)
             std::unique_ptr<char[]> copy(new (std::nothrow) char[size_t(n) + 1]);
             if (!copy)
                 return c;
-            std::memcpy(copy.get(), pq.PQgetvalue(piece, row, c), size_t(n));
+            std::memcpy(copy.get(), source.value(c), size_t(n));
             copy[size_t(n)] = 0;
             const char* p = copy.get();
             try {
@@ -40,7 +73,7 @@ int RowBatches::Batch::append(const PGresult* piece, int row, int columns)
             }
             std::memcpy(out + 4, &p, sizeof p);
         } else if (!isNull) {
-            std::memcpy(out + 4, pq.PQgetvalue(piece, row, c), size_t(n));
+            std::memcpy(out + 4, source.value(c), size_t(n));
             out[4 + n] = 0;
         }
         at += need;

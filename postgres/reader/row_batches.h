@@ -27,7 +27,13 @@ public:
         // Copies row of piece (columns values); -1, or the column whose value
         // found no memory.
         int append(const PGresult* piece, int row, int columns);
+        // The same for a row given as its values (null for NULL) and lengths.
+        int append(const char* const* values, const int* lengths, int columns);
         bool full() const { return used >= kBytes || rows >= kRows; }
+
+    private:
+        template <typename Row>
+        int appendRow(const Row& source, int columns);
     };
     // Walks the values of a batch's rows in order.
     class Values {

@@ -8,7 +8,7 @@ set_tests_properties(postgres_server_stop PROPERTIES FIXTURES_CLEANUP postgres_s
 
 # Tests that need no server.
 set(DRAVIK_PG_OFFLINE_TESTS postgres_test_postgres_settings postgres_test_libpq_loader postgres_reader_test_number_parsers
-  postgres_reader_test_value_decoders)
+  postgres_reader_test_value_decoders postgres_reader_test_copy_rows postgres_reader_test_statement_end)
 
 # The tests of the connector's root, reader/ and writer/ (the editor tests
 # need no server), each named after its folder as tests/CMakeLists.txt does.
@@ -24,5 +24,6 @@ foreach(src ${DRAVIK_PG_TEST_SOURCES})
   endif()
 endforeach()
 
-# The memory test runs the reader through dravik-run.
+# The memory and output-file tests run the reader through dravik-run.
 dravik_test_needs(postgres_reader_test_postgres_reader_memory BUILT dravik-run)
+dravik_test_needs(postgres_reader_test_postgres_reader_output_file BUILT dravik-run)

@@ -58,12 +58,13 @@ TEST_F(ReaderRun, StaticOperationsOverEmptyOneAndManyRows)
                 ASSERT_EQ(result.trap, QString());
                 EXPECT_FALSE(result.hasError) << pgtest::levelTexts(result).toStdString();
                 ASSERT_EQ(result.rows.size(), n);
+                // An empty result has its columns too.
+                EXPECT_EQ(result.columnNames, QStringList({"i", "t", "b", "f"}));
+                EXPECT_EQ(result.metaTypes, binary ? QVector<int>({70, -1, 75, 70}) : QVector<int>({-1, -1, 75, -1}));
                 if (n == 0) {
                     EXPECT_EQ(result.calls, 1);
                     continue;
                 }
-                EXPECT_EQ(result.columnNames, QStringList({"i", "t", "b", "f"}));
-                EXPECT_EQ(result.metaTypes, binary ? QVector<int>({70, -1, 75, 70}) : QVector<int>({-1, -1, 75, -1}));
                 // Operation 0 returns 1 with its last row; operation 1 finds the
                 // end in one more call.
                 EXPECT_EQ(result.calls, operation == 0 ? n : n + 1);
@@ -99,18 +100,55 @@ TEST_F(ReaderRun, EmptyResultWithReturnNullRow)
 
 TEST_F(ReaderRun, QueryErrors)
 {
-    for (int operation : {0, 1}) {
-        SCOPED_TRACE(operation);
-        auto r = reader("SELECT * FROM no_such_table", operation);
-        const RunResult result = h.run(r.get());
-        EXPECT_TRUE(result.rows.isEmpty());
-        EXPECT_TRUE(result.hasError);
-        EXPECT_EQ(result.runStatus, GlobalParameters::Failed);
-        ASSERT_EQ(result.logTexts(1).size(), 1);
-        EXPECT_TRUE(result.logTexts(1)[0].startsWith(
-            "Error in SQL command: ERROR:  relation \"no_such_table\" does not exist"))
-            << result.logTexts(1)[0].toStdString();
+    const struct {
+        const char* guards;
+        const char* sql;
+        const char* message;
+    } cases[] = {
+        {"an unknown table", "SELECT * FROM no_such_table",
+         "Error in SQL command: ERROR:  relation \"no_such_table\" does not exist"},
+        {"several statements", "SELECT 1; SELECT 2",
+         "Error in SQL command: ERROR:  cannot insert multiple commands into a prepared statement"},
+        {"several statements, the first a command", "CREATE TEMP TABLE several (x int); SELECT 1 AS x",
+         "Error in SQL command: ERROR:  cannot insert multiple commands into a prepared statement"},
+        {"a COPY to the client", "COPY (SELECT 1) TO STDOUT",
+         "Error in SQL command: a COPY to or from the client (STDOUT, STDIN) is not run by this action; the COPY "
+         "was ended"},
+        {"a COPY from the client", "COPY reader_copy_target FROM STDIN",
+         "Error in SQL command: a COPY to or from the client (STDOUT, STDIN) is not run by this action; the COPY "
+         "was ended"},
+    };
+    pgtest::server().psql("DROP TABLE IF EXISTS reader_copy_target; CREATE TABLE reader_copy_target (x int)");
+    for (const auto& c : cases) {
+        for (int operation : {0, 1}) {
+            for (bool binary : {false, true}) {
+                SCOPED_TRACE(QString("%1, operation %2, binary %3").arg(c.guards).arg(operation).arg(binary).toStdString());
+                auto r = reader(c.sql, operation, binary);
+                const RunResult result = h.run(r.get());
+                EXPECT_TRUE(result.rows.isEmpty());
+                EXPECT_TRUE(result.hasError);
+                EXPECT_EQ(result.runStatus, GlobalParameters::Failed);
+                ASSERT_EQ(result.logTexts(1).size(), 1);
+                EXPECT_TRUE(result.logTexts(1)[0].startsWith(c.message)) << result.logTexts(1)[0].toStdString();
+            }
+        }
     }
+    // The dynamic operation ends such a COPY too, and goes on.
+    h.setInput({textColumn("sql")}, {{text("COPY reader_copy_target FROM STDIN")}, {text("COPY (SELECT 1) TO STDOUT")},
+                                     {text("INSERT INTO reader_copy_target VALUES (1)")}});
+    auto r = reader(QString(), 2);
+    const RunResult dynamic = h.run(r.get());
+    ASSERT_EQ(dynamic.rows.size(), 3);
+    EXPECT_EQ(dynamic.rows[0][1], integer(4));
+    EXPECT_EQ(dynamic.rows[1][1], integer(3));
+    EXPECT_EQ(dynamic.rows[2][1], integer(1));
+    EXPECT_EQ(dynamic.rows[2][2], number(1));
+    EXPECT_EQ(dynamic.logTexts(1), QStringList({"Error on row 0 Executing: a COPY to or from the client (STDOUT, STDIN) "
+                                                "is not run by this action; the COPY was ended",
+                                                "Error on row 1 Executing: a COPY to or from the client (STDOUT, STDIN) "
+                                                "is not run by this action; the COPY was ended"}));
+    EXPECT_EQ(pgtest::server().psql("SELECT count(*) FROM reader_copy_target"), "1");
+    pgtest::server().psql("DROP TABLE reader_copy_target");
 }
 
 TEST_F(ReaderRun, StreamingStopsAtAnErrorInTheMiddle)
@@ -155,6 +193,34 @@ TEST_F(ReaderRun, DynamicOperationStatusesAndCounts)
     ASSERT_EQ(result.logTexts(1).size(), 1);
     EXPECT_TRUE(result.logTexts(1)[0].startsWith("Error on row 4 Executing: ERROR:  syntax error"))
         << result.logTexts(1)[0].toStdString();
+}
+
+// A row's statement is the row's data, sent as written: a host variable in it
+// is not expanded, whether it is defined or not, and never ends the run.
+TEST_F(ReaderRun, DynamicOperationSendsEachRowsStatementAsWritten)
+{
+    h.params.variables.insert("DEFINED", "expanded");
+    h.setInput({textColumn("sql")}, {{text("SELECT '${NOT_DEFINED}'")},
+                                     {text("SELECT * FROM ${NOT_DEFINED}")},
+                                     {text("SELECT '${DEFINED}' WHERE '${DEFINED}' = '$' || '{DEFINED}'")},
+                                     {text("SELECT 1")}});
+    auto r = reader(QString(), 2);
+    const RunResult result = h.run(r.get());
+    ASSERT_EQ(result.trap, QString());
+    EXPECT_FALSE(result.hasError) << pgtest::levelTexts(result).toStdString();
+    EXPECT_NE(result.runStatus, GlobalParameters::Failed);
+    ASSERT_EQ(result.rows.size(), 4);
+    EXPECT_EQ(result.rows[0][1], integer(2));
+    EXPECT_EQ(result.rows[0][2], number(1));
+    // The server, not the reader, refuses the second row.
+    EXPECT_EQ(result.rows[1][1], integer(7));
+    ASSERT_EQ(result.logTexts(1).size(), 1);
+    EXPECT_TRUE(result.logTexts(1)[0].startsWith("Error on row 1 Executing: ERROR:  syntax error"))
+        << result.logTexts(1)[0].toStdString();
+    // Sent as written: the text compared is the one with the variable's name.
+    EXPECT_EQ(result.rows[2][1], integer(2));
+    EXPECT_EQ(result.rows[2][2], number(1));
+    EXPECT_EQ(result.rows[3][1], integer(2));
 }
 
 TEST_F(ReaderRun, DynamicOperationReportsFiftyErrors)

@@ -128,19 +128,22 @@ std::vector<TypeCase> typeCases()
                  "('2039-01-19'::date), ('0001-01-01'::date), ('4713-01-01 BC'::date), ('0001-12-31 BC'::date), "
                  "('10000-01-01'::date), ('5874897-12-31'::date), ('infinity'::date), ('-infinity'::date), (NULL)",
          out("v"), -1},
-        {"time", "('00:00:00'::time), ('23:59:59.999999'::time), ('12:30:00.5'::time), ('24:00:00'::time), (NULL)",
-         "substr(v::text, 1, 8)", -1},
+        {"time", "('00:00:00'::time), ('23:59:59.999999'::time), ('12:30:00.5'::time), ('24:00:00'::time), "
+                 "('23:59:59.99'::time), ('00:00:00.000001'::time), (NULL)",
+         out("v"), -1},
         {"timestamp", "('2000-01-01 00:00:00'::timestamp), ('1999-12-31 23:59:59.5'::timestamp), "
                       "('1969-07-20 20:17:40'::timestamp), ('2040-02-29 12:00:00.999'::timestamp), "
                       "('1900-01-01 00:00:00'::timestamp), ('0044-03-15 12:00:00 BC'::timestamp), "
                       "('12000-06-01 01:02:03'::timestamp), ('infinity'::timestamp), ('-infinity'::timestamp), "
-                      "(NULL)",
-         out("date_trunc('second', v)"), -1},
+                      "('0044-03-15 12:00:00.25 BC'::timestamp), ('1999-12-31 23:59:59.999999'::timestamp), "
+                      "('294276-12-31 23:59:59.999999'::timestamp), ('4713-01-01 00:00:00 BC'::timestamp), (NULL)",
+         out("v"), -1},
         {"timestamptz", "('2000-01-01 00:00:00+00'::timestamptz), ('2021-07-04 12:00:00.75-07'::timestamptz), "
                         "('2021-01-04 12:00:00+01'::timestamptz), ('1960-06-01 00:00:00+00'::timestamptz), "
                         "('2050-11-05 06:30:00+00'::timestamptz), ('1800-01-01 00:00:00+00'::timestamptz), "
-                        "('infinity'::timestamptz), (NULL)",
-         "regexp_replace(date_trunc('second', v)::text, '[+-][0-9:]+( BC)?$', '\\1')", -1},
+                        "('infinity'::timestamptz), ('2021-07-04 12:00:00.123456+00'::timestamptz), "
+                        "('1969-12-31 23:59:59.99+00'::timestamptz), (NULL)",
+         "regexp_replace(v::text, '[+-][0-9:]+( BC)?$', '\\1')", -1},
         {"numeric as text", "(0.0001234::numeric(10,7)), (-12345.678::numeric), (1.5::numeric(4,2)), (0::numeric), "
                             "(0.00::numeric), (10000::numeric), (1e100::numeric), (-0.00000001::numeric), "
                             "(123456789012345678901234567890.123456789012345678901234567890::numeric), "
@@ -189,11 +192,13 @@ TEST_F(ReaderValues, SpotValues)
         {"SELECT '2054-10-04'::date", true, text("2054-10-04")},
         {"SELECT '0044-03-15 BC'::date", true, text("0044-03-15 BC")},
         {"SELECT 'infinity'::date", true, text("infinity")},
-        {"SELECT '23:59:59.999999'::time", true, text("23:59:59")},
+        {"SELECT '23:59:59.999999'::time", true, text("23:59:59.999999")},
         {"SELECT '12:30:00+00'::timetz", true, text("12:30:00-0000")},
         {"SELECT '12:30:00+02'::timetz", true, text("12:30:00+0200")},
-        {"SELECT '06:15:29.6-05:30'::timetz", true, text("06:15:30-0530")},
-        {"SELECT '1999-12-31 23:59:59.5'::timestamp", true, text("1999-12-31 23:59:59")},
+        {"SELECT '06:15:29.6-05:30'::timetz", true, text("06:15:29.6-0530")},
+        {"SELECT '23:59:59.99+00'::timetz", true, text("23:59:59.99-0000")},
+        {"SELECT '1999-12-31 23:59:59.5'::timestamp", true, text("1999-12-31 23:59:59.5")},
+        {"SELECT '2021-07-04 16:00:00.5+00'::timestamptz", true, text("2021-07-04 12:00:00.5")},
         {"SELECT '2021-07-04 16:00:00+00'::timestamptz", true, text("2021-07-04 12:00:00")},
         {"SELECT 0.0001234::numeric(10,7)", true, text("0.0001234")},
         {"SELECT -12345.678::numeric(10,3)", true, text("-12345.678")},
@@ -281,11 +286,147 @@ TEST_F(ReaderValues, UnrecognisedBinaryTypes)
     EXPECT_EQ(inText.rows[0], Row({text("1"), text("1 2"), text("(0,1)"), text("1 2"), text("10.0.0.0/8")}));
 }
 
-TEST_F(ReaderValues, GeometricAndOtherTypesAsHex)
+TEST_F(ReaderValues, UuidInBinaryResultsIsHex)
 {
     REQUIRE_PG_SERVER();
-    const RunResult r = run("SELECT '00000000-0000-0000-0000-0000000000ff'::uuid, '(1,2)'::point", true);
+    const RunResult r = run("SELECT '00000000-0000-0000-0000-0000000000ff'::uuid", true);
     ASSERT_EQ(r.rows.size(), 1);
     EXPECT_EQ(r.rows[0][0], text("000000000000000000000000000000FF"));
-    EXPECT_EQ(r.rows[0][1], text("3FF00000000000004000000000000000"));
+}
+
+// Types without a decoder of their binary form: binary results give the same
+// cells as text results, the text the server's output function writes.
+TEST_F(ReaderValues, OtherTypesInBinaryResultsAreTheServersText)
+{
+    REQUIRE_PG_SERVER();
+    const struct {
+        const char* name;
+        const char* values; // VALUES rows, the first one typed
+    } cases[] = {
+        {"interval", R"((interval '34 years'), (interval '-1 day -02:03:04.5'), (interval '178000000 years'),
+            (interval '-178000000 years'), (interval '1 mon 2 days 00:00:00.000001'), (interval '0'),
+            (interval '2147483647 days 2147483647 months'), (NULL))"},
+        {"jsonb", R"(('{"b": [1, 2.50, null], "a": "x"}'::jsonb), ('"  padded  "'::jsonb), ('[]'::jsonb),
+            ('1e400'::jsonb), (NULL))"},
+        {"bit", R"((B'10110'::bit(5)), (B'00000'::bit(5)), (NULL))"},
+        {"varbit", R"((B''::varbit), (B'1'::varbit), (repeat('10', 600)::varbit), (NULL))"},
+        {"int4 array", R"(('{1,NULL,-3}'::int4[]), ('{}'::int4[]), ('{{1,2},{3,4}}'::int4[]),
+            ('[0:1]={7,8}'::int4[]), ('{NULL}'::int4[]), ('{{{1},{2}},{{3},{4}}}'::int4[]), (NULL))"},
+        {"text array", R"(('{"a b","",NULL,"NULL","q\"uote","back\\slash","{}"}'::text[]), ('{{a},{b}}'::text[]),
+            ('{}'::text[]), (NULL))"},
+        {"float8 array", R"(('{1.5,-0,NaN,Infinity,-Infinity,1e-320,0.1,1.7976931348623157e308}'::float8[]), (NULL))"},
+        {"timestamp array", R"((ARRAY['2000-01-01 00:00:00.5'::timestamp, 'infinity', NULL]), (NULL))"},
+        {"numeric array", R"(('{1.50,NaN,-0.001}'::numeric[]), (NULL))"},
+        {"interval array", R"((ARRAY[interval '1 day', NULL, interval '-34 years']), (NULL))"},
+        {"point", R"(('(1,2)'::point), ('(-1.5e300,1e-300)'::point), ('(NaN,Infinity)'::point), (NULL))"},
+        {"lseg", R"(('[(1,2),(3,4.5)]'::lseg), (NULL))"},
+        {"path", R"(('((0,0),(1,1),(2,0))'::path), ('[(0,0),(1,1)]'::path), (NULL))"},
+        {"box", R"(('(3,4),(1,2)'::box), (NULL))"},
+        {"polygon", R"(('((0,0),(1,1),(1,0))'::polygon), (NULL))"},
+        {"line", R"(('{1,-1,0.5}'::line), (NULL))"},
+        {"circle", R"(('<(1,2),3.25>'::circle), (NULL))"},
+        {"tsvector", R"(('a fat cat:3A sat on a mat'::tsvector), ($$'it''s' x:1,2,3$$::tsvector), (''::tsvector),
+            (NULL))"},
+        {"tsquery", R"(('fat & (rat | !cat)'::tsquery), (NULL))"},
+        {"range", R"(('[1,10)'::int4range), ('empty'::int4range), ('(,5]'::int4range), (NULL))"},
+        {"composite", R"((ROW(1, 'a b', NULL::text)), (ROW(NULL::int, NULL::text, NULL::text)), (NULL))"},
+        {"regclass", R"(('pg_class'::regclass), (NULL))"},
+        {"pg_lsn", R"(('16/B374D848'::pg_lsn), (NULL))"},
+        {"varchar array", R"(('{"  x  ",b}'::varchar[]), (NULL))"},
+        {"bool array", R"(('{t,f,NULL}'::bool[]), (NULL))"},
+        {"bytea array", R"((ARRAY['\x00ff'::bytea]), (NULL))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sql = QStringLiteral("SELECT v FROM (VALUES %1) s(v)").arg(QString::fromUtf8(c.values));
+        const RunResult inText = run(sql, false);
+        const RunResult inBinary = run(sql, true);
+        ASSERT_FALSE(inText.hasError) << pgtest::levelTexts(inText).toStdString() << sql.toStdString();
+        ASSERT_FALSE(inBinary.hasError) << pgtest::levelTexts(inBinary).toStdString() << sql.toStdString();
+        EXPECT_FALSE(inBinary.hasWarning) << pgtest::levelTexts(inBinary).toStdString();
+        EXPECT_EQ(inBinary.metaTypes, QVector<int>({-1}));
+        ASSERT_EQ(inBinary.rows.size(), inText.rows.size());
+        for (int i = 0; i < inText.rows.size(); ++i)
+            EXPECT_EQ(inBinary.rows[i], inText.rows[i]) << "row " << i << ": "
+                                                        << inBinary.rows[i][0].toString().toStdString() << " vs "
+                                                        << inText.rows[i][0].toString().toStdString();
+    }
+}
+
+// The columns asked for in text leave the others, the names and the order of
+// the rows as they are, in both static operations.
+TEST_F(ReaderValues, TextColumnsKeepNamesOrderAndTheOtherColumns)
+{
+    REQUIRE_PG_SERVER();
+    const QString sql = R"(SELECT i AS "a""b", i * interval '1 second' AS x, i AS x, ARRAY[i, NULL] AS "?column?"
+        FROM generate_series(1, 2500) i ORDER BY i DESC -- newest first
+        ; -- and a comment after the statement)";
+    for (int operation : {0, 1}) {
+        SCOPED_TRACE(operation);
+        auto r = pgtest::makeReader(&h.params, sql, operation, true);
+        const RunResult got = h.run(r.get());
+        ASSERT_FALSE(got.hasError) << pgtest::levelTexts(got).toStdString();
+        EXPECT_EQ(got.columnNames, QStringList({"a\"b", "x", "x", "?column?"}));
+        EXPECT_EQ(got.metaTypes, QVector<int>({70, -1, 70, -1}));
+        ASSERT_EQ(got.rows.size(), 2500);
+        EXPECT_EQ(got.rows[0], Row({number(2500), text("00:41:40"), number(2500), text("{2500,NULL}")}));
+        EXPECT_EQ(got.rows[2499], Row({number(1), text("00:00:01"), number(1), text("{1,NULL}")}));
+    }
+}
+
+// A statement that cannot be wrapped keeps such a column in its binary
+// form, which the reader does not decode: the unrecognised-type rule, never
+// a value changed.
+TEST_F(ReaderValues, AStatementThatCannotAskForTextReportsTheType)
+{
+    REQUIRE_PG_SERVER();
+    pgtest::server().psql("DROP TABLE IF EXISTS reader_values_log; CREATE TABLE reader_values_log (i int4)");
+    const QString sql = "WITH d AS (INSERT INTO reader_values_log VALUES (1) RETURNING i) "
+                        "SELECT i, interval '1 day' AS span FROM d";
+    const RunResult stopped = run(sql, true, nullptr, true, true);
+    EXPECT_TRUE(stopped.rows.isEmpty());
+    EXPECT_EQ(stopped.runStatus, GlobalParameters::Failed);
+    EXPECT_EQ(stopped.logTexts(1), QStringList("Unrecognized database type 1186 on column 1"));
+    const RunResult warned = run(sql, true, nullptr, true, false);
+    ASSERT_EQ(warned.rows.size(), 1) << pgtest::levelTexts(warned).toStdString();
+    EXPECT_EQ(warned.rows[0], Row({number(1), null()}));
+    const RunResult inText = run(sql, false);
+    ASSERT_EQ(inText.rows.size(), 1);
+    EXPECT_EQ(inText.rows[0], Row({text("1"), text("1 day")}));
+    // Each run ran the statement once.
+    EXPECT_EQ(pgtest::server().psql("SELECT count(*) FROM reader_values_log"), "3");
+    pgtest::server().psql("DROP TABLE reader_values_log");
+}
+
+// Binary results of a query are read through a binary COPY of it; a column
+// the reader cannot decode keeps a statement on binary results. Both give
+// the same cells, in both static operations.
+TEST_F(ReaderValues, RowsThroughCopyAreTheRowsOfBinaryResults)
+{
+    REQUIRE_PG_SERVER();
+    for (const TypeCase& c : typeCases()) {
+        SCOPED_TRACE(c.name);
+        const QString sql = QStringLiteral("SELECT v, %1 AS e FROM (VALUES %2) s(v)").arg(c.expected, c.values);
+        const QString onResults = QStringLiteral("SELECT v, %1 AS e, '1 2'::int2vector AS u FROM (VALUES %2) s(v)")
+                                      .arg(c.expected, c.values);
+        const RunResult copied = run(sql, true, &c);
+        const RunResult results = run(onResults, true, &c, true, false);
+        ASSERT_FALSE(copied.hasError) << pgtest::levelTexts(copied).toStdString();
+        ASSERT_EQ(results.logTexts(2), QStringList("Unrecognized database type 22 on column 2"));
+        ASSERT_EQ(copied.rows.size(), results.rows.size());
+        EXPECT_EQ(copied.metaTypes, results.metaTypes.mid(0, 2));
+        for (int i = 0; i < copied.rows.size(); ++i) {
+            EXPECT_EQ(copied.rows[i], results.rows[i].mid(0, 2)) << "row " << i;
+            EXPECT_EQ(results.rows[i][2], null());
+        }
+        auto streamed = pgtest::makeReader(&h.params, sql, 1, true);
+        streamed->pqoption = QStringLiteral("-c TimeZone=%1 -c DateStyle=ISO,MDY").arg(kZone);
+        streamed->numIsFloat = c.numIsFloat;
+        streamed->moneyIsFloat = c.moneyIsFloat;
+        EXPECT_TRUE(h.run(streamed.get()).rows == copied.rows);
+    }
+    // A statement that is no query keeps binary results.
+    const RunResult shown = run("SHOW TimeZone", true);
+    ASSERT_EQ(shown.rows.size(), 1) << pgtest::levelTexts(shown).toStdString();
+    EXPECT_EQ(shown.rows[0][0], text(kZone));
 }

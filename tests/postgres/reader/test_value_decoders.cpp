@@ -77,13 +77,38 @@ TEST(ValueDecoders, DatesAndTimes)
     EXPECT_EQ(decode(pgdecode::date, be(0, 4)), text("2000-01-01"));
     EXPECT_EQ(decode(pgdecode::date, be(INT32_MAX, 4)), text("infinity"));
     EXPECT_EQ(decode(pgdecode::date, be(INT32_MIN, 4)), text("-infinity"));
-    EXPECT_EQ(decode(pgdecode::time, be(86399999999LL, 8)), text("23:59:59"));
-    EXPECT_EQ(decode(pgdecode::timeTz, be(45000000000LL, 8) + be(0, 4)), text("12:30:00-0000"));
-    EXPECT_EQ(decode(pgdecode::timeTz, be(45000000000LL, 8) + be(-7200, 4)), text("12:30:00+0200"));
-    EXPECT_EQ(decode(pgdecode::timestampUtc, be(0, 8)), text("2000-01-01 00:00:00"));
-    // Fractions are dropped toward the past.
-    EXPECT_EQ(decode(pgdecode::timestampUtc, be(-500000, 8)), text("1999-12-31 23:59:59"));
-    EXPECT_EQ(decode(pgdecode::timestampUtc, be(1500000, 8)), text("2000-01-01 00:00:01"));
+    // Fractions of a second as the server writes them: never rounded, no
+    // trailing zeros.
+    const struct {
+        const char* name;
+        ValueDecoder decoder;
+        QByteArray bytes;
+        const char* text;
+    } cases[] = {
+        {"last microsecond of a day", pgdecode::time, be(86399999999LL, 8), "23:59:59.999999"},
+        {"end of day", pgdecode::time, be(86400000000LL, 8), "24:00:00"},
+        {"half a second", pgdecode::time, be(45000500000LL, 8), "12:30:00.5"},
+        {"timetz zone 0", pgdecode::timeTz, be(45000000000LL, 8) + be(0, 4), "12:30:00-0000"},
+        {"timetz east of UTC", pgdecode::timeTz, be(45000000000LL, 8) + be(-7200, 4), "12:30:00+0200"},
+        {"timetz not rounded to 24:00", pgdecode::timeTz, be(86399990000LL, 8) + be(0, 4), "23:59:59.99-0000"},
+        {"timetz zone with seconds", pgdecode::timeTz, be(0, 8) + be(75, 4), "00:00:00-000115"},
+        {"timestamp epoch", pgdecode::timestampUtc, be(0, 8), "2000-01-01 00:00:00"},
+        {"timestamp before 2000", pgdecode::timestampUtc, be(-500000, 8), "1999-12-31 23:59:59.5"},
+        {"timestamp one microsecond before 2000", pgdecode::timestampUtc, be(-1, 8), "1999-12-31 23:59:59.999999"},
+        {"timestamp after 2000", pgdecode::timestampUtc, be(1500000, 8), "2000-01-01 00:00:01.5"},
+        {"timestamp with 6 digits", pgdecode::timestampUtc, be(1000001, 8), "2000-01-01 00:00:01.000001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.decoder, c.bytes), text(c.text));
+    }
+    // Counts no server sends still give a text, without overflow.
+    for (ValueDecoder d : {pgdecode::time, pgdecode::timestampUtc, pgdecode::timestampLocal}) {
+        for (int64_t v : {INT64_MIN + 1, INT64_MAX - 1, int64_t(-1)})
+            EXPECT_EQ(decode(d, be(v, 8)).kind, Value::Text) << v;
+    }
+    for (int64_t v : {INT64_MIN, INT64_MIN + 1, INT64_MAX})
+        EXPECT_EQ(decode(pgdecode::timeTz, be(v, 8) + be(-1, 4)).kind, Value::Text) << v;
 }
 
 TEST(ValueDecoders, TextBytesAndAddresses)
@@ -212,4 +237,11 @@ TEST(ColumnPlan, Table)
     EXPECT_EQ(planColumn(790, floats).metaType, -1);
     // A binary type the reader cannot decode is refused, not misread.
     EXPECT_FALSE(planColumn(650, binary).recognised);
+    EXPECT_FALSE(needsServerText(650));
+    // Types without a decoder of their binary form are asked for in text;
+    // those with one, and the forms that keep the value (uuid), are not.
+    for (Oid type : {1186u, 3802u, 1560u, 1562u, 1007u, 600u, 718u, 3614u, 2205u, 3904u, 16385u})
+        EXPECT_TRUE(needsServerText(type)) << type;
+    for (Oid type : {16u, 17u, 20u, 23u, 25u, 790u, 1082u, 1114u, 1184u, 1266u, 1700u, 2950u, 2278u})
+        EXPECT_FALSE(needsServerText(type)) << type;
 }

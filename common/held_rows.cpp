@@ -118,6 +118,12 @@ void HeldRows::setPendingStatus(const BufferWriter& shape, int status)
     });
 }
 
+void HeldRows::setEveryStatus(const BufferWriter& shape, int status)
+{
+    eachRow(shape, [&](char* row) { row[0] = static_cast<char>(status); });
+    blockStatus = status;
+}
+
 void HeldRows::cellsOf(const BufferWriter& shape, const char* row, char** cells)
 {
     shape.readFromBuffer(const_cast<char*>(row) + kHead, cells);

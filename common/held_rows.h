@@ -63,6 +63,8 @@ public:
     void assignStatuses(const BufferWriter& shape, const int* statuses, int count);
     // Gives every row without a status of its own that status.
     void setPendingStatus(const BufferWriter& shape, int status);
+    // Gives every row that status, its own replaced (a block that failed whole).
+    void setEveryStatus(const BufferWriter& shape, int status);
     // Points cells at the cells of a pending row.
     static void cellsOf(const BufferWriter& shape, const char* row, char** cells);
     // Gives a pending row a status of its own.

@@ -63,6 +63,10 @@ private:
     // Adds rows to the block from in on; returns the routine's result.
     char fillBlock(OneRow* in);
     char executeBlock();
+    // Ends the run as failed (text logged first unless empty) with the block
+    // held: its rows are rolled back and passed on as ERROR, one a call, as
+    // every writer ends a failed run; returns the routine's result.
+    char failWithBlock(const QString& text);
     // Logs an OCI row error while fewer than the cap were reported.
     void reportRowError(const QString& text);
     void emitRow(char** cells, int columnCount, uint8_t status);

@@ -296,10 +296,8 @@ char OracleWriter::fillBlock(OneRow* in)
             emitRow(cellArray, in->sz(), RowSkipped);
             return 0;
         }
-        if (!blockRows.add(serializer, cellArray)) {
-            close();
-            return failRun(this, QStringLiteral("Cannot keep input row %1: out of memory").arg(rowsDone + rowsInBlock));
-        }
+        if (!blockRows.add(serializer, cellArray))
+            return failWithBlock(QStringLiteral("Cannot keep input row %1: out of memory").arg(rowsDone + rowsInBlock));
 
         uint8_t status = RowOk;
         for (int i = n - 1; i >= 0; --i) {
@@ -324,8 +322,8 @@ char OracleWriter::fillBlock(OneRow* in)
             blockRows.setLastStatus(status);
         if ((status == RowTooLong || status == RowError) && errorMode == AlwaysAbort) {
             const int64_t row = rowsDone + rowsInBlock;
-            close();
-            return failRun(this, QStringLiteral("Error: truncation on row %1").arg(row));
+            ++rowsInBlock;
+            return failWithBlock(QStringLiteral("Error: truncation on row %1").arg(row));
         }
         ++rowsInBlock;
         if (rowsInBlock >= blockRowsMax)
@@ -372,19 +370,13 @@ char OracleWriter::executeBlock()
         if (m > 1)
             where += QLatin1Char('-') + QString::number(rowsDone + m - 1);
         reportRowError(QStringLiteral("OCI Error on row %1:").arg(where) + failure);
-        if (errorMode == AlwaysAbort) {
-            close();
-            markRunFailed(this);
-            return 1;
-        }
+        if (errorMode == AlwaysAbort)
+            return failWithBlock(QString()); // the row error above is the message
         hasWarning = true;
         blockRows.blockStatus = RowError;
     } else {
-        if (rejected > 0 && errorMode == AlwaysAbort) {
-            const int64_t first = rowsDone;
-            close();
-            return failRun(this, QStringLiteral("Error on row-block starting at row %1").arg(first));
-        }
+        if (rejected > 0 && errorMode == AlwaysAbort)
+            return failWithBlock(QStringLiteral("Error on row-block starting at row %1").arg(rowsDone));
         if (rejected > 0) {
             if (!rowError
                 && !oci::succeeded(ociApi.HandleAlloc(c.environment, reinterpret_cast<void**>(&rowError),
@@ -427,6 +419,23 @@ char OracleWriter::executeBlock()
     }
 
     rowsDone += m;
+    blockRows.rewind();
+    computeFunction = static_cast<ComputeFunction>(&OracleWriter::emitRows);
+    return emitRows();
+}
+
+char OracleWriter::failWithBlock(const QString& text)
+{
+    if (!text.isEmpty())
+        MainUI::addLog(1, text);
+    markRunFailed(this);
+    // Nothing of the block may stay: roll it back before its rows go out.
+    connection.teardown();
+    if (blockRows.count() == 0)
+        return 1;
+    blockRows.setEveryStatus(serializer, RowError);
+    rowsDone += rowsInBlock;
+    endOfInput = true; // the last of these rows ends the run
     blockRows.rewind();
     computeFunction = static_cast<ComputeFunction>(&OracleWriter::emitRows);
     return emitRows();

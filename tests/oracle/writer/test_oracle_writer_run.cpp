@@ -157,7 +157,8 @@ TEST(WriterRun, RejectedRowsInABlock)
         const RunResult result = h.run(w.get());
         EXPECT_TRUE(result.hasError);
         EXPECT_EQ(result.runStatus, int(GlobalParameters::Failed));
-        EXPECT_TRUE(result.rows.isEmpty());
+        // The failed block was rolled back whole: its rows come out as not written.
+        EXPECT_EQ(statuses(result), QVector<QString>(6, "ERROR").toList());
         EXPECT_EQ(result.logTexts(1), QStringList("Error on row-block starting at row 0"));
         EXPECT_EQ(db.run("SELECT count(*) FROM u;"), "2\n");
     }
@@ -185,7 +186,8 @@ TEST(WriterRun, SingleRowsCommitEachAndFailAlone)
             EXPECT_EQ(db.run("SELECT id FROM u ORDER BY id;"), "1\n2\n3\n");
         } else {
             EXPECT_TRUE(result.hasError);
-            EXPECT_EQ(statuses(result), QStringList({"OK"}));
+            // The refused row comes out as such, and the run ends with it.
+            EXPECT_EQ(statuses(result), QStringList({"OK", "ERROR"}));
             // The first row was committed on its own.
             EXPECT_EQ(db.run("SELECT id FROM u ORDER BY id;"), "1\n2\n");
         }
@@ -226,8 +228,10 @@ TEST(WriterRun, NullKeysAndTruncation)
     auto abort = ocitest::writer(&h.params, db, "t");
     result = h.run(abort.get());
     EXPECT_TRUE(result.hasError);
-    EXPECT_TRUE(result.rows.isEmpty());
+    // Neither row was executed: both come out as not written.
+    EXPECT_EQ(statuses(result), QStringList({"ERROR", "ERROR"}));
     EXPECT_EQ(result.logTexts(1).last(), "Error: truncation on row 1");
+    EXPECT_EQ(db.run("SELECT count(*) FROM t WHERE id = 2 AND name = 'ok';"), "0\n");
 }
 
 TEST(WriterRun, AOneCharacterColumnTakesTheFirstCharacterOfLongerValues)

@@ -34,6 +34,7 @@ const char* standardText(int code)
     case ora::InvalidLogin: return "invalid username/password; logon denied";
     case ora::IllegalVariable: return "illegal variable name/number";
     case ora::CannotInsertNull: return "cannot insert NULL into (%s)";
+    case ora::NumericOverflow: return "numeric overflow";
     case ora::FetchedNull: return "fetched column value is NULL";
     case ora::FetchedTruncated: return "fetched column value was truncated";
     case ora::UnreasonableConversion: return "unimplemented or unreasonable conversion requested";

@@ -32,6 +32,7 @@ enum Code : int {
     InvalidLogin = 1017,
     IllegalVariable = 1036,
     CannotInsertNull = 1400,
+    NumericOverflow = 1426,
     FetchedNull = 1405,
     FetchedTruncated = 1406,
     ValueBeyondPrecision = 1438,

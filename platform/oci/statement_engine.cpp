@@ -109,7 +109,10 @@ sword compile(Stmt* s, const std::shared_ptr<Database>& d, ErrorHandle* e)
     // SQLite would read these as a syntax error (or t@link as a parameter).
     if (const int code = tableExtensionError(d->db, s->sql))
         return fail(e, code);
-    std::string text = sqliteText(s->sql);
+    // Values written to a column get Oracle's checks: binds through their
+    // targets, other value expressions wrapped in ORA_STORE.
+    WriteTargets writes = findWriteTargets(d->db, s->sql);
+    std::string text = writes.wrapped.empty() ? sqliteText(s->sql) : writes.wrapped;
     const char* tail = nullptr;
     int rc;
     std::string detail;
@@ -133,7 +136,7 @@ sword compile(Stmt* s, const std::shared_ptr<Database>& d, ErrorHandle* e)
         return nameError ? fail(e, oraError(nameError, nameError == ora::InvalidIdentifier ? detail : std::string()))
                          : fail(e, ora::NotProperlyEnded);
     }
-    s->targets = findBindTargets(d->db, s->sql);
+    s->targets = std::move(writes.binds);
     return OCI_SUCCESS;
 }
 

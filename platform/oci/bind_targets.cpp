@@ -4,6 +4,7 @@
 
 #include "column_describe.h"
 #include "sql_tokens.h"
+#include "sqlite_statement.h"
 #include "stored_values.h"
 
 #include <sqlite3.h>
@@ -73,16 +74,15 @@ std::string quoted(const std::string& name)
 std::vector<TableColumn> tableColumns(sqlite3* db, const std::string& schema, const std::string& table)
 {
     std::vector<TableColumn> out;
-    sqlite3_stmt* st = nullptr;
+    SqliteStatement st;
     const std::string sql = "PRAGMA " + (schema.empty() ? std::string() : quoted(schema) + ".") + "table_info("
         + quoted(table) + ")";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* n = sqlite3_column_text(st, 1);
-            const unsigned char* d = sqlite3_column_text(st, 2);
+    if (st.prepare(db, sql.c_str()) == SQLITE_OK && st)
+        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            const unsigned char* n = sqlite3_column_text(st.get(), 1);
+            const unsigned char* d = sqlite3_column_text(st.get(), 2);
             out.push_back({n ? reinterpret_cast<const char*>(n) : "", d ? reinterpret_cast<const char*>(d) : ""});
         }
-    sqlite3_finalize(st);
     return out;
 }
 

@@ -151,7 +151,31 @@ const TableColumn* column(const std::vector<TableColumn>& all, const std::string
     return found;
 }
 
-void findInsert(sqlite3* db, const std::vector<Token>& t, WriteTargets& out, std::vector<Wrap>& wraps)
+// INSERT INTO t [(c, ...)] query: the query's rows are named by position
+// and each value wrapped,
+//   WITH ora_rows(v1, ...) AS (query) INSERT INTO t [(c, ...)]
+//   SELECT ORA_STORE(v1, ...), ... FROM ora_rows
+void wrapQuery(const std::string& sql, const std::vector<Token>& t, size_t query, const std::string& table,
+               const std::vector<const TableColumn*>& columns, WriteTargets& out)
+{
+    size_t last = t.size();
+    while (last > query && isSymbol(t, last - 1, ';'))
+        --last;
+    if (last <= query || columns.empty())
+        return;
+    std::string names, values;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const std::string v = "ora_v" + std::to_string(c + 1);
+        names += (c ? "," : "") + v;
+        values += c ? "," : "";
+        values += columns[c] ? storeCall(v, targetOf(table, *columns[c])) : v;
+    }
+    out.wrapped = "WITH ora_rows(" + names + ") AS (" + sql.substr(t[query].begin, t[last - 1].end - t[query].begin)
+        + ") " + sql.substr(0, t[query].begin) + "SELECT " + values + " FROM ora_rows";
+}
+
+void findInsert(sqlite3* db, const std::string& sql, const std::vector<Token>& t, WriteTargets& out,
+                std::vector<Wrap>& wraps)
 {
     size_t i = 2;
     std::string schema, table;
@@ -172,6 +196,11 @@ void findInsert(sqlite3* db, const std::vector<Token>& t, WriteTargets& out, std
     } else {
         for (const TableColumn& c : all)
             columns.push_back(&c);
+    }
+    if (isWord(t, i, "SELECT") || isWord(t, i, "WITH")
+        || (isSymbol(t, i, '(') && (isWord(t, i + 1, "SELECT") || isWord(t, i + 1, "WITH")))) {
+        wrapQuery(sql, t, i, table, columns, out);
+        return;
     }
     if (!isWord(t, i, "VALUES"))
         return;
@@ -215,7 +244,7 @@ WriteTargets findWriteTargets(sqlite3* db, const std::string& sql)
     std::vector<Wrap> wraps;
     const std::vector<Token> t = tokenize(sql);
     if (isWord(t, 0, "INSERT") && isWord(t, 1, "INTO"))
-        findInsert(db, t, out, wraps);
+        findInsert(db, sql, t, out, wraps);
     else if (isWord(t, 0, "UPDATE"))
         findUpdate(db, t, out, wraps);
     if (wraps.empty())

@@ -237,7 +237,8 @@ int toDate(const BindTarget& t, StoredValue& v, std::string& work)
         return ora::InconsistentDatatypes;
     DateTime d;
     if (!parseIsoDate(v.data, v.size, d))
-        return ora::LiteralDoesNotMatchFormat;
+        return v.size > 4 && std::memcmp(v.data, "0000-", 5) == 0 ? ora::YearOutOfRange // year 0 is no year
+                                                                   : ora::LiteralDoesNotMatchFormat;
     if (t.type == SQLT_DAT) {
         // A DATE has no fraction: the rest of the text is more than its format reads.
         if (d.nanos)

@@ -110,6 +110,9 @@ TEST(OciStoredValues, EachColumnTypeStoresWhatOracleStoresOrRefuses)
          "ORA-01830: date format picture ends before converting entire input string"},
         {"born", Literal, "'31.12.2023'", 0, "ORA-01861: literal does not match format string"},
         {"born", Literal, "20231231", 0, "ORA-00932: inconsistent datatypes"},
+        {"born", BoundText, "0000-01-01", 0, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0"},
+        {"born", Literal, "TO_DATE('0000-01-01', 'YYYY-MM-DD')", 0,
+         "ORA-01841: (full) year must be between -4713 and +9999, and not be 0"},
         {"at", Literal, "TO_DATE('2023-12-31', 'YYYY-MM-DD')", 0, "'2023-12-31 00:00:00.000000'"},
     };
     Session s(kTable);
@@ -173,4 +176,19 @@ TEST(OciStoredValues, ExpressionsOfAnArrayInsertAreRowErrors)
     oci().OCIHandleFree(rowErr, OCI_HTYPE_ERROR);
     ASSERT_EQ(oci().OCITransCommit(s.svc, s.err, OCI_DEFAULT), OCI_SUCCESS);
     EXPECT_EQ(s.shell("SELECT group_concat(k || '=' || qty, ' ') FROM stock"), "1=5000 3=99999");
+}
+
+TEST(OciStoredValues, RowsOfAQueryAreCheckedAsValues)
+{
+    Session s("CREATE TABLE stock (item VARCHAR2(6), qty NUMBER(5,1));"
+              "CREATE TABLE arrivals (name TEXT, amount REAL);"
+              "INSERT INTO arrivals VALUES ('bolts', 12.34), ('screws', 9999.94);");
+    ASSERT_TRUE(s.open());
+    EXPECT_EQ(s.run("INSERT INTO stock SELECT name, amount * 10 FROM arrivals"), OCI_ERROR);
+    EXPECT_EQ(s.error(), kPrecision);
+    EXPECT_EQ(s.run("INSERT INTO stock (item) SELECT name || 's' FROM arrivals"), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-12899: value too large for column \"stock\".\"item\" (actual: 7, maximum: 6)");
+    ASSERT_EQ(s.run("INSERT INTO stock (qty, item) WITH a AS (SELECT * FROM arrivals) SELECT amount, name FROM a;",
+                    OCI_COMMIT_ON_SUCCESS), OCI_SUCCESS) << s.error().toStdString();
+    EXPECT_EQ(s.shell("SELECT item, qty FROM stock ORDER BY qty"), "bolts|12.3\nscrews|9999.9");
 }

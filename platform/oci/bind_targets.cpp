@@ -131,15 +131,36 @@ struct Wrap
     BindTarget target;
 };
 
+// Whether the value is one call of `function`: TO_DATE(...) gives a DATE and
+// TO_TIMESTAMP(...) a TIMESTAMP in their stored form already.
+bool isCallOf(const std::vector<Token>& t, std::pair<size_t, size_t> range, const char* function)
+{
+    if (!isWord(t, range.first, function) || !isSymbol(t, range.first + 1, '('))
+        return false;
+    int depth = 0;
+    for (size_t i = range.first + 1; i < range.second; ++i) {
+        if (isSymbol(t, i, '('))
+            ++depth;
+        else if (isSymbol(t, i, ')') && --depth == 0)
+            return i + 1 == range.second;
+    }
+    return false;
+}
+
 void mapValue(const std::vector<Token>& t, std::pair<size_t, size_t> range, const BindTarget& target,
               WriteTargets& out, std::vector<Wrap>& wraps)
 {
     if (range.second <= range.first)
         return;
-    if (range.second == range.first + 1 && t[range.first].kind == Token::Placeholder)
+    if (range.second == range.first + 1 && t[range.first].kind == Token::Placeholder) {
         out.binds[static_cast<ub4>(std::strtoul(t[range.first].text.c_str(), nullptr, 10))] = target;
-    else
-        wraps.push_back({t[range.first].begin, t[range.second - 1].end, target});
+        return;
+    }
+    // Nothing to convert or check, and no call per row.
+    if ((target.type == SQLT_DAT && isCallOf(t, range, "TO_DATE"))
+        || (target.type == SQLT_TIMESTAMP && isCallOf(t, range, "TO_TIMESTAMP")))
+        return;
+    wraps.push_back({t[range.first].begin, t[range.second - 1].end, target});
 }
 
 const TableColumn* column(const std::vector<TableColumn>& all, const std::string& name)

@@ -14,7 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <map>
+#include <string_view>
 
 namespace ocistandin {
 
@@ -292,24 +293,36 @@ bool parseTarget(const char* spec, BindTarget& t)
     return true;
 }
 
+// The targets of a connection's ORA_STORE calls by their text, read once:
+// SQLite drops a function's cached argument data at every reset, which an
+// array DML makes for each row.
+struct TargetCache
+{
+    std::map<std::string, BindTarget, std::less<>> targets;
+};
+
 void oraStore(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    // The target is a constant of the statement: read once, kept beside it.
-    auto* target = static_cast<BindTarget*>(sqlite3_get_auxdata(ctx, 1));
-    if (!target) {
-        auto read = std::make_unique<BindTarget>();
-        const char* spec = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-        if (!spec || !parseTarget(spec, *read)) {
+    auto* cache = static_cast<TargetCache*>(sqlite3_user_data(ctx));
+    const char* spec = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    if (!spec) {
+        sqlite3_result_error(ctx, oraError(ora::InternalError, "ORA_STORE target").text.c_str(), -1);
+        return;
+    }
+    const std::string_view key(spec, static_cast<size_t>(sqlite3_value_bytes(argv[1])));
+    auto found = cache->targets.find(key);
+    if (found == cache->targets.end()) {
+        BindTarget read;
+        if (!parseTarget(spec, read)) {
             sqlite3_result_error(ctx, oraError(ora::InternalError, "ORA_STORE target").text.c_str(), -1);
             return;
         }
-        sqlite3_set_auxdata(ctx, 1, read.release(), [](void* p) { delete static_cast<BindTarget*>(p); });
-        target = static_cast<BindTarget*>(sqlite3_get_auxdata(ctx, 1));
-        if (!target) {
-            sqlite3_result_error_nomem(ctx);
-            return;
-        }
+        // Statements come and go; the cache stays small.
+        if (cache->targets.size() >= 4096)
+            cache->targets.clear();
+        found = cache->targets.emplace(std::string(key), std::move(read)).first;
     }
+    const BindTarget* target = &found->second;
     StoredValue v;
     switch (sqlite3_value_type(argv[0])) {
     case SQLITE_INTEGER:
@@ -406,8 +419,8 @@ std::string storeCall(const std::string& expression, const BindTarget& t)
 
 void registerStoreFunction(sqlite3* db)
 {
-    sqlite3_create_function_v2(db, "ORA_STORE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, oraStore, nullptr,
-                               nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ORA_STORE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TargetCache, oraStore,
+                               nullptr, nullptr, [](void* p) { delete static_cast<TargetCache*>(p); });
 }
 
 } // namespace ocistandin

@@ -188,6 +188,15 @@ TEST(OciStoredValues, RowsOfAQueryAreCheckedAsValues)
     EXPECT_EQ(s.error(), kPrecision);
     EXPECT_EQ(s.run("INSERT INTO stock (item) SELECT name || 's' FROM arrivals"), OCI_ERROR);
     EXPECT_EQ(s.error(), "ORA-12899: value too large for column \"stock\".\"item\" (actual: 7, maximum: 6)");
+    // Values against columns, as Oracle counts them.
+    EXPECT_EQ(s.run("INSERT INTO stock SELECT name FROM arrivals"), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-00947: not enough values");
+    EXPECT_EQ(s.run("INSERT INTO stock (item) SELECT name, amount FROM arrivals"), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-00913: too many values");
+    EXPECT_EQ(s.run("INSERT INTO stock VALUES ('nuts')"), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-00947: not enough values");
+    EXPECT_EQ(s.run("INSERT INTO stock (item) VALUES ('nuts', 1)"), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-00913: too many values");
     ASSERT_EQ(s.run("INSERT INTO stock (qty, item) WITH a AS (SELECT * FROM arrivals) SELECT amount, name FROM a;",
                     OCI_COMMIT_ON_SUCCESS), OCI_SUCCESS) << s.error().toStdString();
     EXPECT_EQ(s.shell("SELECT item, qty FROM stock ORDER BY qty"), "bolts|12.3\nscrews|9999.9");

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -77,7 +78,11 @@ double roundDecimal(double v, int n, bool significant)
 int checkNumber(const BindTarget& t, double& v)
 {
     if (t.type == SQLT_IBFLOAT) {
-        v = static_cast<double>(static_cast<float>(v));
+        // Beyond the largest single is an infinity, as IEEE 754 converts.
+        if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max())
+            v = std::copysign(std::numeric_limits<double>::infinity(), v);
+        else
+            v = static_cast<double>(static_cast<float>(v));
         return 0;
     }
     if (t.type != SQLT_NUM)

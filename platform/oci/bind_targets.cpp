@@ -112,7 +112,8 @@ BindTarget targetOf(const std::string& table, const TableColumn& column)
     // NCHAR and NVARCHAR2 count characters, as does VARCHAR2(n CHAR).
     const bool characters = (!declared.empty() && declared[0] == 'N')
         || (sized && declared.find(" CHAR", open) != std::string::npos);
-    if (sized && (c.type == SQLT_CHR || c.type == SQLT_AFC)) {
+    // CHAR without a size is CHAR(1).
+    if ((sized || c.type == SQLT_AFC) && (c.type == SQLT_CHR || c.type == SQLT_AFC)) {
         if (characters)
             t.maxChars = c.size / 4;
         else

@@ -13,7 +13,7 @@ using namespace ocitest;
 namespace {
 
 const char* const kTable =
-    "CREATE TABLE t (k INTEGER, item VARCHAR2(5), code CHAR(2), qty NUMBER(5),"
+    "CREATE TABLE t (k INTEGER, item VARCHAR2(5), code CHAR(2), flag CHAR, qty NUMBER(5),"
     " cents NUMBER(4,2), hundreds NUMBER(6,-2), tiny NUMBER(3,5), f5 FLOAT(5),"
     " bf BINARY_FLOAT, bd BINARY_DOUBLE, free NUMBER, tag RAW(2), born DATE, at TIMESTAMP);";
 
@@ -96,6 +96,8 @@ TEST(OciStoredValues, EachColumnTypeStoresWhatOracleStoresOrRefuses)
         {"item", BoundNumber, nullptr, 123456, "ORA-12899: value too large for column \"t\".\"item\" (actual: 6, maximum: 5)"},
         {"item", Literal, "0.5", 0, "'.5'"},
         {"code", Literal, "'abc'", 0, "ORA-12899: value too large for column \"t\".\"code\" (actual: 3, maximum: 2)"},
+        {"flag", BoundText, "Y", 0, "'Y'"},
+        {"flag", Literal, "'YN'", 0, "ORA-12899: value too large for column \"t\".\"flag\" (actual: 2, maximum: 1)"},
         // RAW(n): bytes, from hexadecimal text.
         {"tag", Literal, "'0aff'", 0, "X'0AFF'"},
         {"tag", Literal, "'0A0B0C'", 0, "ORA-12899: value too large for column \"t\".\"tag\" (actual: 3, maximum: 2)"},

@@ -1,35 +1,32 @@
-// Finding the target columns of bind positions in simple INSERT and UPDATE
-// statements, and the checks Oracle makes on the values written there.
+// Finding the columns the values of simple INSERT and UPDATE statements
+// write to, and wrapping the values that are not a bind of their own.
 #include "bind_targets.h"
-#include "ora_errors.h"
 
 #include "column_describe.h"
-#include "date_text.h"
-#include "number_text.h"
 #include "sql_tokens.h"
+#include "sqlite_statement.h"
+#include "stored_values.h"
 
 #include <sqlite3.h>
 
 #include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace ocistandin {
 
 namespace {
 
-// A table or column name at i (bare, quoted, or schema.name) as written;
-// moves i past it.
-bool name(const std::vector<Token>& t, size_t& i, std::string& out)
+// A table or column name at i (bare, quoted, or schema.name) as written,
+// with its schema when one is given; moves i past it.
+bool name(const std::vector<Token>& t, size_t& i, std::string& out, std::string* schema = nullptr)
 {
     if (i >= t.size() || (t[i].kind != Token::Word && t[i].kind != Token::Quoted))
         return false;
     out = t[i++].raw;
     while (isSymbol(t, i, '.') && i + 1 < t.size() && (t[i + 1].kind == Token::Word || t[i + 1].kind == Token::Quoted)) {
+        if (schema)
+            *schema = out;
         out = t[i + 1].raw;
         i += 2;
     }
@@ -66,21 +63,26 @@ struct TableColumn
     std::string name, declared;
 };
 
-std::vector<TableColumn> tableColumns(sqlite3* db, const std::string& table)
+std::string quoted(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::vector<TableColumn> tableColumns(sqlite3* db, const std::string& schema, const std::string& table)
 {
     std::vector<TableColumn> out;
-    sqlite3_stmt* st = nullptr;
-    std::string quoted = "\"";
-    for (char c : table)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    quoted += "\"";
-    if (sqlite3_prepare_v2(db, ("PRAGMA table_info(" + quoted + ")").c_str(), -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* n = sqlite3_column_text(st, 1);
-            const unsigned char* d = sqlite3_column_text(st, 2);
+    SqliteStatement st;
+    const std::string sql = "PRAGMA " + (schema.empty() ? std::string() : quoted(schema) + ".") + "table_info("
+        + quoted(table) + ")";
+    if (st.prepare(db, sql.c_str()) == SQLITE_OK && st)
+        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            const unsigned char* n = sqlite3_column_text(st.get(), 1);
+            const unsigned char* d = sqlite3_column_text(st.get(), 2);
             out.push_back({n ? reinterpret_cast<const char*>(n) : "", d ? reinterpret_cast<const char*>(d) : ""});
         }
-    sqlite3_finalize(st);
     return out;
 }
 
@@ -102,10 +104,17 @@ BindTarget targetOf(const std::string& table, const TableColumn& column)
     t.precision = c.precision;
     t.scale = c.scale;
     t.label = "\"" + table + "\".\"" + column.name + "\"";
-    const bool sized = column.declared.find('(') != std::string::npos;
-    const bool national = !column.declared.empty() && (column.declared[0] == 'N' || column.declared[0] == 'n');
-    if (sized && (c.type == SQLT_CHR || c.type == SQLT_AFC)) {
-        if (national)
+    std::string declared;
+    for (char ch : column.declared)
+        declared += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const size_t open = declared.find('(');
+    const bool sized = open != std::string::npos;
+    // NCHAR and NVARCHAR2 count characters, as does VARCHAR2(n CHAR).
+    const bool characters = (!declared.empty() && declared[0] == 'N')
+        || (sized && declared.find(" CHAR", open) != std::string::npos);
+    // CHAR without a size is CHAR(1).
+    if ((sized || c.type == SQLT_AFC) && (c.type == SQLT_CHR || c.type == SQLT_AFC)) {
+        if (characters)
             t.maxChars = c.size / 4;
         else
             t.maxBytes = c.size;
@@ -115,197 +124,161 @@ BindTarget targetOf(const std::string& table, const TableColumn& column)
     return t;
 }
 
-void mapValue(const std::vector<Token>& t, std::pair<size_t, size_t> range, const BindTarget& target,
-              std::map<ub4, BindTarget>& out)
+// A value written to `target`: a bind position of its own, else an
+// expression to wrap.
+struct Wrap
 {
-    // Only a value that is the placeholder itself; TO_DATE(:1, ...) checks its own input.
-    if (range.second == range.first + 1 && t[range.first].kind == Token::Placeholder)
-        out[static_cast<ub4>(std::strtoul(t[range.first].text.c_str(), nullptr, 10))] = target;
-}
+    size_t begin, end; // characters of the expression in the statement
+    BindTarget target;
+};
 
-bool parseNumber(const std::string& text, double& out)
+// Whether the value is one call of `function`: TO_DATE(...) gives a DATE and
+// TO_TIMESTAMP(...) a TIMESTAMP in their stored form already.
+bool isCallOf(const std::vector<Token>& t, std::pair<size_t, size_t> range, const char* function)
 {
-    return readNumber(text.data(), text.data() + text.size(), out);
-}
-
-// v rounded to `scale` decimals as a decimal NUMBER does it: on the shortest
-// decimal form of v (1.005 gives 1.01), half away from zero.
-double roundToScale(double v, int scale)
-{
-    char text[48];
-    exponentText(v, 14, text, sizeof text);
-    double back = 0;
-    if (!readNumber(text, text + std::strlen(text), back) || back != v)
-        exponentText(v, 16, text, sizeof text);
-    const char* p = text;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    std::string digits;
-    for (; *p && *p != 'e'; ++p)
-        if (*p != '.')
-            digits += *p;
-    const int exponent = std::atoi(p + 1); // |v| = d.ddd x 10^exponent
-    int shift = exponent + 1;              // |v| = 0.dddd x 10^shift
-    const int keep = shift + scale;        // digits before the rounding place
-    if (keep >= static_cast<int>(digits.size()))
-        return v;
-    if (keep < 0)
-        return 0.0;
-    std::string kept = digits.substr(0, static_cast<size_t>(keep));
-    if (digits[static_cast<size_t>(keep)] >= '5') {
-        int i = keep - 1;
-        while (i >= 0 && kept[static_cast<size_t>(i)] == '9')
-            kept[static_cast<size_t>(i--)] = '0';
-        if (i >= 0) {
-            ++kept[static_cast<size_t>(i)];
-        } else {
-            kept.insert(kept.begin(), '1');
-            ++shift;
-        }
+    if (!isWord(t, range.first, function) || !isSymbol(t, range.first + 1, '('))
+        return false;
+    int depth = 0;
+    for (size_t i = range.first + 1; i < range.second; ++i) {
+        if (isSymbol(t, i, '('))
+            ++depth;
+        else if (isSymbol(t, i, ')') && --depth == 0)
+            return i + 1 == range.second;
     }
-    if (kept.empty())
-        return 0.0;
-    std::string out = std::string(negative ? "-0." : "0.") + kept + "e" + std::to_string(shift);
-    double rounded = 0;
-    return readNumber(out.data(), out.data() + out.size(), rounded) ? rounded : v;
+    return false;
+}
+
+void mapValue(const std::vector<Token>& t, std::pair<size_t, size_t> range, const BindTarget& target,
+              WriteTargets& out, std::vector<Wrap>& wraps)
+{
+    if (range.second <= range.first)
+        return;
+    if (range.second == range.first + 1 && t[range.first].kind == Token::Placeholder) {
+        out.binds[static_cast<ub4>(std::strtoul(t[range.first].text.c_str(), nullptr, 10))] = target;
+        return;
+    }
+    // Nothing to convert or check, and no call per row.
+    if ((target.type == SQLT_DAT && isCallOf(t, range, "TO_DATE"))
+        || (target.type == SQLT_TIMESTAMP && isCallOf(t, range, "TO_TIMESTAMP")))
+        return;
+    wraps.push_back({t[range.first].begin, t[range.second - 1].end, target});
+}
+
+const TableColumn* column(const std::vector<TableColumn>& all, const std::string& name)
+{
+    const TableColumn* found = nullptr;
+    for (const TableColumn& c : all)
+        if (sameName(c.name, name))
+            found = &c;
+    return found;
+}
+
+// INSERT INTO t [(c, ...)] query: the query's rows are named by position
+// and each value wrapped,
+//   WITH ora_rows(v1, ...) AS (query) INSERT INTO t [(c, ...)]
+//   SELECT ORA_STORE(v1, ...), ... FROM ora_rows
+void wrapQuery(const std::string& sql, const std::vector<Token>& t, size_t query, const std::string& table,
+               const std::vector<const TableColumn*>& columns, WriteTargets& out)
+{
+    size_t last = t.size();
+    while (last > query && isSymbol(t, last - 1, ';'))
+        --last;
+    if (last <= query || columns.empty())
+        return;
+    std::string names, values;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const std::string v = "ora_v" + std::to_string(c + 1);
+        names += (c ? "," : "") + v;
+        values += c ? "," : "";
+        values += columns[c] ? storeCall(v, targetOf(table, *columns[c])) : v;
+    }
+    out.wrapped = "WITH ora_rows(" + names + ") AS (" + sql.substr(t[query].begin, t[last - 1].end - t[query].begin)
+        + ") " + sql.substr(0, t[query].begin) + "SELECT " + values + " FROM ora_rows";
+}
+
+void findInsert(sqlite3* db, const std::string& sql, const std::vector<Token>& t, WriteTargets& out,
+                std::vector<Wrap>& wraps)
+{
+    size_t i = 2;
+    std::string schema, table;
+    if (!name(t, i, table, &schema))
+        return;
+    const std::vector<TableColumn> all = tableColumns(db, schema, table);
+    std::vector<const TableColumn*> columns;
+    if (isSymbol(t, i, '(')) {
+        ++i;
+        for (auto range : expressions(t, i, false)) {
+            size_t k = range.first;
+            std::string written;
+            if (!name(t, k, written) || k != range.second)
+                return;
+            columns.push_back(column(all, written));
+        }
+        ++i;
+    } else {
+        for (const TableColumn& c : all)
+            columns.push_back(&c);
+    }
+    if (isWord(t, i, "SELECT") || isWord(t, i, "WITH")
+        || (isSymbol(t, i, '(') && (isWord(t, i + 1, "SELECT") || isWord(t, i + 1, "WITH")))) {
+        wrapQuery(sql, t, i, table, columns, out);
+        return;
+    }
+    if (!isWord(t, i, "VALUES"))
+        return;
+    ++i;
+    // One row of values, or several separated by commas.
+    while (isSymbol(t, i, '(')) {
+        ++i;
+        auto values = expressions(t, i, false);
+        for (size_t v = 0; v < values.size() && v < columns.size(); ++v)
+            if (columns[v])
+                mapValue(t, values[v], targetOf(table, *columns[v]), out, wraps);
+        if (!isSymbol(t, i, ')') || !isSymbol(t, i + 1, ','))
+            return;
+        i += 2;
+    }
+}
+
+void findUpdate(sqlite3* db, const std::vector<Token>& t, WriteTargets& out, std::vector<Wrap>& wraps)
+{
+    size_t i = 1;
+    std::string schema, table;
+    if (!name(t, i, table, &schema) || !isWord(t, i, "SET"))
+        return;
+    ++i;
+    const std::vector<TableColumn> all = tableColumns(db, schema, table);
+    for (auto range : expressions(t, i, true)) {
+        size_t k = range.first;
+        std::string written;
+        if (!name(t, k, written) || !isSymbol(t, k, '='))
+            continue;
+        if (const TableColumn* c = column(all, written))
+            mapValue(t, {k + 1, range.second}, targetOf(table, *c), out, wraps);
+    }
 }
 
 } // namespace
 
-std::map<ub4, BindTarget> findBindTargets(sqlite3* db, const std::string& sql)
+WriteTargets findWriteTargets(sqlite3* db, const std::string& sql)
 {
-    std::map<ub4, BindTarget> out;
+    WriteTargets out;
+    std::vector<Wrap> wraps;
     const std::vector<Token> t = tokenize(sql);
-    size_t i = 0;
-    std::string table;
-    if (isWord(t, 0, "INSERT") && isWord(t, 1, "INTO")) {
-        i = 2;
-        if (!name(t, i, table))
-            return out;
-        std::vector<TableColumn> all = tableColumns(db, table);
-        std::vector<const TableColumn*> columns;
-        if (isSymbol(t, i, '(')) {
-            ++i;
-            for (auto range : expressions(t, i, false)) {
-                size_t k = range.first;
-                std::string column;
-                if (!name(t, k, column) || k != range.second)
-                    return out;
-                const TableColumn* found = nullptr;
-                for (const TableColumn& c : all)
-                    if (sameName(c.name, column))
-                        found = &c;
-                columns.push_back(found);
-            }
-            ++i;
-        } else {
-            for (const TableColumn& c : all)
-                columns.push_back(&c);
-        }
-        if (!isWord(t, i, "VALUES") || !isSymbol(t, i + 1, '('))
-            return out;
-        i += 2;
-        auto values = expressions(t, i, false);
-        for (size_t v = 0; v < values.size() && v < columns.size(); ++v)
-            if (columns[v])
-                mapValue(t, values[v], targetOf(table, *columns[v]), out);
-    } else if (isWord(t, 0, "UPDATE")) {
-        i = 1;
-        if (!name(t, i, table) || !isWord(t, i, "SET"))
-            return out;
-        ++i;
-        std::vector<TableColumn> all = tableColumns(db, table);
-        for (auto range : expressions(t, i, true)) {
-            size_t k = range.first;
-            std::string column;
-            if (!name(t, k, column) || !isSymbol(t, k, '='))
-                continue;
-            for (const TableColumn& c : all)
-                if (sameName(c.name, column))
-                    mapValue(t, {k + 1, range.second}, targetOf(table, c), out);
-        }
+    if (isWord(t, 0, "INSERT") && isWord(t, 1, "INTO"))
+        findInsert(db, sql, t, out, wraps);
+    else if (isWord(t, 0, "UPDATE"))
+        findUpdate(db, t, out, wraps);
+    if (wraps.empty())
+        return out;
+    size_t at = 0;
+    for (const Wrap& w : wraps) {
+        out.wrapped.append(sql, at, w.begin - at);
+        out.wrapped += storeCall(sql.substr(w.begin, w.end - w.begin), w.target);
+        at = w.end;
     }
+    out.wrapped.append(sql, at, std::string::npos);
     return out;
-}
-
-int checkBoundText(const BindTarget& t, const std::string& text, std::string& detail, double& number, bool& asNumber)
-{
-    asNumber = false;
-    switch (t.type) {
-    case SQLT_CHR:
-    case SQLT_AFC: {
-        size_t actual = text.size(), maximum = t.maxBytes;
-        if (t.maxChars) {
-            actual = 0;
-            for (unsigned char c : text)
-                actual += (c & 0xC0) != 0x80;
-            maximum = t.maxChars;
-        }
-        if (maximum && actual > maximum) {
-            detail = t.label + " (actual: " + std::to_string(actual) + ", maximum: " + std::to_string(maximum) + ")";
-            return ora::ValueTooLarge;
-        }
-        return 0;
-    }
-    case SQLT_NUM:
-    case SQLT_IBDOUBLE:
-    case SQLT_IBFLOAT: {
-        double v = 0;
-        if (!parseNumber(text, v))
-            return ora::InvalidNumber;
-        // Whole numbers keep their digits as text; others are rounded to the scale.
-        asNumber = t.type == SQLT_NUM && t.scale != -127 && text.find_first_of(".eE") != std::string::npos;
-        number = v;
-        return checkBoundNumber(t, number);
-    }
-    case SQLT_DAT:
-    case SQLT_TIMESTAMP:
-    case SQLT_TIMESTAMP_TZ:
-    case SQLT_TIMESTAMP_LTZ: {
-        DateTime d;
-        return parseIsoDate(text.data(), text.size(), d) ? 0 : ora::LiteralDoesNotMatchFormat;
-    }
-    default:
-        return 0;
-    }
-}
-
-int checkBoundNumber(const BindTarget& t, double& value)
-{
-    switch (t.type) {
-    case SQLT_NUM:
-        if (t.scale == -127 || !std::isfinite(value))
-            return 0;
-        // NUMBER(p,s) keeps s decimals.
-        if (t.scale >= 0) {
-            // Whole numbers have nothing to round.
-            if (value != std::floor(value))
-                value = roundToScale(value, t.scale);
-        } else {
-            double factor = std::pow(10.0, -t.scale);
-            value = std::round(value / factor) * factor;
-        }
-        if (t.precision > 0 && std::fabs(value) >= std::pow(10.0, t.precision - t.scale))
-            return ora::ValueBeyondPrecision;
-        return 0;
-    case SQLT_DAT:
-    case SQLT_TIMESTAMP:
-    case SQLT_TIMESTAMP_TZ:
-    case SQLT_TIMESTAMP_LTZ:
-        return ora::InconsistentDatatypes;
-    default:
-        return 0;
-    }
-}
-
-int checkBoundBytes(const BindTarget& t, size_t bytes, std::string& detail)
-{
-    if (t.type == SQLT_BIN && t.maxBytes && bytes > t.maxBytes) {
-        detail = t.label + " (actual: " + std::to_string(bytes) + ", maximum: " + std::to_string(t.maxBytes) + ")";
-        return ora::ValueTooLarge;
-    }
-    return 0;
 }
 
 } // namespace ocistandin

@@ -3,9 +3,9 @@
 #include "bind_values.h"
 #include "ora_errors.h"
 
-#include "bind_targets.h"
 #include "byte_reader.h"
 #include "date_text.h"
+#include "stored_values.h"
 #include "text_codec.h"
 
 #include <sqlite3.h>
@@ -51,27 +51,6 @@ bool readUnsigned(ByteReader& in, size_t size, sqlite3_int64& out, bool& overflo
     }
     default: return false;
     }
-}
-
-// Hexadecimal text into its bytes, in place (an odd count of digits gets a
-// leading 0); false for a character that is no hexadecimal digit.
-bool hexToBytes(std::string& text)
-{
-    auto digit = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
-    if (text.size() % 2)
-        text.insert(text.begin(), '0');
-    std::string bytes;
-    bytes.reserve(text.size() / 2);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        int hi = digit(text[i]), lo = digit(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        bytes += static_cast<char>(hi * 16 + lo);
-    }
-    text.swap(bytes);
-    return true;
 }
 
 } // namespace
@@ -137,6 +116,8 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, const Bin
         return ora::UnreasonableConversion;
     ByteReader in(b.value ? element(b.value, b.valueSkip, size, row) : nullptr, size);
 
+    // The caller's value as SQLite holds values.
+    StoredValue v;
     switch (b.dty) {
     case SQLT_CHR:
     case SQLT_AFC:
@@ -147,103 +128,72 @@ int bindRowValue(const Bind& b, ub4 row, bool utf16, sqlite3_stmt* st, const Bin
         // are as long as their length says.
         if (!callerTextToUtf8(p, length, utf16, scratch, b.dty == SQLT_STR))
             return ora::UnreasonableConversion;
-        // A zero-length character value is NULL.
-        if (scratch.empty())
-            return sqlite3_bind_null(st, index) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
-        if (target && target->type == SQLT_BIN) {
-            // Text written to RAW is hexadecimal and stored as its bytes.
-            if (!hexToBytes(scratch))
-                return ora::InvalidHex;
-            if (int code = checkBoundBytes(*target, scratch.size(), detail))
-                return code;
-            return sqlite3_bind_blob(st, index, scratch.data(), static_cast<int>(scratch.size()), SQLITE_TRANSIENT)
-                    == SQLITE_OK ? 0 : ora::UnreasonableConversion;
-        }
-        if (target) {
-            double number = 0;
-            bool asNumber = false;
-            if (int code = checkBoundText(*target, scratch, detail, number, asNumber))
-                return code;
-            if (asNumber)
-                return sqlite3_bind_double(st, index, number) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
-        }
-        return sqlite3_bind_text(st, index, scratch.data(), static_cast<int>(scratch.size()), SQLITE_TRANSIENT)
-                == SQLITE_OK ? 0 : ora::UnreasonableConversion;
+        v.kind = StoredValue::Text;
+        v.data = scratch.data();
+        v.size = scratch.size();
+        break;
     }
     case SQLT_BIN:
     case SQLT_LBI: {
         const uint8_t* p = nullptr;
         in.take(length, p);
-        if (length == 0)
-            return sqlite3_bind_null(st, index) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
-        if (target)
-            if (int code = checkBoundBytes(*target, length, detail))
-                return code;
-        return sqlite3_bind_blob(st, index, p, static_cast<int>(length), SQLITE_TRANSIENT) == SQLITE_OK
-                   ? 0
-                   : ora::UnreasonableConversion;
+        v.kind = StoredValue::Blob;
+        v.data = reinterpret_cast<const char*>(p);
+        v.size = length;
+        break;
     }
-    case SQLT_INT: {
-        sqlite3_int64 v = 0;
-        if (!readSigned(in, size, v))
+    case SQLT_INT:
+        if (!readSigned(in, size, v.integer))
             return ora::UnreasonableConversion;
-        if (target) {
-            double d = static_cast<double>(v);
-            if (int code = checkBoundNumber(*target, d))
-                return code;
-            if (target->type == SQLT_NUM && target->scale < 0 && target->scale != -127)
-                return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
-        }
-        return sqlite3_bind_int64(st, index, v) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
-    }
+        v.kind = StoredValue::Integer;
+        break;
     case SQLT_UIN: {
-        sqlite3_int64 v = 0;
         bool overflow = false;
-        if (!readUnsigned(in, size, v, overflow))
+        if (!readUnsigned(in, size, v.integer, overflow))
             return ora::UnreasonableConversion;
-        if (target) {
-            double d = overflow ? static_cast<double>(static_cast<uint64_t>(v)) : static_cast<double>(v);
-            if (int code = checkBoundNumber(*target, d))
-                return code;
-            if (target->type == SQLT_NUM && target->scale < 0 && target->scale != -127)
-                return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
-        }
+        v.kind = StoredValue::Integer;
         if (overflow) {
-            uint64_t u = static_cast<uint64_t>(v);
-            return sqlite3_bind_double(st, index, static_cast<double>(u)) == SQLITE_OK ? 0
-                                                                                       : ora::UnreasonableConversion;
+            v.kind = StoredValue::Real;
+            v.real = static_cast<double>(static_cast<uint64_t>(v.integer));
         }
-        return sqlite3_bind_int64(st, index, v) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
+        break;
     }
     case SQLT_FLT:
     case SQLT_BFLOAT:
-    case SQLT_BDOUBLE: {
-        double d = 0;
+    case SQLT_BDOUBLE:
         if (size == 4) {
             float f = 0;
             if (!in.read(&f, 4))
                 return ora::UnreasonableConversion;
-            d = f;
-        } else if (!in.read(&d, 8)) {
+            v.real = f;
+        } else if (!in.read(&v.real, 8)) {
             return ora::UnreasonableConversion;
         }
-        if (target)
-            if (int code = checkBoundNumber(*target, d))
-                return code;
-        return sqlite3_bind_double(st, index, d) == SQLITE_OK ? 0 : ora::UnreasonableConversion;
-    }
+        v.kind = StoredValue::Real;
+        break;
     case SQLT_DAT: {
         uint8_t raw[7];
         DateTime d;
         if (!in.read(raw, 7) || !fromOracleDate(raw, d))
             return ora::NonNumericInDate;
         scratch = formatIso(d, false);
-        return sqlite3_bind_text(st, index, scratch.data(), static_cast<int>(scratch.size()), SQLITE_TRANSIENT)
-                == SQLITE_OK ? 0 : ora::UnreasonableConversion;
+        v.kind = StoredValue::Text;
+        v.data = scratch.data();
+        v.size = scratch.size();
+        break;
     }
     default:
         return ora::UnreasonableConversion;
     }
+    // A zero-length character or binary value is NULL.
+    if ((v.kind == StoredValue::Text || v.kind == StoredValue::Blob) && v.size == 0)
+        v.kind = StoredValue::Null;
+    if (target) {
+        static thread_local std::string work;
+        if (const int code = storeValue(*target, v, work, detail))
+            return code;
+    }
+    return bindStored(st, index, v) ? 0 : ora::UnreasonableConversion;
 }
 
 } // namespace ocistandin

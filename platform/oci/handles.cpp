@@ -70,12 +70,6 @@ Database::~Database()
     }
 }
 
-Stmt::~Stmt()
-{
-    if (compiled)
-        sqlite3_finalize(compiled);
-}
-
 void registerHandle(Handle* h)
 {
     std::lock_guard<std::mutex> lock(registryMutex());

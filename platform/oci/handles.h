@@ -4,6 +4,7 @@
 
 #include "oci_api.h"
 #include "ora_errors.h"
+#include "sqlite_statement.h"
 
 #include <map>
 #include <set>
@@ -12,8 +13,6 @@
 #include <unordered_set>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace ocistandin {
 
@@ -149,12 +148,11 @@ struct Param : Handle
 struct Stmt : Handle
 {
     using Handle::Handle;
-    ~Stmt() override;
     std::string sql; // UTF-8
     bool prepared = false;
     ub2 statementType = OCI_STMT_UNKNOWN;
     std::shared_ptr<Database> database;
-    sqlite3_stmt* compiled = nullptr;
+    SqliteStatement compiled; // declared after database: finalized before it goes
     bool executed = false;
     bool finished = false;     // the cursor ran past its last row
     bool rowPending = false;   // a stepped row not yet handed out

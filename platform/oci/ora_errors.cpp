@@ -22,9 +22,11 @@ const char* standardText(int code)
     case ora::InvalidSqlStatement: return "invalid SQL statement";
     case ora::InvalidIdentifier: return "%s: invalid identifier";
     case ora::InvalidCharacter: return "invalid character";
+    case ora::TooManyValues: return "too many values";
     case ora::InconsistentDatatypes: return "inconsistent datatypes";
     case ora::NotProperlyEnded: return "SQL command not properly ended";
     case ora::TableNotFound: return "table or view does not exist";
+    case ora::NotEnoughValues: return "not enough values";
     case ora::NameInUse: return "name is already used by an existing object";
     case ora::FetchOutOfSequence: return "fetch out of sequence";
     case ora::NullPassword: return "null password given; logon denied";
@@ -34,6 +36,7 @@ const char* standardText(int code)
     case ora::InvalidLogin: return "invalid username/password; logon denied";
     case ora::IllegalVariable: return "illegal variable name/number";
     case ora::CannotInsertNull: return "cannot insert NULL into (%s)";
+    case ora::NumericOverflow: return "numeric overflow";
     case ora::FetchedNull: return "fetched column value is NULL";
     case ora::FetchedTruncated: return "fetched column value was truncated";
     case ora::UnreasonableConversion: return "unimplemented or unreasonable conversion requested";
@@ -156,6 +159,17 @@ OraError fromSqlite(sqlite3* db, int rc, const std::string* sql)
         return oraError(ora::InvalidIdentifier, shown(after(message, "no such column: ")));
     if (std::strstr(message, "has no column named "))
         return oraError(ora::InvalidIdentifier, shown(after(message, "has no column named ")));
+    // An INSERT's values (or a query's columns) against its columns.
+    int columns = 0, values = 0;
+    const char* has = std::strstr(message, " columns but ") ? std::strstr(message, " has ") : nullptr;
+    if (has && std::sscanf(has, " has %d columns but %d values", &columns, &values) == 2 && columns != values)
+        return oraError(values < columns ? ora::NotEnoughValues : ora::TooManyValues);
+    if (const char* p = std::strstr(message, " values for ")) {
+        while (p > message && p[-1] >= '0' && p[-1] <= '9')
+            --p;
+        if (std::sscanf(p, "%d values for %d columns", &values, &columns) == 2 && columns != values)
+            return oraError(values < columns ? ora::NotEnoughValues : ora::TooManyValues);
+    }
     // SQLite's own limit (2,000) is above Oracle's.
     if (std::strstr(message, "too many columns"))
         return oraError(ora::TooManyColumns);

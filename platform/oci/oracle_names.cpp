@@ -4,6 +4,7 @@
 #include "ora_errors.h"
 
 #include "sql_tokens.h"
+#include "sqlite_statement.h"
 
 #include <map>
 #include <vector>
@@ -95,18 +96,15 @@ void readTable(sqlite3* db, const std::string& schema, const std::string& table,
         quotedSchema += c == '"' ? std::string("\"\"") : std::string(1, c);
     quotedSchema += '"';
     const std::string query = "SELECT sql FROM " + quotedSchema + ".sqlite_master WHERE type = 'table' AND name = ?1";
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
+    SqliteStatement st;
+    if (st.prepare(db, query.c_str()) != SQLITE_OK || !st)
         return;
-    }
-    sqlite3_bind_text(st, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(st, 0);
+    sqlite3_bind_text(st.get(), 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
+    if (sqlite3_step(st.get()) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(st.get(), 0);
         if (text)
             readCreateTable(reinterpret_cast<const char*>(text), names);
     }
-    sqlite3_finalize(st);
 }
 
 bool hasForm(const std::multimap<std::string, std::string>& m, const std::string& key, const std::string& form,

@@ -4,6 +4,7 @@
 
 #include "oracle_names.h"
 #include "sql_tokens.h"
+#include "sqlite_statement.h"
 
 #include <algorithm>
 #include <cctype>
@@ -166,20 +167,19 @@ private:
         for (const Token& token : t)
             if (isName(token))
                 named.insert(foldedName(token.text));
-        sqlite3_stmt* st = nullptr;
+        SqliteStatement st;
         const char* query = "SELECT name, sql FROM sqlite_master WHERE type = 'view'"
                             " UNION ALL SELECT name, sql FROM sqlite_temp_master WHERE type = 'view'";
-        if (sqlite3_prepare_v2(db, query, -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                const unsigned char* name = sqlite3_column_text(st, 0);
-                const unsigned char* text = sqlite3_column_text(st, 1);
+        if (st.prepare(db, query) == SQLITE_OK && st)
+            while (sqlite3_step(st.get()) == SQLITE_ROW) {
+                const unsigned char* name = sqlite3_column_text(st.get(), 0);
+                const unsigned char* text = sqlite3_column_text(st.get(), 1);
                 if (!name || !text || !named.count(foldedName(reinterpret_cast<const char*>(name))))
                     continue;
                 for (const Token& token : tokenize(reinterpret_cast<const char*>(text)))
                     if (token.kind == Token::Quoted)
                         inViews.insert(token.text);
             }
-        sqlite3_finalize(st);
     }
 
     sqlite3* db;

@@ -2,6 +2,7 @@
 #include "call_support.h"
 #include "statement_engine.h"
 #include "sql_functions.h"
+#include "sqlite_statement.h"
 #include "text_codec.h"
 #include "ora_errors.h"
 
@@ -66,17 +67,13 @@ bool openDatabase(const std::string& path, std::shared_ptr<Database>& out)
 
 bool loginMatches(sqlite3* db, const std::string& user, const std::string& password)
 {
-    sqlite3_stmt* st = nullptr;
+    SqliteStatement st;
     const char* sql = "SELECT 1 FROM oci_users WHERE name = ?1 COLLATE NOCASE AND password = ?2";
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
+    if (st.prepare(db, sql) != SQLITE_OK || !st)
         return false;
-    }
-    sqlite3_bind_text(st, 1, user.data(), static_cast<int>(user.size()), SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, password.data(), static_cast<int>(password.size()), SQLITE_STATIC);
-    bool ok = sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
-    return ok;
+    sqlite3_bind_text(st.get(), 1, user.data(), static_cast<int>(user.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st.get(), 2, password.data(), static_cast<int>(password.size()), SQLITE_STATIC);
+    return sqlite3_step(st.get()) == SQLITE_ROW;
 }
 
 sword endTransaction(OCISvcCtx* svchp, OCIError* errhp, const char* sql)

@@ -3,6 +3,7 @@
 
 #include "date_text.h"
 #include "ora_errors.h"
+#include "stored_values.h"
 
 #include <sqlite3.h>
 
@@ -67,6 +68,7 @@ void registerOracleFunctions(sqlite3* db)
         sqlite3_create_function_v2(db, "TO_TIMESTAMP", argc, flags, nullptr, toTimestamp, nullptr, nullptr,
                                    nullptr);
     }
+    registerStoreFunction(db);
 }
 
 } // namespace ocistandin

@@ -97,26 +97,26 @@ void resetState(Stmt* s)
 sword compile(Stmt* s, const std::shared_ptr<Database>& d, ErrorHandle* e)
 {
     if (s->compiled && s->database == d) {
-        sqlite3_reset(s->compiled);
-        sqlite3_clear_bindings(s->compiled);
+        sqlite3_reset(s->compiled.get());
+        sqlite3_clear_bindings(s->compiled.get());
         return OCI_SUCCESS;
     }
-    if (s->compiled) {
-        sqlite3_finalize(s->compiled);
-        s->compiled = nullptr;
-    }
+    s->compiled.reset();
     s->database = d;
     // SQLite would read these as a syntax error (or t@link as a parameter).
     if (const int code = tableExtensionError(d->db, s->sql))
         return fail(e, code);
-    std::string text = sqliteText(s->sql);
+    // Values written to a column get Oracle's checks: binds through their
+    // targets, other value expressions wrapped in ORA_STORE.
+    WriteTargets writes = findWriteTargets(d->db, s->sql);
+    std::string text = writes.wrapped.empty() ? sqliteText(s->sql) : writes.wrapped;
     const char* tail = nullptr;
     int rc;
     std::string detail;
     int nameError = 0;
     {
         TouchedTables touched(d->db);
-        rc = sqlite3_prepare_v2(d->db, text.c_str(), static_cast<int>(text.size()), &s->compiled, &tail);
+        rc = s->compiled.prepare(d->db, text.c_str(), static_cast<int>(text.size()), &tail);
         if (rc == SQLITE_OK && s->compiled && !isDdl(s->statementType))
             nameError = checkOracleNames(d->db, s->sql, touched, detail);
         s->shaped = touched.shaped;
@@ -125,22 +125,21 @@ sword compile(Stmt* s, const std::shared_ptr<Database>& d, ErrorHandle* e)
         return fail(e, fromSqlite(d->db, rc, &text));
     if (!s->compiled)
         return fail(e, ora::InvalidSqlStatement);
-    if (!nameError && sqlite3_column_count(s->compiled) > kMaxColumns)
+    if (!nameError && sqlite3_column_count(s->compiled.get()) > kMaxColumns)
         nameError = ora::TooManyColumns;
     if (!onlyBlanks(tail) || nameError) {
-        sqlite3_finalize(s->compiled);
-        s->compiled = nullptr;
+        s->compiled.reset();
         return nameError ? fail(e, oraError(nameError, nameError == ora::InvalidIdentifier ? detail : std::string()))
                          : fail(e, ora::NotProperlyEnded);
     }
-    s->targets = findBindTargets(d->db, s->sql);
+    s->targets = std::move(writes.binds);
     return OCI_SUCCESS;
 }
 
 // Binds row `row` of every bind array; an error with code 0 when all went well.
 OraError bindRow(Stmt* s, ub4 row, bool requireAll)
 {
-    const int count = sqlite3_bind_parameter_count(s->compiled);
+    const int count = sqlite3_bind_parameter_count(s->compiled.get());
     for (auto& entry : s->binds)
         if (static_cast<int>(entry.first) > count)
             return oraError(ora::IllegalVariable);
@@ -152,7 +151,7 @@ OraError bindRow(Stmt* s, ub4 row, bool requireAll)
     std::string detail;
     for (auto& entry : s->binds) {
         auto target = s->targets.find(entry.first);
-        int code = bindRowValue(*entry.second, row, s->env->utf16, s->compiled,
+        int code = bindRowValue(*entry.second, row, s->env->utf16, s->compiled.get(),
                                 target == s->targets.end() ? nullptr : &target->second, scratch, detail);
         if (code)
             return oraError(code, detail);
@@ -208,11 +207,11 @@ sword executeShapingDdl(Stmt* s, ErrorHandle* e)
         return fail(e, fromSqlite(db, rc));
     OraError error = bindRow(s, 0, true);
     if (!error.code) {
-        rc = runToEnd(s->compiled);
+        rc = runToEnd(s->compiled.get());
         if (rc != SQLITE_DONE)
             error = fromSqlite(db, rc);
     }
-    sqlite3_reset(s->compiled);
+    sqlite3_reset(s->compiled.get());
     for (const auto& shaped : s->shaped)
         if (!error.code && tableColumnCount(db, shaped.first, shaped.second) > kMaxColumns)
             error = oraError(ora::TooManyColumns);
@@ -254,19 +253,19 @@ sword executeDml(Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowoff, ub4 mode)
         OraError error = bindRow(s, row, true);
         bool failed = error.code != 0;
         if (!failed) {
-            int rc = runToEnd(s->compiled);
+            int rc = runToEnd(s->compiled.get());
             if (rc == SQLITE_DONE) {
                 s->rowCount += static_cast<ub8>(sqlite3_changes(db));
             } else {
                 error = fromSqlite(db, rc);
                 failed = true;
                 if (batch && isDatabaseFault(rc)) {
-                    sqlite3_reset(s->compiled);
+                    sqlite3_reset(s->compiled.get());
                     return fail(e, error);
                 }
             }
         }
-        sqlite3_reset(s->compiled);
+        sqlite3_reset(s->compiled.get());
         if (!failed)
             continue;
         if (!batch)
@@ -301,10 +300,7 @@ sword prepareStatement(Stmt* s, ErrorHandle* e, const OraText* text, ub4 bytes)
     std::string sql;
     if (!text || bytes == 0 || !callerTextToUtf8(text, bytes, s->env->utf16, sql))
         return fail(e, ora::InvalidStatementLength);
-    if (s->compiled) {
-        sqlite3_finalize(s->compiled);
-        s->compiled = nullptr;
-    }
+    s->compiled.reset();
     s->database.reset();
     // A new statement text starts without the binds and defines of the old one.
     for (auto& b : s->binds)
@@ -339,7 +335,7 @@ sword executeStatement(SvcCtx* svc, Stmt* s, ErrorHandle* e, ub4 iters, ub4 rowo
     sword rc = compile(s, d, e);
     if (rc != OCI_SUCCESS)
         return rc;
-    const bool query = sqlite3_column_count(s->compiled) > 0 && sqlite3_stmt_readonly(s->compiled);
+    const bool query = sqlite3_column_count(s->compiled.get()) > 0 && sqlite3_stmt_readonly(s->compiled.get());
     if (mode & OCI_DESCRIBE_ONLY) {
         // Described, not run: the columns are known, a fetch needs an execute.
         if (query)

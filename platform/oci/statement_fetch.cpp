@@ -17,32 +17,32 @@ bool ensureColumns(Stmt* s)
         return true;
     if (!s->compiled)
         return false;
-    const int n = sqlite3_column_count(s->compiled);
+    const int n = sqlite3_column_count(s->compiled.get());
     bool needRow = false;
     for (int i = 0; i < n; ++i)
-        if (!sqlite3_column_decltype(s->compiled, i))
+        if (!sqlite3_column_decltype(s->compiled.get(), i))
             needRow = true;
     // A computed column takes its type from the first row's value.
-    if (needRow && !s->rowPending && !s->finished && sqlite3_stmt_readonly(s->compiled)) {
-        int rc = sqlite3_step(s->compiled);
+    if (needRow && !s->rowPending && !s->finished && sqlite3_stmt_readonly(s->compiled.get())) {
+        int rc = sqlite3_step(s->compiled.get());
         if (rc == SQLITE_ROW)
             s->rowPending = true;
         else if (rc == SQLITE_DONE)
             s->finished = true;
         else
-            sqlite3_reset(s->compiled);
+            sqlite3_reset(s->compiled.get());
     }
     s->columns.clear();
-    std::vector<std::string> names = selectListNames(s->database->db, s->compiled, s->sql);
+    std::vector<std::string> names = selectListNames(s->database->db, s->compiled.get(), s->sql);
     for (int i = 0; i < n; ++i) {
-        int firstType = s->rowPending ? sqlite3_column_type(s->compiled, i) : 0;
-        ColumnInfo c = describeDeclared(sqlite3_column_decltype(s->compiled, i), firstType);
+        int firstType = s->rowPending ? sqlite3_column_type(s->compiled.get(), i) : 0;
+        ColumnInfo c = describeDeclared(sqlite3_column_decltype(s->compiled.get(), i), firstType);
         c.name = std::move(names[static_cast<size_t>(i)]);
-        const char* table = sqlite3_column_table_name(s->compiled, i);
-        const char* origin = sqlite3_column_origin_name(s->compiled, i);
+        const char* table = sqlite3_column_table_name(s->compiled.get(), i);
+        const char* origin = sqlite3_column_origin_name(s->compiled.get(), i);
         int notNull = 0, primary = 0;
         if (table && origin
-            && sqlite3_table_column_metadata(s->database->db, sqlite3_column_database_name(s->compiled, i), table,
+            && sqlite3_table_column_metadata(s->database->db, sqlite3_column_database_name(s->compiled.get(), i), table,
                                              origin, nullptr, nullptr, &notNull, &primary, nullptr) == SQLITE_OK)
             c.nullable = (notNull || primary) ? 0 : 1;
         s->columns.push_back(c);
@@ -56,20 +56,20 @@ sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
     if (!s->executed || !s->compiled)
         return fail(e, ora::NotExecuted);
     s->rowsFetched = 0;
-    if (sqlite3_column_count(s->compiled) == 0 || !sqlite3_stmt_readonly(s->compiled))
+    if (sqlite3_column_count(s->compiled.get()) == 0 || !sqlite3_stmt_readonly(s->compiled.get()))
         return fail(e, ora::DefineNotDone);
     // Oracle answers a fetch after the end of the rows with ORA-01002.
     if (s->endReported)
         return fail(e, ora::FetchOutOfSequence);
     if (nrows == 0) {
         // Cancels the cursor.
-        sqlite3_reset(s->compiled);
+        sqlite3_reset(s->compiled.get());
         s->rowPending = false;
         s->finished = true;
         return OCI_SUCCESS;
     }
     const bool utf16 = s->env->utf16;
-    const int columns = sqlite3_column_count(s->compiled);
+    const int columns = sqlite3_column_count(s->compiled.get());
     if (!s->defines.empty() && static_cast<int>(s->defines.rbegin()->first) > columns)
         return fail(e, ora::NotInSelectList);
     ensureColumns(s);
@@ -79,14 +79,14 @@ sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
         if (s->finished)
             break;
         if (!s->rowPending) {
-            int rc = sqlite3_step(s->compiled);
+            int rc = sqlite3_step(s->compiled.get());
             if (rc == SQLITE_DONE) {
                 s->finished = true;
                 break;
             }
             if (rc != SQLITE_ROW) {
                 OraError error = fromSqlite(s->database->db, rc);
-                sqlite3_reset(s->compiled);
+                sqlite3_reset(s->compiled.get());
                 s->finished = true;
                 s->rowCount += s->rowsFetched;
                 return fail(e, error);
@@ -98,7 +98,7 @@ sword fetchRows(Stmt* s, ErrorHandle* e, ub4 nrows)
             const Define& d = *entry.second;
             int code = 0;
             const ColumnInfo& info = static_cast<size_t>(column) < s->columns.size() ? s->columns[size_t(column)] : unknown;
-            switch (fetchValue(d, row, utf16, s->compiled, column, info, code)) {
+            switch (fetchValue(d, row, utf16, s->compiled.get(), column, info, code)) {
             case FetchOutcome::Ok: break;
             case FetchOutcome::Null:
                 if (!d.indicators) {

@@ -3,6 +3,7 @@
 #include "ora_errors.h"
 
 #include "sql_tokens.h"
+#include "sqlite_statement.h"
 
 #include <vector>
 
@@ -20,15 +21,11 @@ bool tableExists(sqlite3* db, const std::string& schema, const std::string& tabl
 {
     const std::string from = schema.empty() ? std::string("sqlite_master") : "\"" + schema + "\".sqlite_master";
     const std::string sql = "SELECT 1 FROM " + from + " WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE";
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
+    SqliteStatement st;
+    if (st.prepare(db, sql.c_str()) != SQLITE_OK || !st)
         return false;
-    }
-    sqlite3_bind_text(st, 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-    const bool found = sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
-    return found;
+    sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(st.get()) == SQLITE_ROW;
 }
 
 } // namespace

@@ -17,14 +17,15 @@ TEST(WriterNumberText, NumberTextsReachFloatColumnsWhole)
 {
     struct Case {
         const char* value;
-        const char* stored; // as SQLite gives back the BINARY_DOUBLE column
+        const char* stored;      // as SQLite gives back the BINARY_DOUBLE column
+        const char* storedFloat; // the BINARY_FLOAT column: the value in single precision
     };
     const Case cases[] = {
-        {"99.097", "99.097"},
-        {"1935401906", "1935401906.0"},
-        {"-1.7976931348623157e308", "-1.79769313486232e+308"},
-        {"2.2250738585072014e-308", "2.2250738585072e-308"},
-        {"0.1000000000000000055511151231257827", "0.1"},
+        {"99.097", "99.097", "99.0970001220703"},
+        {"1935401906", "1935401906.0", "1935401856.0"},
+        {"-1.7976931348623157e308", "-1.79769313486232e+308", "-Inf"},
+        {"2.2250738585072014e-308", "2.2250738585072e-308", "0.0"},
+        {"0.1000000000000000055511151231257827", "0.1", "0.100000001490116"},
     };
     for (int rowBuffer : {1, 1000}) {
         SCOPED_TRACE(rowBuffer);
@@ -44,7 +45,7 @@ TEST(WriterNumberText, NumberTextsReachFloatColumnsWhole)
             EXPECT_EQ(r[4], text("OK"));
         QString expected;
         for (const Case& c : cases)
-            expected += QString(c.stored) + "|" + c.stored + "\n";
+            expected += QString(c.storedFloat) + "|" + c.stored + "\n";
         EXPECT_EQ(db.run("SELECT \"f\", \"d\" FROM n ORDER BY \"k\";"), expected);
     }
 }

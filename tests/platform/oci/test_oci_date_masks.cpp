@@ -15,19 +15,20 @@ TEST(OciDateMasks, TrailingTimeFieldsMayBeLeftOut)
         const char* call;
         const char* stored; // or the error
     };
+    // The column is a TIMESTAMP: a DATE written there gets its six fraction digits.
     const Case cases[] = {
         // Taken.
         {"TO_TIMESTAMP('2027-01-04 19:06:53', 'YYYY-MM-DD HH24:MI:SS.FF')", "2027-01-04 19:06:53.000000"},
         {"TO_TIMESTAMP('2027-01-04 19:06:53.25', 'YYYY-MM-DD HH24:MI:SS.FF')", "2027-01-04 19:06:53.250000"},
-        {"TO_DATE('2027-01-04', 'YYYY-MM-DD HH24:MI:SS')", "2027-01-04 00:00:00"},
-        {"TO_DATE('2027-01-04 19', 'YYYY-MM-DD HH24:MI:SS')", "2027-01-04 19:00:00"},
-        {"TO_DATE('2027-01-04 19:06', 'YYYY-MM-DD HH24:MI:SS')", "2027-01-04 19:06:00"},
-        {"TO_DATE('2027-01-04 ', 'YYYY-MM-DD HH24:MI:SS')", "2027-01-04 00:00:00"},
-        {"TO_DATE('20270104', 'YYYYMMDD HH24:MI:SS')", "2027-01-04 00:00:00"},
-        {"TO_DATE('2027-01-04 07:30', 'YYYY-MM-DD HH:MI AM')", "2027-01-04 07:30:00"},
-        {"TO_DATE('2027-01-04 07:30 PM', 'YYYY-MM-DD HH:MI AM')", "2027-01-04 19:30:00"},
+        {"TO_DATE('2027-01-04', 'YYYY-MM-DD HH24:MI:SS')", "2027-01-04 00:00:00.000000"},
+        {"TO_DATE('2027-01-04 19', 'YYYY-MM-DD HH24:MI:SS')", "2027-01-04 19:00:00.000000"},
+        {"TO_DATE('2027-01-04 19:06', 'YYYY-MM-DD HH24:MI:SS')", "2027-01-04 19:06:00.000000"},
+        {"TO_DATE('2027-01-04 ', 'YYYY-MM-DD HH24:MI:SS')", "2027-01-04 00:00:00.000000"},
+        {"TO_DATE('20270104', 'YYYYMMDD HH24:MI:SS')", "2027-01-04 00:00:00.000000"},
+        {"TO_DATE('2027-01-04 07:30', 'YYYY-MM-DD HH:MI AM')", "2027-01-04 07:30:00.000000"},
+        {"TO_DATE('2027-01-04 07:30 PM', 'YYYY-MM-DD HH:MI AM')", "2027-01-04 19:30:00.000000"},
         {"TO_TIMESTAMP('2027-01-04', 'YYYY-MM-DD HH24:MI:SS.FF6')", "2027-01-04 00:00:00.000000"},
-        {"TO_DATE('2027-01-04', 'YYYY-MM-DD-')", "2027-01-04 00:00:00"},
+        {"TO_DATE('2027-01-04', 'YYYY-MM-DD-')", "2027-01-04 00:00:00.000000"},
         // Still refused: a date field or a literal left out, or a time field
         // that is there but not a number.
         {"TO_DATE('2027-01', 'YYYY-MM-DD HH24:MI:SS')", "ORA-01840: input value not long enough for date format"},

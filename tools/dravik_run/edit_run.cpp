@@ -9,6 +9,7 @@
 #include "host/action_item.h"
 #include "host/global_parameters.h"
 #include "host/main_ui.h"
+#include "host/one_row.h"
 #include "host/xml_node.h"
 
 #include <chrono>
@@ -148,6 +149,11 @@ int EditRun::run()
     setup.flushDue = runMonitor.flushFlag();
     setup.observer = &collector;
     const bool ok = runActions(setup);
+    // What each action handed on, for the column choices of the next one.
+    for (ActionItem* action : actions) {
+        const OneRow* shape = action->getOutputRowForOutputPin(0);
+        handedOn.append(shape ? shape->getColNamesDeep() : QStringList());
+    }
 
     setMonitor(nullptr);
     const double seconds = runMonitor.elapsedSeconds();

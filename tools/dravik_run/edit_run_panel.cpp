@@ -229,6 +229,7 @@ void RunPanel::finishRun()
 {
     timer->stop();
     exitStatus = run->exitStatus();
+    outputColumns = run->outputColumns();
     const double seconds = run->elapsedSeconds();
     const long long in = run->rowsIn();
     const long long out = run->rowsOut();

@@ -254,6 +254,10 @@ bool EditWindow::removeAction(int index)
         showPlaceholder(true);
     tabWidget->removeTab(tabWidget->indexOf(page));
     delete page; // the editor goes before its action
+    ranColumns.remove(action);
+    for (ActionItem*& ran : ranActions)
+        if (ran == action)
+            ran = nullptr;
     if (owned.removeOne(action))
         delete action;
     renumberTabs();
@@ -329,9 +333,21 @@ void EditWindow::commitEditors()
 void EditWindow::refreshKnownColumns()
 {
     QStringList columns = inputColumns;
-    for (ActionItem* action : actions) {
-        action->setKnownInputColumns(0, columns);
+    QString origin;
+    if (!columns.isEmpty())
+        origin = QStringLiteral("The columns of the input \"%1\":").arg(QFileInfo(panel->inputPath()).fileName());
+    for (int i = 0; i < actions.size(); ++i) {
+        ActionItem* action = actions[i];
+        action->setKnownInputColumns(0, columns, origin);
+        const QString name = QStringLiteral("%1: %2").arg(i + 1).arg(typeOf(action));
         columns = columnsAfter(action, columns);
+        if (!columns.isEmpty()) {
+            origin = QStringLiteral("The columns \"%1\" hands on, as its settings tell:").arg(name);
+        } else {
+            // A query's columns are known once it ran.
+            columns = ranColumns.value(action);
+            origin = QStringLiteral("The columns \"%1\" handed on in the last run:").arg(name);
+        }
     }
 }
 
@@ -435,11 +451,19 @@ void EditWindow::startRun()
         QMessageBox::warning(this, QStringLiteral("Run"), QStringLiteral("The actions cannot run:\n%1").arg(factoryError));
         return;
     }
-    panel->start(settings);
+    if (panel->start(settings))
+        ranActions = actions;
 }
 
 void EditWindow::onRunningChanged(bool running)
 {
+    if (!running && !closing) {
+        const QVector<QStringList>& handed = panel->lastOutputColumns();
+        for (int i = 0; i < ranActions.size() && i < handed.size(); ++i)
+            if (ranActions[i] && !handed[i].isEmpty())
+                ranColumns.insert(ranActions[i], handed[i]);
+        refreshKnownColumns();
+    }
     updateCommands();
     if (!running && !closing)
         showState(QString());

@@ -7,6 +7,7 @@
 #include "action_factory.h"
 #include "document.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
@@ -97,6 +98,10 @@ private:
     QVector<ActionItem*> owned;
     GlobalParameters* parameters;
     QStringList inputColumns;
+    // The actions of the run going on or last run, and the columns each of
+    // them handed on in the last run that ended.
+    QVector<ActionItem*> ranActions;
+    QHash<ActionItem*, QStringList> ranColumns;
     QVector<UpdateClassWidget*> editors;
     ActionFactory factory;
     QString factoryError;

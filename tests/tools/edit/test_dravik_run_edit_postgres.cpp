@@ -10,6 +10,10 @@
 #include "host/update_class_widget.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSet>
@@ -172,4 +176,69 @@ TEST(DravikRunEditPostgres, MillionsOfRowsKeepTheWindowFreeAndTheTableBounded)
     // Holding every row as text would take well over a gigabyte.
     EXPECT_LT(peak - before, 400L * 1024) << "KiB";
 #endif
+}
+
+// After a query, the writer's key columns: before any run nothing is known
+// and the key is typed in; after the run the query's columns are offered,
+// and OK keeps the key.
+TEST(DravikRunEditPostgres, KeyColumnsAfterAQueryAreTypedThenOfferedFromTheRun)
+{
+    const pgtest::Server& s = pgtest::server();
+    ASSERT_TRUE(s.error.isEmpty()) << s.error.toStdString();
+    const QString table = tableName("keys");
+    s.psqlAs(s.user(), s.password(), s.db(),
+             QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id integer PRIMARY KEY, name text);"
+                            "INSERT INTO %1 VALUES (1, 'old')")
+                 .arg(table));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.xml"));
+    write(path, "<document fileVersion='4.11'>\n<Postgres version='4.02'" + connection()
+                    + ">\n<sql>SELECT 1 AS id, 'new' AS name</sql>\n</Postgres>\n"
+                      "<upsertPostgre version='2.46' operation='5'"
+                    + connection() + " table='" + table.toUtf8()
+                    + "'>\n<keyCols></keyCols>\n<updateCols></updateCols>\n</upsertPostgre>\n</document>\n");
+    Opened window(path);
+    window->tabs()->setCurrentIndex(1);
+    auto* keys = child<QPushButton>(window->editor(1), QStringLiteral("pbPrimaryKeys"));
+    editorprobe::showTabOf(keys);
+    QStringList offered;
+    whenModal<QDialog>([&offered](QDialog* dialog) {
+        auto* list = child<QListWidget>(dialog, QStringLiteral("lwColumns"));
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        auto* edit = child<QLineEdit>(dialog, QStringLiteral("leColumnName"));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("id"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Return); // the second Return is OK's
+    });
+    QTest::mouseClick(keys, Qt::LeftButton);
+    EXPECT_EQ(offered, QStringList());
+    EXPECT_EQ(keys->text(), QStringLiteral("id"));
+
+    EXPECT_EQ(runWithKeys(window.get()), 0) << logText(window.get()).toStdString();
+    EXPECT_EQ(s.psqlAs(s.user(), s.password(), s.db(), QStringLiteral("SELECT name FROM %1").arg(table)).trimmed(),
+              QStringLiteral("new"));
+
+    QString origin;
+    QStringList checked;
+    offered.clear();
+    whenModal<QDialog>([&](QDialog* dialog) {
+        auto* list = child<QListWidget>(dialog, QStringLiteral("lwColumns"));
+        for (int i = 0; i < list->count(); ++i) {
+            offered << list->item(i)->text();
+            if (list->item(i)->checkState() == Qt::Checked)
+                checked << list->item(i)->text();
+        }
+        origin = child<QLabel>(dialog, QStringLiteral("lblColumnsOrigin"))->text();
+        QTest::mouseClick(child<QDialogButtonBox>(dialog, QStringLiteral("buttons"))->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    QTest::mouseClick(keys, Qt::LeftButton);
+    EXPECT_EQ(offered, (QStringList{"id", "name"}));
+    EXPECT_EQ(checked, QStringList{"id"});
+    EXPECT_TRUE(origin.contains(QLatin1String("1: Postgres")) && origin.contains(QLatin1String("last run")))
+        << origin.toStdString();
+    EXPECT_EQ(keys->text(), QStringLiteral("id"));
+    s.psqlAs(s.user(), s.password(), s.db(), QStringLiteral("DROP TABLE %1").arg(table));
 }

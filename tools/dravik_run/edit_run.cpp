@@ -159,9 +159,11 @@ int EditRun::run()
     const double seconds = runMonitor.elapsedSeconds();
     const bool stopped = runMonitor.stopRequested();
     runMonitor.stop();
-    MainUI::addLog(3, QStringLiteral("%1 rows in, %2 rows out in %3 s")
-                          .arg(inCount.load())
-                          .arg(outCount.load())
+    const auto rows = [](long long n) {
+        return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n);
+    };
+    MainUI::addLog(3, QStringLiteral("%1 in, %2 out in %3 s")
+                          .arg(rows(inCount.load()), rows(outCount.load()))
                           .arg(seconds, 0, 'f', 3));
     if (stopped)
         return Stopped;

@@ -47,6 +47,8 @@ private:
     void poll();
     void showLog();
     void showProgress();
+    // Sizes the row table's columns to their content, within a bound.
+    void fitColumns();
     void finishRun();
 
     std::shared_ptr<LogFeed> log;

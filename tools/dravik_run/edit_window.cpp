@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "edit_command.h"
+#include "edit_file_settings.h"
 #include "edit_log_feed.h"
 #include "edit_run_panel.h"
 #include "known_columns.h"
@@ -24,10 +25,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QGuiApplication>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,7 +41,24 @@ const char kPluginFile[] = "libDravikOracle.so";
 // Room around the editors' own sizes: menu, tab bar, button row and margins.
 const int kExtraWidth = 24;
 const int kExtraHeight = 120;
+const int kTabBarHeight = 30;
+const int kTitlePollMs = 250;
 const int kRunPanelHeight = 260;
+// The least the run part is given when the screen is short.
+const int kRunPanelLeast = 180;
+// Room the window manager's frame and title take around the window.
+const int kFrameWidth = 16;
+const int kFrameHeight = 48;
+
+// What the window may take of its screen.
+QSize roomOnScreen(const QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QRect available = screen->availableGeometry();
+    return QSize(available.width() - kFrameWidth, available.height() - kFrameHeight);
+}
 
 QString typeOf(ActionItem* action)
 {
@@ -51,6 +73,8 @@ EditWindow::EditWindow(const QString& documentPath, const Document& document, co
       inputColumns(inputColumns), log(std::make_shared<LogFeed>())
 {
     setObjectName(QStringLiteral("EditWindow"));
+    for (int i = 0; i < actions.size(); ++i)
+        documentIndex.append(i);
     // Lines of runs go to the window and, as before, to standard error.
     std::shared_ptr<LogFeed> feed = log;
     MainUI::setLogSink([feed](int level, const QString& text) {
@@ -73,7 +97,10 @@ EditWindow::EditWindow(const QString& documentPath, const Document& document, co
     panel->setObjectName(QStringLiteral("runPanel"));
     split->addWidget(tabWidget);
     split->addWidget(panel);
-    split->setStretchFactor(0, 1);
+    // The editors scroll inside their tabs; room the window gains (a
+    // maximized one) goes to the rows and the log.
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -109,11 +136,27 @@ EditWindow::EditWindow(const QString& documentPath, const Document& document, co
 
     lastSaved = savedTexts();
     updateTitle();
+    // Editors store what the user changes as it changes; the title follows.
+    auto* titleTimer = new QTimer(this);
+    titleTimer->setObjectName(QStringLiteral("titleTimer"));
+    connect(titleTimer, &QTimer::timeout, this, &EditWindow::updateTitle);
+    titleTimer->start(kTitlePollMs);
     updateCommands();
     if (!QFileInfo::exists(documentPath))
         showState(QStringLiteral("New document: Save creates %1").arg(documentPath));
-    split->setSizes({size.height() + 30, kRunPanelHeight});
-    resize(size.width() + kExtraWidth, size.height() + kExtraHeight + kRunPanelHeight);
+    // As large as the editors want, within the screen.
+    const QSize room = roomOnScreen(this);
+    const int width = qMin(size.width() + kExtraWidth, room.width());
+    const int height = qMin(size.height() + kExtraHeight + kRunPanelHeight, room.height());
+    const int splitHeight = height - (kExtraHeight - kTabBarHeight);
+    const int panelHeight = qMax(kRunPanelLeast, splitHeight - (size.height() + kTabBarHeight));
+    split->setSizes({qMax(0, splitHeight - panelHeight), panelHeight});
+    resize(width, height);
+    if (const QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.left() + qMax(0, (available.width() - width - kFrameWidth) / 2),
+             available.top() + qMax(0, (available.height() - height - kFrameHeight) / 2));
+    }
 }
 
 EditWindow::~EditWindow()
@@ -132,6 +175,11 @@ EditWindow::~EditWindow()
 
 QSize EditWindow::addTab(int index, ActionItem* action)
 {
+    // The editor scrolls inside its tab when the window is smaller than it.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("editorScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -139,6 +187,8 @@ QSize EditWindow::addTab(int index, ActionItem* action)
     const QSize own = editor ? editor->size() : QSize();
     editors.insert(index, editor);
     if (editor) {
+        // Not smaller than its form allows: below that the tab scrolls.
+        editor->setMinimumSize(editor->minimumSizeHint().expandedTo(QSize(0, 0)));
         pageLayout->addWidget(editor);
         connect(editor, &UpdateClassWidget::outputShapeChanged, this, &EditWindow::refreshKnownColumns);
     } else {
@@ -146,7 +196,8 @@ QSize EditWindow::addTab(int index, ActionItem* action)
         label->setAlignment(Qt::AlignCenter);
         pageLayout->addWidget(label);
     }
-    tabWidget->insertTab(index, page, typeOf(action));
+    scroll->setWidget(page);
+    tabWidget->insertTab(index, scroll, typeOf(action));
     tabWidget->setTabToolTip(index, action->getDescription());
     return own;
 }
@@ -156,12 +207,15 @@ void EditWindow::growToFit(const QSize& editorSize)
     if (editorSize.isEmpty())
         return;
     const int top = editorSize.height() + tabWidget->tabBar()->sizeHint().height() + 8;
-    const int taller = qMax(0, top - split->sizes().value(0));
-    const int wider = qMax(0, editorSize.width() + kExtraWidth - width());
+    const QSize room = roomOnScreen(this);
+    const int taller = qMin(qMax(0, top - split->sizes().value(0)), qMax(0, room.height() - height()));
+    const int wider = qMin(qMax(0, editorSize.width() + kExtraWidth - width()), qMax(0, room.width() - width()));
     if (taller == 0 && wider == 0)
         return;
-    // The splitter gives what the window gains to the editors.
+    // What the window gains goes to the editors; never beyond the screen.
+    const QList<int> sizes = split->sizes();
     resize(width() + wider, height() + taller);
+    split->setSizes({sizes.value(0) + taller, sizes.value(1)});
 }
 
 void EditWindow::showPlaceholder(bool show)
@@ -203,6 +257,7 @@ bool EditWindow::addAction(const QString& typeName)
     owned.append(action);
     const int index = actions.isEmpty() ? 0 : qBound(0, tabWidget->currentIndex() + 1, actions.size());
     actions.insert(index, action);
+    documentIndex.insert(index, -1);
     showPlaceholder(false);
     const QSize own = addTab(index, action);
     renumberTabs();
@@ -249,6 +304,7 @@ bool EditWindow::removeAction(int index)
     }
     QWidget* page = tabWidget->widget(index);
     actions.remove(index);
+    documentIndex.remove(index);
     editors.remove(index);
     if (actions.isEmpty())
         showPlaceholder(true);
@@ -279,6 +335,7 @@ void EditWindow::onTabMoved(int from, int to)
     if (placeholder || from >= actions.size() || to >= actions.size())
         return;
     actions.move(from, to);
+    documentIndex.move(from, to);
     editors.move(from, to);
     renumberTabs();
     refreshKnownColumns();
@@ -379,24 +436,92 @@ bool EditWindow::hasUnsavedChanges()
     return savedTexts() != lastSaved;
 }
 
+bool EditWindow::write(const QString& path, const QVector<ActionItem*>& written, QString* error)
+{
+    Document placed = document;
+    placed.comments = document.comments.reordered(documentIndex);
+    if (!saveDocument(path, placed, written, error))
+        return false;
+    document.comments = placed.comments;
+    for (int i = 0; i < documentIndex.size(); ++i)
+        documentIndex[i] = i;
+    return true;
+}
+
 bool EditWindow::save(QString* error)
 {
     commitEditors();
-    if (!saveDocument(documentPath, document, actions, error))
+    if (!write(documentPath, actions, error))
         return false;
     lastSaved = savedTexts();
+    updateTitle();
     return true;
 }
 
 bool EditWindow::saveAs(const QString& path, QString* error)
 {
     commitEditors();
-    if (!saveDocument(path, document, actions, error))
+    const QString from = document.folder;
+    const QString to = QFileInfo(path).absolutePath();
+    // Relative file names follow the document: each action naming one is
+    // made anew from its element with the names made absolute, and saves
+    // them relative to the new folder where they lie under it.
+    QVector<ActionItem*> written = actions;
+    QVector<int> remade;
+    QStringList kept;
+    const QString oldFolder = parameters->documentFolder;
+    if (QDir(from) != QDir(to)) {
+        const QStringList elements = savedElements();
+        parameters->documentFolder = to; // the actions made anew save against it
+        const bool inClear = parameters->passwordsInClear;
+        parameters->passwordsInClear = true; // the elements hold passwords as typed
+        for (int i = 0; i < actions.size(); ++i) {
+            bool changed = false;
+            QStringList held;
+            const QString moved = followFileSettings(typeOf(actions[i]), elements[i], from, &held, &changed);
+            for (const QString& setting : held)
+                kept.append(QStringLiteral("%1: %2 %3").arg(i + 1).arg(typeOf(actions[i]), setting));
+            ActionItem* fresh = changed ? factory.create(XMLNode::parseString(moved), parameters) : nullptr;
+            if (fresh) {
+                written[i] = fresh;
+                remade.append(i);
+            }
+        }
+        parameters->passwordsInClear = inClear;
+    }
+    if (!write(path, written, error)) {
+        for (int i : remade)
+            delete written[i];
+        parameters->documentFolder = oldFolder;
         return false;
+    }
     documentPath = path;
-    parameters->documentFolder = document.folder = QFileInfo(path).absolutePath();
+    parameters->documentFolder = document.folder = to;
+    const int current = tabWidget->currentIndex();
+    for (int i : remade) {
+        ActionItem* old = actions[i];
+        actions[i] = written[i];
+        owned.append(written[i]);
+        QWidget* page = tabWidget->widget(i);
+        tabWidget->removeTab(i);
+        editors.remove(i);
+        delete page; // the editor goes before its action
+        ranColumns.remove(old);
+        for (ActionItem*& ran : ranActions)
+            if (ran == old)
+                ran = nullptr;
+        if (owned.removeOne(old))
+            delete old;
+        addTab(i, actions[i]);
+    }
+    if (!remade.isEmpty()) {
+        renumberTabs();
+        refreshKnownColumns();
+        tabWidget->setCurrentIndex(current);
+    }
     lastSaved = savedTexts();
     updateTitle();
+    movedSettings = kept;
     return true;
 }
 
@@ -407,7 +532,10 @@ void EditWindow::showState(const QString& text)
 
 void EditWindow::updateTitle()
 {
-    setWindowTitle(QStringLiteral("%1 - dravik-run").arg(QFileInfo(documentPath).fileName()));
+    // What the editors stored differs from the file: a "*" says so.
+    const bool modified = savedTexts() != lastSaved;
+    setWindowTitle(QStringLiteral("%1%2 - dravik-run")
+                       .arg(QFileInfo(documentPath).fileName(), modified ? QStringLiteral("*") : QString()));
 }
 
 void EditWindow::onSaveClicked()
@@ -423,13 +551,28 @@ void EditWindow::onSaveClicked()
 
 void EditWindow::onSaveAsClicked()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as"), documentPath,
-                                                      QStringLiteral("Documents (*.xml);;All files (*)"));
-    if (path.isEmpty())
+    // A name given without a suffix gets ".xml" while the documents' filter
+    // is chosen (and the question about replacing a file is asked for that
+    // name).
+    const QString documents = QStringLiteral("Documents (*.xml)");
+    QFileDialog dialog(this, QStringLiteral("Save as"), documentPath,
+                       documents + QStringLiteral(";;All files (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("xml"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, documents](const QString& filter) {
+        dialog.setDefaultSuffix(filter == documents ? QStringLiteral("xml") : QString());
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const QString path = dialog.selectedFiles().first();
     QString error;
     if (saveAs(path, &error)) {
         showState(QStringLiteral("Saved to %1").arg(documentPath));
+        if (!movedSettings.isEmpty())
+            QMessageBox::warning(this, QStringLiteral("Save as"),
+                                 QStringLiteral("These file names hold a variable and stay as written; they are read "
+                                                "relative to the document's new folder:\n%1")
+                                     .arg(movedSettings.join(QLatin1Char('\n'))));
         return;
     }
     showState(QStringLiteral("Not saved"));
@@ -471,7 +614,10 @@ void EditWindow::onRunningChanged(bool running)
 
 void EditWindow::closeEvent(QCloseEvent* event)
 {
-    if (panel->running()) {
+    // Both questions come before anything is done: a Cancel at the second
+    // leaves the run going.
+    const bool running = panel->running();
+    if (running) {
         const auto answer = QMessageBox::question(this, QStringLiteral("Run in progress"),
                                                   QStringLiteral("A run is in progress. Stop it and close?"),
                                                   QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
@@ -479,30 +625,29 @@ void EditWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        panel->stop();
     }
-    if (!hasUnsavedChanges()) {
-        event->accept();
-        return;
-    }
-    const auto answer = QMessageBox::question(this, QStringLiteral("Unsaved changes"),
-                                              QStringLiteral("The document \"%1\" has unsaved changes.\n"
-                                                             "Save them before closing?")
-                                                  .arg(QFileInfo(documentPath).fileName()),
-                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                              QMessageBox::Save);
-    if (answer == QMessageBox::Cancel) {
-        event->ignore();
-        return;
-    }
-    if (answer == QMessageBox::Save) {
-        QString error;
-        if (!save(&error)) {
-            QMessageBox::warning(this, QStringLiteral("Save"),
-                                 QStringLiteral("The document was not saved:\n%1").arg(error));
+    if (hasUnsavedChanges()) {
+        const auto answer = QMessageBox::question(this, QStringLiteral("Unsaved changes"),
+                                                  QStringLiteral("The document \"%1\" has unsaved changes.\n"
+                                                                 "Save them before closing?")
+                                                      .arg(QFileInfo(documentPath).fileName()),
+                                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                                  QMessageBox::Save);
+        if (answer == QMessageBox::Cancel) {
             event->ignore();
             return;
         }
+        if (answer == QMessageBox::Save) {
+            QString error;
+            if (!save(&error)) {
+                QMessageBox::warning(this, QStringLiteral("Save"),
+                                     QStringLiteral("The document was not saved:\n%1").arg(error));
+                event->ignore();
+                return;
+            }
+        }
     }
+    if (running)
+        panel->stop();
     event->accept();
 }

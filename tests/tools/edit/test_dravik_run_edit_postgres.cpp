@@ -18,6 +18,9 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
 
 using namespace editdriver;
 
@@ -240,5 +243,59 @@ TEST(DravikRunEditPostgres, KeyColumnsAfterAQueryAreTypedThenOfferedFromTheRun)
     EXPECT_TRUE(origin.contains(QLatin1String("1: Postgres")) && origin.contains(QLatin1String("last run")))
         << origin.toStdString();
     EXPECT_EQ(keys->text(), QStringLiteral("id"));
+    s.psqlAs(s.user(), s.password(), s.db(), QStringLiteral("DROP TABLE %1").arg(table));
+}
+
+// The guide's pictures of the window: a real document (its connection from
+// host variables, as the examples have it), during a real run and after it.
+TEST(DravikRunEditPostgres, TheGuidesPicturesOfARun)
+{
+    const pgtest::Server& s = pgtest::server();
+    ASSERT_TRUE(s.error.isEmpty()) << s.error.toStdString();
+    // A plain name, as a user's table has (the server's tests run one at a
+    // time).
+    const QString table = QStringLiteral("orders");
+    s.psqlAs(s.user(), s.password(), s.db(),
+             QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id integer PRIMARY KEY, customer text, "
+                            "amount numeric, ordered date)")
+                 .arg(table));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orders.xml"));
+    const QByteArray connection =
+        " host='${PGHOST}' port='${PGPORT}' db='${PGDATABASE}' login='${PGUSER}' password='${PGPASSWORD}' ep='0'";
+    write(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document fileVersion='4.11'>\n"
+                "<Postgres version='4.02' operation='1'" + connection + ">\n<sql>SELECT g AS id, 'customer ' || (g % 97) AS "
+                "customer,\n       (g * 7 % 100) + 0.99 AS amount,\n       date '2024-01-01' + g % 365 AS ordered\n"
+                "FROM generate_series(1, 3000) g\nWHERE pg_sleep(0.001) IS NOT NULL</sql>\n</Postgres>\n"
+                "<upsertPostgre version='2.46' rowSetBufferSize='500' operation='0'" + connection
+                + " table='${TABLE}'>\n<keyCols></keyCols>\n<updateCols></updateCols>\n</upsertPostgre>\n"
+                  "</document>\n");
+    Opened window(path);
+    window.parameters.variables = {{"PGHOST", s.host()},         {"PGPORT", s.port()},
+                                   {"PGDATABASE", s.db()},       {"PGUSER", s.user()},
+                                   {"PGPASSWORD", s.password()}, {"TABLE", table}};
+    // A window on a usual desktop screen, the editors at their own height.
+    window->resize(1150, 960);
+    QApplication::processEvents();
+    auto* split = child<QSplitter>(window.get(), QStringLiteral("windowSplit"));
+    const int editorHeight = window->editor(1)->sizeHint().height() + window->tabs()->tabBar()->height() + 12;
+    split->setSizes({editorHeight, split->height() - editorHeight});
+    QApplication::processEvents();
+
+    press(window.get(), Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(window.get())->rowCount() >= 300; }, 60000))
+        << logText(window.get()).toStdString();
+    ASSERT_TRUE(window->runPanel()->running());
+    screenshot(window.get(), "during_run");
+    EXPECT_EQ(waitForEnd(window.get(), 120000), 0) << logText(window.get()).toStdString();
+    window->tabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    screenshot(window.get(), "after_run");
+    EXPECT_TRUE(progressText(window.get()).startsWith(QStringLiteral("Done: exit status 0; 0 rows in, 3,000 rows out")))
+        << progressText(window.get()).toStdString();
+    EXPECT_EQ(columns(window.get()), (QStringList{"id", "customer", "amount", "ordered", "Postgre_Status_1"}));
+    EXPECT_EQ(s.psqlAs(s.user(), s.password(), s.db(), QStringLiteral("SELECT count(*) FROM %1").arg(table)).trimmed(),
+              QStringLiteral("3000"));
+    EXPECT_FALSE(window->hasUnsavedChanges());
     s.psqlAs(s.user(), s.password(), s.db(), QStringLiteral("DROP TABLE %1").arg(table));
 }

@@ -166,7 +166,7 @@ TEST(DravikRunEditRun, StopEndsARunThatWaitsForInput)
         EXPECT_TRUE(progressText(window.get()).startsWith(QStringLiteral("Running: 3 rows in, 3 rows out")))
             << progressText(window.get()).toStdString();
         EXPECT_FALSE(window->command("actionRun")->isEnabled());
-        screenshot(window.get(), "during_run");
+        screenshot(window.get(), "waiting_for_input");
         press(window.get(), Qt::Key_Escape);
         EXPECT_EQ(waitForEnd(window.get(), 30000), 130);
         EXPECT_TRUE(progressText(window.get()).startsWith(QStringLiteral("Stopped: exit status 130")));

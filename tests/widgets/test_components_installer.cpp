@@ -541,10 +541,10 @@ TEST_F(ComponentsInstallerTest, DownloadKeepsTheWindowResponsiveAndCancelChanges
         if (cancelled || !progress || !progress->isVisible())
             return;
         label = progress->labelText();
-        // Cancelled once the first bytes are seen arriving (curl writes
-        // them in blocks of 4 KB), the other timer of the window going on
-        // meanwhile.
-        if (label.endsWith(QLatin1String("\n8.0 KB received")) && ticks >= 10) {
+        // Cancelled while the download waits for the rest, the other timer
+        // of the window going on meanwhile (what has arrived shows as curl
+        // writes it out, in blocks).
+        if (label.endsWith(QLatin1String(" KB received")) && ticks >= 10) {
             cancelled = true;
             QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
         }
@@ -558,7 +558,9 @@ TEST_F(ComponentsInstallerTest, DownloadKeepsTheWindowResponsiveAndCancelChanges
     EXPECT_TRUE(cancelled) << label.toStdString();
     EXPECT_LT(clock.elapsed(), 20000) << "Cancel ends the download at once";
     EXPECT_GE(ticks, 10) << "the event loop ran during the download";
-    EXPECT_TRUE(label.startsWith("Downloading OCI Components from:\n  " + server.url() + kOracleArchivePath))
+    EXPECT_TRUE(QRegExp(QRegExp::escape("Downloading OCI Components from:\n  " + server.url() + kOracleArchivePath)
+                        + "\n[0-9]+\\.[0-9] KB received")
+                    .exactMatch(label))
         << label.toStdString();
     EXPECT_EQ(messages, std::vector<Message>());
     EXPECT_EQ(snapshot(root.path()), before);

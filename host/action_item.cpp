@@ -97,16 +97,26 @@ void ActionItem::setInputSource(int pin, RowSource* source)
     inputs[pin] = source;
 }
 
-void ActionItem::setKnownInputColumns(int pin, const QStringList& names)
+void ActionItem::setKnownInputColumns(int pin, const QStringList& names, const QString& origin)
 {
-    if (pin >= inputColumns.size())
+    if (pin < 0)
+        return;
+    if (pin >= inputColumns.size()) {
         inputColumns.resize(pin + 1);
+        inputOrigins.resize(pin + 1);
+    }
     inputColumns[pin] = names;
+    inputOrigins[pin] = origin;
 }
 
 QStringList ActionItem::knownInputColumns(int pin) const
 {
     return inputColumns.value(pin);
+}
+
+QString ActionItem::knownInputOrigin(int pin) const
+{
+    return inputOrigins.value(pin);
 }
 
 QString ActionItem::expandString(const QString& text)

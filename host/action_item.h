@@ -97,9 +97,12 @@ public:
     void setInputSource(int pin, RowSource* source);
     // Whether the last routine call marked a row of the pin produced; clears it.
     bool takeRowReady(int pin);
-    // Column names the host knows for an input pin (for the editors).
-    void setKnownInputColumns(int pin, const QStringList& names);
+    // Column names the host knows for an input pin (for the editors), and
+    // where it knows them from, in words for the column choice (empty: not
+    // said).
+    void setKnownInputColumns(int pin, const QStringList& names, const QString& origin = QString());
     QStringList knownInputColumns(int pin) const;
+    QString knownInputOrigin(int pin) const;
 
 protected:
     ActionItem(XMLNode node, GlobalParameters* parameters);
@@ -111,6 +114,7 @@ private:
     QVector<OneRow*> outputs;
     QVector<bool> rowReady;
     QVector<QStringList> inputColumns;
+    QVector<QString> inputOrigins;
 };
 
 // Calls the installed row routine of an action.

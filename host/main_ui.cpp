@@ -2,12 +2,10 @@
 
 #include "action_item.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QListWidget>
+#include "column_dialog.h"
+
 #include <QMutex>
 #include <QMutexLocker>
-#include <QVBoxLayout>
 #include <atomic>
 #include <cstdio>
 
@@ -42,32 +40,18 @@ bool takePreset(QStringList* answer)
     return true;
 }
 
-// A list of the pin's known column names; returns the chosen ones.
+// The known column names of the pin, the current choice kept among them,
+// and names typed; returns the chosen ones.
 QStringList showColumnDialog(QWidget* parent, ActionItem* action, int pin, const QStringList& current, bool multi,
                              bool* ok)
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(multi ? QStringLiteral("Select columns") : QStringLiteral("Select a column"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* list = new QListWidget(&dialog);
-    list->setSelectionMode(multi ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
     const QStringList names = action ? action->knownInputColumns(pin) : QStringList();
-    for (const QString& name : names) {
-        auto* item = new QListWidgetItem(name, list);
-        item->setSelected(current.contains(name));
-    }
-    layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    QStringList chosen;
-    if (dialog.exec() == QDialog::Accepted) {
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->isSelected())
-                chosen.append(list->item(i)->text());
-        *ok = multi || !chosen.isEmpty();
-    }
+    const QString origin = action ? action->knownInputOrigin(pin) : QString();
+    ColumnDialog dialog(parent, names, origin, current, multi);
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringList();
+    const QStringList chosen = dialog.chosen();
+    *ok = multi || !chosen.isEmpty();
     return chosen;
 }
 } // namespace

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Copies the pictures of the editors and the FDD dialog that the editor tests
-# draw (<build>/screenshots/) into docs/images/ for the user guide.
-#   docs-images.sh [BUILD_DIR]   (default build; run the editor tests first:
-#                                 ctest -R editor in the build folder)
+# draw (<build>/screenshots/), and the edit window's pictures of a real run
+# (the test tools_edit_test_dravik_run_edit_postgres), into docs/images/ for
+# the user guide.
+#   docs-images.sh [BUILD_DIR]   (default build; run those tests first:
+#                                 ctest -R 'editor|edit_postgres' in the build folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-${BUILD_DIR:-build}}
@@ -18,6 +20,7 @@ copied=0
 for picture in "${pictures[@]}"; do
   name=${picture##*/}
   case "$name" in
+    dravik-run-edit-window_during_run.png | dravik-run-edit-window_after_run.png) ;;
     dravik-run-edit* | widgets_*) continue ;;
   esac
   cp "$picture" "docs/images/$name"

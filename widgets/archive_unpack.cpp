@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QVector>
 
 #include <archive.h>
@@ -132,6 +133,17 @@ UnpackOutcome unpackArchive(const QString& archivePath, const QString& folder)
         outcome.unreadable = true;
         outcome.error = QStringLiteral("its directory and its entries disagree");
         return outcome;
+    }
+    // Two entries of one name would leave the later one in place, whichever
+    // a checksum or a reader had looked at.
+    QSet<QString> seen;
+    for (const Entry& entry : listed) {
+        const QString name = QDir::cleanPath(QString::fromUtf8(entry.name));
+        if (seen.contains(name)) {
+            outcome.repeatedEntry = QString::fromUtf8(entry.name);
+            return outcome;
+        }
+        seen.insert(name);
     }
     Reader a = openReader(archivePath, false, &outcome.error);
     outcome.unreadable = !a;

@@ -4,60 +4,21 @@
 #include "components_installer.h"
 
 #include "archive_unpack.h"
-#include "child_process.h"
 #include "components_unpack.h"
 #include "installer_messages.h"
+#include "installer_step.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <memory>
 
 namespace {
-
-enum class StepEnd { Done, NotStarted, Failed, TimedOut };
-
-struct Step {
-    StepEnd end = StepEnd::NotStarted;
-    QByteArray output; // what the program wrote (small: curl's status line)
-    QByteArray errors; // and its error messages
-};
-
-// Runs a program in the folder and waits for it; one that outlives its wait
-// is killed and counts as failed.
-Step runStep(const QString& program, const QStringList& arguments, const QString& folder, int startTimeoutMs,
-             int finishTimeoutMs)
-{
-    Step step;
-    ChildProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(program, arguments, QIODevice::ReadWrite);
-    if (!process.waitForStarted(startTimeoutMs)) {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(-1);
-        }
-        return step;
-    }
-    process.closeWriteChannel();
-    // The waits read both channels as they fill, so neither stops curl.
-    if (!process.waitForFinished(finishTimeoutMs) && process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(-1);
-        step.end = StepEnd::TimedOut;
-        return step;
-    }
-    step.output = process.readAllStandardOutput();
-    step.errors = process.readAllStandardError();
-    step.end = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? StepEnd::Done
-                                                                                       : StepEnd::Failed;
-    return step;
-}
 
 // The download server must be a plain scheme and host: anything else could
 // turn the address into an option of curl or another protocol.
@@ -101,33 +62,9 @@ QString fileSha256(const QString& path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// The archive as it was before the download, so that a failed download
-// takes back only what it wrote.
-struct FileState {
-    explicit FileState(const QString& path) : info(path)
-    {
-        existed = info.exists();
-        size = info.size();
-        modified = info.lastModified();
-    }
-    bool changed()
-    {
-        info.refresh();
-        return info.exists() != existed || info.size() != size || info.lastModified() != modified;
-    }
-    QFileInfo info;
-    bool existed;
-    qint64 size;
-    QDateTime modified;
-};
-
 class Installation {
 public:
-    Installation(const ComponentsPlan& p, QWidget* e)
-        : plan(p), editor(e), archive(p.folder + QLatin1Char('/') + p.archiveName),
-          checksumFile(archive + QStringLiteral(".sha256"))
-    {
-    }
+    Installation(const ComponentsPlan& p, QWidget* e) : plan(p), editor(e), folder(QDir(p.folder).absolutePath()) {}
 
     void run();
 
@@ -136,18 +73,25 @@ private:
     {
         return QStringLiteral("ERROR: %1 Components are not installed.\n\n").arg(plan.product);
     }
-    void manualMessage(const QString& reason = QString())
+    void error(const QString& title, const QString& text)
     {
-        showInstallerMessage(editor, plan.downloadTitle,
-                             notInstalled() + QStringLiteral("Please unzip manually the zip file downloaded from:\n  ")
-                                 + plan.url() + QStringLiteral("\ninside the directory:\n  ")
-                                 + QDir(plan.folder).absolutePath() + reason);
+        showInstallerMessage(editor, InstallerMessageKind::Error, title, text);
     }
-    // An archive that is not to be unpacked does not stay.
-    void refuse(const QString& title, const QString& why)
+    // A failure that changed nothing in the components folder: the archive
+    // and everything unpacked from it are gone again.
+    void failed(const QString& title, const QString& why)
     {
-        QFile::remove(archive);
-        showInstallerMessage(editor, title, notInstalled() + why + QStringLiteral("\nThe archive was not unpacked."));
+        error(title, notInstalled() + why + QStringLiteral("\n\nNothing was changed in:\n  ") + folder);
+    }
+    void cannotWrite()
+    {
+        error(plan.downloadTitle,
+              notInstalled()
+                  + QStringLiteral("The directory\n  %1\ncannot be written by this user, so the components cannot be "
+                                   "put there.\nInstall the client with the system's packages instead (see the "
+                                   "guide's page \"Installing\"), or run the installation as the owner of the "
+                                   "directory.")
+                        .arg(folder));
     }
     // Fetches url into output; on failure *why says what went wrong, as curl
     // and the server told it. Redirects are followed within the schemes the
@@ -157,6 +101,11 @@ private:
         const QString schemes = plan.server.startsWith(QLatin1String("https"), Qt::CaseInsensitive)
             ? QStringLiteral("=https")
             : QStringLiteral("=http,https");
+        StepView view;
+        view.parent = editor;
+        view.title = plan.downloadTitle;
+        view.label = QStringLiteral("Downloading %1 Components from:\n  %2").arg(plan.product, url);
+        view.growingFile = output;
         const Step step = runStep(plan.curlProgram,
                                   {QStringLiteral("--globoff"), QStringLiteral("--fail"), QStringLiteral("--silent"),
                                    QStringLiteral("--show-error"), QStringLiteral("--location"),
@@ -164,7 +113,7 @@ private:
                                    schemes, QStringLiteral("--proto-redir"), schemes, QStringLiteral("--write-out"),
                                    QStringLiteral("%{http_code}\n%{redirect_url}\n%{url_effective}\n"), QStringLiteral("--output"),
                                    output, url},
-                                  plan.folder, plan.startTimeoutMs, plan.downloadTimeoutMs);
+                                  folder, plan.startTimeoutMs, plan.downloadTimeoutMs, view);
         *end = step.end;
         const QList<QByteArray> written = step.output.split('\n');
         const QByteArray status = written.value(0).trimmed();
@@ -181,6 +130,9 @@ private:
             return false;
         case StepEnd::TimedOut:
             *why = QStringLiteral("The download did not finish within %1 seconds.").arg(plan.downloadTimeoutMs / 1000.0);
+            return false;
+        case StepEnd::Cancelled:
+            *why = QStringLiteral("The download was cancelled.");
             return false;
         case StepEnd::Failed:
             *why = curlSaid.isEmpty() ? QStringLiteral("curl failed.") : curlSaid;
@@ -199,52 +151,71 @@ private:
             *why += QLatin1Char('.');
         return false;
     }
+    // A hidden file in the components folder that goes when the
+    // installation ends, whatever its end.
+    std::unique_ptr<QTemporaryFile> scratchFile(const QString& name) const
+    {
+        auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.") + name
+                                                     + QStringLiteral(".download-XXXXXX"));
+        if (!file->open())
+            return nullptr;
+        file->close(); // curl writes it by its name
+        return file;
+    }
     QString unpackFolderTemplate() const
     {
-        const QFileInfo folder(plan.folder);
-        return folder.absolutePath() + QStringLiteral("/.") + folder.fileName() + QStringLiteral(".unpack-XXXXXX");
+        const QFileInfo info(folder);
+        return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".unpack-XXXXXX");
     }
-    bool presentIn(const QString& folder) const
+    bool presentIn(const QString& there) const
     {
-        ComponentsPlan there = plan;
-        there.folder = folder;
-        return componentsPresent(there);
+        ComponentsPlan other = plan;
+        other.folder = there;
+        return componentsPresent(other);
     }
 
     const ComponentsPlan& plan;
     QWidget* editor;
-    const QString archive;
-    const QString checksumFile;
+    const QString folder;
 };
 
 void Installation::run()
 {
     if (plan.createFolder)
-        QDir().mkpath(plan.folder);
+        QDir().mkpath(folder);
     if (!plainServer(plan.server)) {
         const QString what = plan.server.isEmpty()
             ? QStringLiteral("No download server is set.")
             : QStringLiteral("The download server '%1' is not a plain address such as https://downloads.example.com.")
                   .arg(plan.server);
-        showInstallerMessage(editor, plan.downloadTitle,
-                             notInstalled() + what
-                                 + QStringLiteral("\nPlease set 'componentsServer' to the scheme and host of the "
-                                                  "download server in:\n  ")
-                                 + plan.settingsFile);
+        error(plan.downloadTitle, notInstalled() + what
+                                      + QStringLiteral("\nPlease set 'componentsServer' to the scheme and host of the "
+                                                       "download server in:\n  ")
+                                      + plan.settingsFile);
         return;
     }
+    // The archive is downloaded under a name of its own, so that an
+    // "oci.zip" of the user's is not touched, and goes whatever happens.
+    const std::unique_ptr<QTemporaryFile> archiveFile = scratchFile(plan.archiveName);
+    const std::unique_ptr<QTemporaryFile> checksumFile =
+        archiveFile ? scratchFile(plan.archiveName + QStringLiteral(".sha256")) : nullptr;
+    if (!archiveFile || !checksumFile) {
+        cannotWrite();
+        return;
+    }
+    const QString archive = archiveFile->fileName();
 
-    FileState before(archive);
     StepEnd downloaded;
     QString why;
-    if (!download(plan.archiveName, plan.url(), &downloaded, &why) || !QFileInfo::exists(archive)) {
-        if (before.changed())
-            QFile::remove(archive); // a partial or failed transfer
+    if (!download(archive, plan.url(), &downloaded, &why)) {
+        if (downloaded == StepEnd::Cancelled)
+            return; // the user knows; nothing was changed
         if (downloaded == StepEnd::NotStarted && plan.kind == ComponentsPlan::PostgreSql)
-            showInstallerMessage(editor, QStringLiteral("Download PostgreSQL Components"),
-                                 QStringLiteral("ERROR: cannot download PostgreSQL Components using curl.\n"));
+            error(QStringLiteral("Download PostgreSQL Components"),
+                  QStringLiteral("ERROR: cannot download PostgreSQL Components using curl.\n"));
         else
-            manualMessage(QStringLiteral("\n\nNo archive was kept. ") + why);
+            failed(plan.downloadTitle,
+                   QStringLiteral("The archive could not be downloaded from:\n  %1\n%2").arg(plan.url(), why));
         return;
     }
 
@@ -252,26 +223,25 @@ void Installation::run()
     const QString checksumUrl = plan.url() + QStringLiteral(".sha256");
     StepEnd fetched;
     QString checksumWhy;
-    const QString published = download(plan.archiveName + QStringLiteral(".sha256"), checksumUrl, &fetched,
-                                       &checksumWhy)
-        ? readPublishedChecksum(checksumFile)
-        : QString();
-    QFile::remove(checksumFile);
+    const bool gotChecksum = download(checksumFile->fileName(), checksumUrl, &fetched, &checksumWhy);
+    if (fetched == StepEnd::Cancelled)
+        return;
+    const QString published = gotChecksum ? readPublishedChecksum(checksumFile->fileName()) : QString();
     if (published.isEmpty()) {
-        refuse(plan.downloadTitle, QStringLiteral("No checksum for the archive could be downloaded from:\n  ")
+        failed(plan.downloadTitle, QStringLiteral("No checksum for the archive could be downloaded from:\n  ")
                                        + checksumUrl
                                        + (checksumWhy.isEmpty() ? QString() : QStringLiteral("\n") + checksumWhy));
         return;
     }
     const QString actual = fileSha256(archive);
     if (actual != published) {
-        refuse(plan.downloadTitle, QStringLiteral("The downloaded archive does not match the checksum published "
+        failed(plan.downloadTitle, QStringLiteral("The downloaded archive does not match the checksum published "
                                                   "with it:\n  expected %1\n  found    %2")
                                        .arg(published, actual));
         return;
     }
     if (!plan.pinnedSha256.isEmpty() && actual != plan.pinnedSha256.toLower()) {
-        refuse(plan.downloadTitle, QStringLiteral("The downloaded archive does not match the checksum set in '%1' "
+        failed(plan.downloadTitle, QStringLiteral("The downloaded archive does not match the checksum set in '%1' "
                                                   "in:\n  %2\n  expected %3\n  found    %4")
                                        .arg(plan.pinnedKey, plan.settingsFile, plan.pinnedSha256.toLower(), actual));
         return;
@@ -281,50 +251,56 @@ void Installation::run()
     // inside it when its parent cannot be written.
     auto unpacked = std::make_unique<QTemporaryDir>(unpackFolderTemplate());
     if (!unpacked->isValid())
-        unpacked = std::make_unique<QTemporaryDir>(plan.folder + QStringLiteral("/.unpack-XXXXXX"));
+        unpacked = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/.unpack-XXXXXX"));
     if (!unpacked->isValid()) {
-        manualMessage();
+        cannotWrite();
         return;
     }
     const UnpackOutcome unpack = unpackArchive(archive, unpacked->path());
     if (!unpack.unsafeEntry.isNull()) {
-        refuse(plan.unzipTitle,
-               QStringLiteral("The downloaded archive holds an entry that would be written outside the "
-                              "directory\n  %1:\n  %2")
-                   .arg(QDir(plan.folder).absolutePath(), unpack.unsafeEntry));
+        failed(plan.unzipTitle, QStringLiteral("The downloaded archive holds an entry that would be written outside "
+                                               "the directory\n  %1:\n  %2")
+                                    .arg(folder, unpack.unsafeEntry));
+        return;
+    }
+    if (!unpack.repeatedEntry.isNull()) {
+        failed(plan.unzipTitle,
+               QStringLiteral("The downloaded archive holds two entries named '%1'.").arg(unpack.repeatedEntry));
         return;
     }
     if (unpack.unreadable) {
-        refuse(plan.unzipTitle, QStringLiteral("The downloaded file is not a usable zip archive: %1.").arg(unpack.error));
+        failed(plan.unzipTitle, QStringLiteral("The downloaded file is not a usable zip archive: %1.").arg(unpack.error));
         return;
     }
-    showInstallerMessage(editor, plan.downloadTitle,
+    showInstallerMessage(editor, InstallerMessageKind::Information, plan.downloadTitle,
                          plan.product + QStringLiteral(" Components are now downloaded.\nUnzipping..."));
     // An archive that cannot be read to its end may have left truncated
-    // files: nothing of it is moved. The archive stays for a manual
-    // installation.
+    // files: nothing of it is moved.
     if (!unpack.ok) {
-        manualMessage(QStringLiteral("\n\nThe archive could not be unpacked: %1.").arg(unpack.error));
+        failed(plan.unzipTitle, QStringLiteral("The archive could not be unpacked: %1.").arg(unpack.error));
         return;
     }
     if (!presentIn(unpacked->path())) {
-        manualMessage();
+        failed(plan.unzipTitle,
+               QStringLiteral("The archive holds no %1 client library that loads.").arg(plan.product));
         return;
     }
-    if (!moveUnpackedInto(unpacked->path(), plan.folder, &why)) {
-        manualMessage(QStringLiteral("\n\nThe unpacked files could not be put in place: %1.").arg(why));
+    if (!moveUnpackedInto(unpacked->path(), folder, &why)) {
+        failed(plan.installTitle, QStringLiteral("The unpacked files could not be put in place: %1.").arg(why));
         return;
     }
     if (!componentsPresent(plan)) {
-        manualMessage();
+        error(plan.installTitle, notInstalled()
+                                     + QStringLiteral("The client library put in place in\n  %1\ndoes not load.")
+                                           .arg(folder));
         return;
     }
     if (plan.kind == ComponentsPlan::Oracle)
-        showInstallerMessage(editor, plan.installTitle, QStringLiteral("Success!\nOCI Components are installed."));
+        showInstallerMessage(editor, InstallerMessageKind::Information, plan.installTitle,
+                             QStringLiteral("Success!\nOCI Components are installed."));
     else
-        showInstallerMessage(editor, plan.installTitle,
+        showInstallerMessage(editor, InstallerMessageKind::Information, plan.installTitle,
                              QStringLiteral("SUCCESS: PostgreSQL Components are now installed..."));
-    QFile::remove(archive);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ bool chooseColumn(QWidget* editor, ActionItem* action, QString* field, QAbstract
 {
     bool ok = false;
     const QString name = MainUI::selectColumn(editor, MainUI::editedGraph(), *field, 0, action, &ok, nullptr);
-    if (!ok)
+    if (!ok || name == *field)
         return false;
     *field = name;
     button->setText(name);
@@ -24,7 +24,7 @@ bool chooseColumns(QWidget* editor, ActionItem* action, QStringList* field, QAbs
 {
     bool ok = false;
     const QStringList names = MainUI::selectColumn(editor, MainUI::editedGraph(), *field, 0, action, &ok, nullptr);
-    if (!ok)
+    if (!ok || names == *field)
         return false;
     *field = names;
     button->setText(stringFromStringList(names, 50));

@@ -36,9 +36,10 @@ void showStored(QSpinBox* box, int value);
 void keepRoomWhenHidden(std::initializer_list<QWidget*> widgets);
 
 // Lets the user choose one column of the action's input for *field and shows
-// it on button; true when the user chose.
+// it on button; true when the user chose another one than the field held.
 bool chooseColumn(QWidget* editor, ActionItem* action, QString* field, QAbstractButton* button);
-// The same for a list of columns, shown cut to 50 characters.
+// The same for a list of columns, shown cut to 50 characters (true when the
+// list changed).
 bool chooseColumns(QWidget* editor, ActionItem* action, QStringList* field, QAbstractButton* button);
 
 // A password shows in clear only when it is an expression (starts with ">").

@@ -1,4 +1,4 @@
-// Information boxes of the installer, or the hook that takes their place.
+// Message boxes of the installer, or the hook that takes their place.
 #include "installer_messages.h"
 
 #include <QMessageBox>
@@ -18,11 +18,14 @@ void setInstallerMessageHook(InstallerMessageHook h)
     hook() = std::move(h);
 }
 
-void showInstallerMessage(QWidget* parent, const QString& title, const QString& text)
+void showInstallerMessage(QWidget* parent, InstallerMessageKind kind, const QString& title, const QString& text)
 {
     if (hook()) {
-        hook()(parent, title, text);
+        hook()(parent, kind, title, text);
         return;
     }
-    QMessageBox::information(parent, title, text, QMessageBox::Ok);
+    if (kind == InstallerMessageKind::Error)
+        QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+    else
+        QMessageBox::information(parent, title, text, QMessageBox::Ok);
 }

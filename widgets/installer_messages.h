@@ -8,10 +8,14 @@
 
 class QWidget;
 
-using InstallerMessageHook = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
+// Progress and success are information; a failure is an error.
+enum class InstallerMessageKind { Information, Error };
+
+using InstallerMessageHook =
+    std::function<void(QWidget* parent, InstallerMessageKind kind, const QString& title, const QString& text)>;
 
 // An empty hook shows real boxes again.
 void setInstallerMessageHook(InstallerMessageHook hook);
 
-// An information box with an OK button, parented to the editor.
-void showInstallerMessage(QWidget* parent, const QString& title, const QString& text);
+// A box with an OK button and the kind's icon, parented to the editor.
+void showInstallerMessage(QWidget* parent, InstallerMessageKind kind, const QString& title, const QString& text);

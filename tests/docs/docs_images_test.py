@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Every editor tab and dialog the editor tests draw (build/screenshots/)
-has its picture in docs/images/, at the size the form has now
-(scripts/docs-images.sh copies them).
+has its picture in docs/images/, at the size the form has now, and so have
+the edit window's pictures of a real run (scripts/docs-images.sh copies them).
 
     docs_images_test.py SCREENSHOTS_DIR DOCS_IMAGES_DIR
 """
@@ -9,8 +9,10 @@ import os
 import struct
 import sys
 
-# Pictures of other things than the editors and the FDD dialog.
+# Pictures of other things than the editors and the FDD dialog, but for the
+# edit window's pictures the guide shows.
 NOT_EDITORS = ("dravik-run-edit", "widgets_")
+GUIDE_WINDOW = ("dravik-run-edit-window_during_run.png", "dravik-run-edit-window_after_run.png")
 
 
 def size(path):
@@ -23,7 +25,8 @@ def size(path):
 
 def main():
     shots, images = sys.argv[1:3]
-    names = sorted(n for n in os.listdir(shots) if n.endswith(".png") and not n.startswith(NOT_EDITORS)) \
+    names = sorted(n for n in os.listdir(shots)
+                   if n.endswith(".png") and (not n.startswith(NOT_EDITORS) or n in GUIDE_WINDOW)) \
         if os.path.isdir(shots) else []
     if not names:
         print("no editor pictures in %s: the editor tests write them" % shots)

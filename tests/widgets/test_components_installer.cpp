@@ -9,7 +9,14 @@
 #include "oracle/oci_client_probe.h"
 #include "postgres/libpq_client_probe.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -125,12 +132,13 @@ const Files& oracleClient()
 struct Message {
     QString title;
     QString text;
-    bool operator==(const Message& o) const { return title == o.title && text == o.text; }
+    bool error = false; // shown with the error icon
+    bool operator==(const Message& o) const { return title == o.title && text == o.text && error == o.error; }
 };
 
 void PrintTo(const Message& m, std::ostream* os)
 {
-    *os << "{";
+    *os << (m.error ? "error {" : "{");
     PrintTo(m.title, os);
     *os << ", ";
     PrintTo(m.text, os);
@@ -144,10 +152,11 @@ protected:
         ASSERT_TRUE(root.isValid());
         QDir(root.path()).mkpath(QStringLiteral("oracle"));
         QDir(root.path()).mkpath(QStringLiteral("app"));
-        setInstallerMessageHook([this](QWidget* parent, const QString& title, const QString& text) {
-            EXPECT_EQ(parent, &editor);
-            messages.push_back({title, text});
-        });
+        setInstallerMessageHook(
+            [this](QWidget* parent, InstallerMessageKind kind, const QString& title, const QString& text) {
+                EXPECT_EQ(parent, &editor);
+                messages.push_back({title, text, kind == InstallerMessageKind::Error});
+            });
         QSettings("Dravik", "DravikOracle").clear();
     }
     void TearDown() override { setInstallerMessageHook(nullptr); }
@@ -184,11 +193,13 @@ protected:
         f.write(content);
     }
 
-    QString manualText(const ComponentsPlan& plan) const
+    // A failure's message: the reason, and that the folder is as it was.
+    static Message failure(const ComponentsPlan& plan, const QString& title, const QString& why)
     {
-        return QStringLiteral("ERROR: %1 Components are not installed.\n\nPlease unzip manually the zip file "
-                              "downloaded from:\n  %2%3\ninside the directory:\n  %4")
-            .arg(plan.product, server.url(), plan.downloadPath, plan.folder);
+        return {title,
+                QStringLiteral("ERROR: %1 Components are not installed.\n\n%2\n\nNothing was changed in:\n  %3")
+                    .arg(plan.product, why, plan.folder),
+                true};
     }
 
     QTemporaryDir root;
@@ -264,8 +275,7 @@ TEST_F(ComponentsInstallerTest, FailuresLeaveTheFolderAsItWas)
 
     const QString title = "Downloading OCI Components";
     const QString unzipTitle = "Unzipping OCI Components";
-    const QString notInstalled = "ERROR: OCI Components are not installed.\n\n";
-    const QString refused = "\nThe archive was not unpacked.";
+    const ComponentsPlan base = oraclePlan();
 
     server.serve("/missing-checksum/a.zip", good);
     server.serve("/wrong-checksum/a.zip", good);
@@ -283,6 +293,10 @@ TEST_F(ComponentsInstallerTest, FailuresLeaveTheFolderAsItWas)
     server.redirect("/to-ftp/a.zip", "ftp://127.0.0.1/a.zip");
     publish("/unicode/a.zip", buildZip({{"libclntsh.so", {}, {}, ociLibrary(), 0100755},
                                         {"safe.txt", {}, "../../unicode_escape.txt", "escaped"}}));
+    // The later entry of a name would win over the one a reader looked at.
+    publish("/twice/a.zip", buildZip({{"libclntsh.so", {}, {}, ociLibrary(), 0100755},
+                                      {"libclntsh.so", {}, {}, "the one that would win", 0100755}}));
+    publish("/twice-dir/a.zip", buildZip({{"network/", {}, {}, {}, 040755}, {"network", {}, {}, "a file", 0100644}}));
     ASSERT_TRUE(server.start());
     DownloadServer dead;
     ASSERT_TRUE(dead.start());
@@ -297,59 +311,58 @@ TEST_F(ComponentsInstallerTest, FailuresLeaveTheFolderAsItWas)
         Message message;
         bool messageStartsSo = false; // curl's text ends with a time
     };
-    const auto manual = [&](const QString& path, const QString& why) {
-        return Message{title, notInstalled + "Please unzip manually the zip file downloaded from:\n  " + host + path
-                                  + "\ninside the directory:\n  " + oracleFolder() + "\n\nNo archive was kept. " + why};
+    const auto notDownloaded = [&](const QString& path, const QString& why) {
+        return failure(base, title, "The archive could not be downloaded from:\n  " + host + path + "\n" + why);
     };
+    const auto fail = [&](const QString& t, const QString& why) { return failure(base, t, why); };
     const QString outside = "The downloaded archive holds an entry that would be written outside the directory\n  "
         + oracleFolder() + ":\n  ";
+    Message serverDown = failure(base, title, "The archive could not be downloaded from:\n  " + deadServer
+                                                  + "/pinned/a.zip\ncurl: (7) Failed to connect to 127.0.0.1 port "
+                                                  + deadServer.section(':', -1) + " after ");
+    serverDown.text = serverDown.text.section("\n\nNothing was changed", 0, 0);
     const Case cases[] = {
         {"failed download", "/no/such/archive.zip", nullptr,
-         manual("/no/such/archive.zip",
-                "curl: (22) The requested URL returned error: 404 (HTTP status 404).")},
+         notDownloaded("/no/such/archive.zip", "curl: (22) The requested URL returned error: 404 (HTTP status 404).")},
         {"curl that does not start", "/pinned/a.zip",
          [](ComponentsPlan& p) { p.curlProgram = "/nonexistent/curl"; },
-         manual("/pinned/a.zip", "The curl program '/nonexistent/curl' could not be started.")},
+         notDownloaded("/pinned/a.zip", "The curl program '/nonexistent/curl' could not be started.")},
         {"download that stalls", "/stall/a.zip", [](ComponentsPlan& p) { p.downloadTimeoutMs = 1500; },
-         manual("/stall/a.zip", "The download did not finish within 1.5 seconds.")},
+         notDownloaded("/stall/a.zip", "The download did not finish within 1.5 seconds.")},
         {"download cut short", "/cut/a.zip", nullptr,
-         manual("/cut/a.zip", "curl: (18) transfer closed with " + QString::number(good.size() - 100)
-                                  + " bytes remaining to read (HTTP status 200).")},
-        {"server down", "/pinned/a.zip", [&](ComponentsPlan& p) { p.server = deadServer; },
-         {title, notInstalled + "Please unzip manually the zip file downloaded from:\n  " + deadServer
-                     + "/pinned/a.zip\ninside the directory:\n  " + oracleFolder()
-                     + "\n\nNo archive was kept. curl: (7) Failed to connect to 127.0.0.1 port "
-                     + deadServer.section(':', -1) + " after "},
-         true},
+         notDownloaded("/cut/a.zip", "curl: (18) transfer closed with " + QString::number(good.size() - 100)
+                                         + " bytes remaining to read (HTTP status 200).")},
+        {"server down", "/pinned/a.zip", [&](ComponentsPlan& p) { p.server = deadServer; }, serverDown, true},
         {"redirect to another scheme", "/to-ftp/a.zip", nullptr,
-         manual("/to-ftp/a.zip", "curl: (1) Protocol \"ftp\" not supported or disabled in libcurl (HTTP status 302)"
-                                 " to 'ftp://127.0.0.1/a.zip', which is not followed.")},
+         notDownloaded("/to-ftp/a.zip", "curl: (1) Protocol \"ftp\" not supported or disabled in libcurl (HTTP status "
+                                        "302) to 'ftp://127.0.0.1/a.zip', which is not followed.")},
         {"missing checksum", "/missing-checksum/a.zip", nullptr,
-         {title, notInstalled + "No checksum for the archive could be downloaded from:\n  " + host
-                     + "/missing-checksum/a.zip.sha256\ncurl: (22) The requested URL returned error: 404 (HTTP status "
-                       "404)." + refused}},
+         fail(title, "No checksum for the archive could be downloaded from:\n  " + host
+                         + "/missing-checksum/a.zip.sha256\ncurl: (22) The requested URL returned error: 404 (HTTP "
+                           "status 404).")},
         {"empty checksum file", "/empty-checksum/a.zip", nullptr,
-         {title, notInstalled + "No checksum for the archive could be downloaded from:\n  " + host
-                     + "/empty-checksum/a.zip.sha256" + refused}},
+         fail(title, "No checksum for the archive could be downloaded from:\n  " + host + "/empty-checksum/a.zip.sha256")},
         {"wrong checksum", "/wrong-checksum/a.zip", nullptr,
-         {title, notInstalled + "The downloaded archive does not match the checksum published with it:\n  expected "
-                     + QString(64, 'a') + "\n  found    " + sha256(good) + refused}},
-        {"pinned checksum differs", "/pinned/a.zip",
-         [](ComponentsPlan& p) { p.pinnedSha256 = QString(64, 'B'); },
-         {title, notInstalled + "The downloaded archive does not match the checksum set in 'oracleComponentsSha256' in:\n  "
-                     + oraclePlan().settingsFile + "\n  expected " + QString(64, 'b') + "\n  found    "
-                     + sha256(good) + refused}},
-        {"absolute entry", "/absolute/a.zip", nullptr, {unzipTitle, notInstalled + outside + "/tmp/evil.so" + refused}},
-        {"backslash entry", "/backslashes/a.zip", nullptr,
-         {unzipTitle, notInstalled + outside + "../evil.so" + refused}},
-        {"name in a Unicode path field", "/unicode/a.zip", nullptr,
-         {unzipTitle, notInstalled + outside + "../../unicode_escape.txt" + refused}},
-        {"dot-dot entry", "/dotdot/a.zip", nullptr, {unzipTitle, notInstalled + outside + "../evil.so" + refused}},
-        {"symbolic link", "/link/a.zip", nullptr, {unzipTitle, notInstalled + outside + "libclntsh.so" + refused}},
+         fail(title, "The downloaded archive does not match the checksum published with it:\n  expected "
+                         + QString(64, 'a') + "\n  found    " + sha256(good))},
+        {"pinned checksum differs", "/pinned/a.zip", [](ComponentsPlan& p) { p.pinnedSha256 = QString(64, 'B'); },
+         fail(title, "The downloaded archive does not match the checksum set in 'oracleComponentsSha256' in:\n  "
+                         + base.settingsFile + "\n  expected " + QString(64, 'b') + "\n  found    " + sha256(good))},
+        {"absolute entry", "/absolute/a.zip", nullptr, fail(unzipTitle, outside + "/tmp/evil.so")},
+        {"backslash entry", "/backslashes/a.zip", nullptr, fail(unzipTitle, outside + "../evil.so")},
+        {"name in a Unicode path field", "/unicode/a.zip", nullptr, fail(unzipTitle, outside + "../../unicode_escape.txt")},
+        {"dot-dot entry", "/dotdot/a.zip", nullptr, fail(unzipTitle, outside + "../evil.so")},
+        {"symbolic link", "/link/a.zip", nullptr, fail(unzipTitle, outside + "libclntsh.so")},
+        {"two entries of one name", "/twice/a.zip", nullptr,
+         fail(unzipTitle, "The downloaded archive holds two entries named 'libclntsh.so'.")},
+        {"a folder and a file of one name", "/twice-dir/a.zip", nullptr,
+         fail(unzipTitle, "The downloaded archive holds two entries named 'network'.")},
         {"not an archive", "/not-a-zip/a.zip", nullptr,
-         {unzipTitle, notInstalled + "The downloaded file is not a usable zip archive: it is not a zip archive."
-                          + refused}},
+         fail(unzipTitle, "The downloaded file is not a usable zip archive: it is not a zip archive.")},
     };
+    // An archive of the user's under the name the installer once used stays
+    // as it is.
+    writeFile(oracleFolder() + "/oci.zip", "the user's own file");
     for (const Case& c : cases) {
         const Files before = snapshot(root.path());
         ComponentsPlan plan = oraclePlan();
@@ -361,6 +374,7 @@ TEST_F(ComponentsInstallerTest, FailuresLeaveTheFolderAsItWas)
         if (c.messageStartsSo) {
             ASSERT_EQ(messages.size(), 1u) << c.name;
             EXPECT_EQ(messages[0].title, c.message.title) << c.name;
+            EXPECT_TRUE(messages[0].error) << c.name;
             EXPECT_TRUE(messages[0].text.startsWith(c.message.text)) << c.name << messages[0].text.toStdString();
         } else {
             EXPECT_EQ(messages, std::vector<Message>({c.message})) << c.name;
@@ -378,11 +392,11 @@ TEST_F(ComponentsInstallerTest, PostgresCurlThatDoesNotStartHasItsOwnMessage)
     const Files before = snapshot(root.path());
     installComponents(plan, &editor);
     EXPECT_EQ(messages, std::vector<Message>({{"Download PostgreSQL Components",
-                                               "ERROR: cannot download PostgreSQL Components using curl.\n"}}));
+                                               "ERROR: cannot download PostgreSQL Components using curl.\n", true}}));
     EXPECT_EQ(snapshot(root.path()), before);
 }
 
-TEST_F(ComponentsInstallerTest, ArchiveWithoutTheClientStaysForAManualInstallation)
+TEST_F(ComponentsInstallerTest, ArchiveWithoutTheClientIsNotKept)
 {
     const QByteArray archive = makeZip(work({{"readme.txt", "wrong archive"}}));
     publish(kOracleArchivePath, archive);
@@ -391,9 +405,10 @@ TEST_F(ComponentsInstallerTest, ArchiveWithoutTheClientStaysForAManualInstallati
     installComponents(plan, &editor);
     EXPECT_EQ(messages, std::vector<Message>({
                             {"Downloading OCI Components", "OCI Components are now downloaded.\nUnzipping..."},
-                            {"Downloading OCI Components", manualText(plan)},
+                            failure(plan, "Unzipping OCI Components",
+                                    "The archive holds no OCI client library that loads."),
                         }));
-    EXPECT_EQ(snapshot(oracleFolder()), Files({{"oci.zip", archive}}));
+    EXPECT_EQ(snapshot(oracleFolder()), Files());
 }
 
 TEST_F(ComponentsInstallerTest, ArchiveThatFailsHalfwayChangesNoLibrary)
@@ -410,10 +425,12 @@ TEST_F(ComponentsInstallerTest, ArchiveThatFailsHalfwayChangesNoLibrary)
     installComponents(plan, &editor);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], (Message{"Downloading OCI Components", "OCI Components are now downloaded.\nUnzipping..."}));
-    EXPECT_TRUE(messages[1].text.startsWith(manualText(plan) + "\n\nThe archive could not be unpacked: 'libociei.so' "
-                                                               "cannot be unpacked: "))
+    EXPECT_TRUE(messages[1].error);
+    EXPECT_TRUE(messages[1].text.startsWith("ERROR: OCI Components are not installed.\n\nThe archive could not be "
+                                            "unpacked: 'libociei.so' cannot be unpacked: "))
         << messages[1].text.toStdString();
-    EXPECT_EQ(snapshot(oracleFolder()), Files({{"libclntsh.so", "client 1"}, {"oci.zip", archive}}));
+    EXPECT_TRUE(messages[1].text.endsWith("\n\nNothing was changed in:\n  " + plan.folder));
+    EXPECT_EQ(snapshot(oracleFolder()), Files({{"libclntsh.so", "client 1"}}));
     EXPECT_EQ(snapshot(root.path()).keys().filter(QRegExp("^[^/]*/?$")), QStringList({"app/", "oracle/"}));
 }
 
@@ -427,12 +444,10 @@ TEST_F(ComponentsInstallerTest, FileInTheWayOfAFolderStopsBeforeAnythingMoves)
     const ComponentsPlan plan = oraclePlan();
     installComponents(plan, &editor);
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1], (Message{"Downloading OCI Components",
-                                    manualText(plan) + "\n\nThe unpacked files could not be put in place: '"
-                                        + oracleFolder() + "/network' is in the way of a folder."}));
-    EXPECT_EQ(snapshot(oracleFolder()), Files({{"libclntsh.so", "client 1"},
-                                               {"network", "a file, not a folder"},
-                                               {"oci.zip", archive}}));
+    EXPECT_EQ(messages[1], failure(plan, "Installing OCI Components",
+                                   "The unpacked files could not be put in place: '" + oracleFolder()
+                                       + "/network' is in the way of a folder."));
+    EXPECT_EQ(snapshot(oracleFolder()), Files({{"libclntsh.so", "client 1"}, {"network", "a file, not a folder"}}));
 }
 
 // Sets the immutable flag, as a library in use cannot be replaced on
@@ -486,20 +501,128 @@ TEST_F(ComponentsInstallerTest, AFailedMoveIntoPlacePutsEveryOldFileBack)
         const Immutable fault(oracleFolder() + "/" + c.immutable);
         if (!fault.set)
             GTEST_SKIP() << "chattr +i is not possible here (it needs root and a file system that has the flag)";
-        Files expected = snapshot(oracleFolder());
-        expected.insert("oci.zip", archive);
+        const Files expected = snapshot(oracleFolder());
         messages.clear();
         installComponents(plan, &editor);
         EXPECT_EQ(snapshot(oracleFolder()), expected);
         ASSERT_EQ(messages.size(), 2u);
         const QString text = messages[1].text;
-        EXPECT_TRUE(text.startsWith(manualText(plan) + "\n\nThe unpacked files could not be put in place: cannot "))
+        EXPECT_TRUE(messages[1].error);
+        EXPECT_TRUE(text.startsWith("ERROR: OCI Components are not installed.\n\nThe unpacked files could not be put "
+                                    "in place: cannot "))
             << text.toStdString();
         EXPECT_TRUE(text.contains(": Operation not permitted; every file was put back as it was.")) << text.toStdString();
         EXPECT_EQ(snapshot(root.path()).keys().filter(QRegExp("^[^/]*/?$")), QStringList({"app/", "oracle/"}))
             << "nothing is left beside";
-        QFile::remove(oracleFolder() + "/oci.zip");
     }
+}
+
+// The download runs while the window goes on: a progress dialog tells what
+// has arrived, and its Cancel ends the download with nothing changed and no
+// further question.
+TEST_F(ComponentsInstallerTest, DownloadKeepsTheWindowResponsiveAndCancelChangesNothing)
+{
+    writeFile(oracleFolder() + "/libclntsh.so", "client 1");
+    const QByteArray archive = makeZip(work(oracleClient()));
+    ASSERT_GT(archive.size(), 10000);
+    server.serve(kOracleArchivePath, archive, 10000);
+    ASSERT_TRUE(server.start());
+    const Files before = snapshot(root.path());
+    int ticks = 0;
+    QTimer other;
+    QObject::connect(&other, &QTimer::timeout, [&ticks] { ++ticks; });
+    other.start(50);
+    QString label;
+    bool cancelled = false;
+    // A timer of the test's own (it goes with the test) looks for the dialog.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = editor.findChild<QProgressDialog*>("installerProgress");
+        if (cancelled || !progress || !progress->isVisible())
+            return;
+        label = progress->labelText();
+        // Cancelled while the download waits for the rest, the other timer
+        // of the window going on meanwhile (what has arrived shows as curl
+        // writes it out, in blocks).
+        if (label.endsWith(QLatin1String(" KB received")) && ticks >= 10) {
+            cancelled = true;
+            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        }
+    });
+    watch.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    ComponentsPlan plan = oraclePlan();
+    plan.downloadTimeoutMs = 30000; // a test that fails does not wait ten minutes
+    installComponents(plan, &editor);
+    EXPECT_TRUE(cancelled) << label.toStdString();
+    EXPECT_LT(clock.elapsed(), 20000) << "Cancel ends the download at once";
+    EXPECT_GE(ticks, 10) << "the event loop ran during the download";
+    EXPECT_TRUE(QRegExp(QRegExp::escape("Downloading OCI Components from:\n  " + server.url() + kOracleArchivePath)
+                        + "\n[0-9]+\\.[0-9] KB received")
+                    .exactMatch(label))
+        << label.toStdString();
+    EXPECT_EQ(messages, std::vector<Message>());
+    EXPECT_EQ(snapshot(root.path()), before);
+}
+
+// A folder this user cannot write is said first, as an error with what to
+// do instead, and nothing is downloaded.
+TEST_F(ComponentsInstallerTest, AFolderThatCannotBeWrittenIsSaidFirst)
+{
+    writeFile(appFolder() + "/dravik-run", "the host");
+    publish(kPostgresArchivePath, makeZip(work({{"libpq.so.5", readFile(DRAVIK_APP_DIR "/libpq.so.5")}})));
+    ASSERT_TRUE(server.start());
+    const Immutable rootOwned(appFolder());
+    if (!rootOwned.set)
+        GTEST_SKIP() << "chattr +i is not possible here (it needs root and a file system that has the flag)";
+    const Files before = snapshot(root.path());
+    const ComponentsPlan plan = postgresPlan();
+    installComponents(plan, &editor);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].error);
+    EXPECT_EQ(messages[0].title, QStringLiteral("Downloading PostgreSQL Components"));
+    EXPECT_EQ(messages[0].text,
+              "ERROR: PostgreSQL Components are not installed.\n\nThe directory\n  " + appFolder()
+                  + "\ncannot be written by this user, so the components cannot be put there.\nInstall the client "
+                    "with the system's packages instead (see the guide's page \"Installing\"), or run the "
+                    "installation as the owner of the directory.");
+    EXPECT_EQ(server.requests(), QStringList());
+    EXPECT_EQ(snapshot(root.path()), before);
+}
+
+// Without the hook the boxes are real: failures carry the error icon,
+// progress and success the information icon.
+TEST_F(ComponentsInstallerTest, FailuresShowTheErrorIcon)
+{
+    setInstallerMessageHook(nullptr);
+    publish(kOracleArchivePath, makeZip(work(oracleClient())));
+    ASSERT_TRUE(server.start());
+    struct Seen {
+        QMessageBox::Icon icon;
+        QString text;
+    };
+    std::vector<Seen> seen;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen.push_back({box->icon(), box->text()});
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        }
+    });
+    answer.start(20);
+    ComponentsPlan plan = oraclePlan();
+    plan.downloadPath = "/no/such.zip";
+    installComponents(plan, &editor);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(seen[0].text.contains("manually")) << seen[0].text.toStdString();
+    seen.clear();
+    installComponents(oraclePlan(), &editor);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].icon, QMessageBox::Information);
+    EXPECT_EQ(seen[1].icon, QMessageBox::Information);
+    EXPECT_EQ(seen[1].text, QStringLiteral("Success!\nOCI Components are installed."));
 }
 
 // What the loader would refuse is no installation, whatever names it has.
@@ -519,8 +642,9 @@ TEST_F(ComponentsInstallerTest, AClientTheLoaderRefusesIsNoSuccess)
         plan.downloadPath = path;
         installComponents(plan, &editor);
         ASSERT_EQ(messages.size(), 2u);
-        EXPECT_EQ(messages[1], (Message{"Downloading OCI Components", manualText(plan)}));
-        EXPECT_EQ(snapshot(oracleFolder()).keys(), QStringList({"oci.zip"}));
+        EXPECT_EQ(messages[1],
+                  failure(plan, "Unzipping OCI Components", "The archive holds no OCI client library that loads."));
+        EXPECT_EQ(snapshot(oracleFolder()).keys(), QStringList());
     }
 }
 

@@ -167,9 +167,10 @@ TYPED_TEST(EditorFields, ActivatingTheInvitationRunsTheInstaller)
             QString text;
         };
         QVector<Shown> shown;
-        setInstallerMessageHook([&shown](QWidget* parent, const QString& title, const QString& text) {
-            shown.append({parent, title, text});
-        });
+        setInstallerMessageHook(
+            [&shown](QWidget* parent, InstallerMessageKind, const QString& title, const QString& text) {
+                shown.append({parent, title, text});
+            });
         typename TestFixture::Editor e(TypeParam::table.document);
         auto* label = e.template get<QLabel>("labelDownload");
         ASSERT_NE(label, nullptr);

@@ -46,6 +46,8 @@ bool loadDocument(const QString& path, Document* document, QString* error)
     document->actions.clear();
     for (int i = 0; i < root.nChildNode(); ++i)
         document->actions.append(root.getChildNode(i));
+    // The file parsed: its comments can be read too.
+    static_cast<void>(readDocumentComments(path, &document->comments));
     return true;
 }
 
@@ -82,7 +84,10 @@ bool saveDocument(const QString& path, const Document& document, const QVector<A
         out.setCodec("UTF-8");
         ToXMLStringTool& escape = ToXMLStringTool::instance();
         const XMLNode& root = document.root;
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" << root.getName();
+        const DocumentComments& comments = document.comments;
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        writeComments(out, comments.beforeRoot);
+        out << '<' << root.getName();
         bool versionWritten = false;
         for (int i = 0; i < root.nAttribute(); ++i) {
             const QString name = root.getAttributeName(i);
@@ -99,9 +104,13 @@ bool saveDocument(const QString& path, const Document& document, const QVector<A
             out << ' ' << kFileVersion << "='" << versionText(kCurrentFileVersion) << '\'';
         out << ">\n";
         escape.freeBuffer();
-        for (ActionItem* action : actions)
-            action->save(out, QString());
+        for (int i = 0; i < actions.size(); ++i) {
+            writeComments(out, comments.beforeAction.value(i));
+            actions[i]->save(out, QString());
+        }
+        writeComments(out, comments.atEnd);
         out << "</" << root.getName() << ">\n";
+        writeComments(out, comments.afterRoot);
         out.flush();
         if (out.status() != QTextStream::Ok) {
             *error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());

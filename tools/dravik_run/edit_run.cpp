@@ -9,6 +9,7 @@
 #include "host/action_item.h"
 #include "host/global_parameters.h"
 #include "host/main_ui.h"
+#include "host/one_row.h"
 #include "host/xml_node.h"
 
 #include <chrono>
@@ -148,14 +149,21 @@ int EditRun::run()
     setup.flushDue = runMonitor.flushFlag();
     setup.observer = &collector;
     const bool ok = runActions(setup);
+    // What each action handed on, for the column choices of the next one.
+    for (ActionItem* action : actions) {
+        const OneRow* shape = action->getOutputRowForOutputPin(0);
+        handedOn.append(shape ? shape->getColNamesDeep() : QStringList());
+    }
 
     setMonitor(nullptr);
     const double seconds = runMonitor.elapsedSeconds();
     const bool stopped = runMonitor.stopRequested();
     runMonitor.stop();
-    MainUI::addLog(3, QStringLiteral("%1 rows in, %2 rows out in %3 s")
-                          .arg(inCount.load())
-                          .arg(outCount.load())
+    const auto rows = [](long long n) {
+        return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n);
+    };
+    MainUI::addLog(3, QStringLiteral("%1 in, %2 out in %3 s")
+                          .arg(rows(inCount.load()), rows(outCount.load()))
                           .arg(seconds, 0, 'f', 3));
     if (stopped)
         return Stopped;

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -45,6 +46,9 @@ public:
     long long rowsOut() const { return outCount.load(std::memory_order_relaxed); }
     double elapsedSeconds() const;
     RowCollector& rows() { return collector; }
+    // Once finished: the columns each action handed on, in the order of the
+    // elements (empty for an action that built no output row).
+    const QVector<QStringList>& outputColumns() const { return handedOn; }
 
 private:
     int run();
@@ -52,6 +56,7 @@ private:
 
     Settings settings;
     RowCollector collector;
+    QVector<QStringList> handedOn;
     std::atomic<long long> inCount{0};
     std::atomic<long long> outCount{0};
     std::atomic<bool> done{false};

@@ -26,9 +26,17 @@ namespace {
 const int kPollMs = 100;
 const int kMaxLogLines = 5000;
 
+const int kColumnWidthBound = 320;
+
 QString number(long long n)
 {
     return QLocale(QLocale::English).toString(n);
+}
+
+// "1 row", "2 rows", "1,000 rows".
+QString rowsText(long long n)
+{
+    return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(number(n));
 }
 
 QString outcome(int status)
@@ -170,12 +178,26 @@ void RunPanel::poll()
     run->rows().takeNew(&columns, &rows);
     if (!columns.isEmpty())
         model->setColumns(columns);
+    const bool first = model->rowCount() == 0 && !rows.isEmpty();
     model->append(rows);
+    if (first || !columns.isEmpty())
+        fitColumns();
     showLog();
     if (run->finished())
         finishRun();
     else
         showProgress();
+}
+
+void RunPanel::fitColumns()
+{
+    // Wide enough for the header and the first rows, within a bound; the
+    // user may widen a column further.
+    table->horizontalHeader()->setResizeContentsPrecision(200);
+    table->resizeColumnsToContents();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (table->columnWidth(c) > kColumnWidthBound)
+            table->setColumnWidth(c, kColumnWidthBound);
 }
 
 void RunPanel::showLog()
@@ -194,11 +216,12 @@ void RunPanel::showLog()
         if (line.level > shown)
             continue;
         const QTextCharFormat& format = line.level <= 1 ? error : line.level == 2 ? warning : plain;
-        const QString text = line.text.trimmed();
-        // Some texts carry their level's prefix already.
-        QLatin1String prefix(line.level <= 1 ? "ERROR: " : line.level == 2 ? "WARNING: " : "");
-        if (text.startsWith(prefix))
-            prefix = QLatin1String("");
+        QString text = line.text.trimmed();
+        // Some texts carry their level's word already, in any case
+        // ("Error: ..."): it is written once.
+        const QLatin1String prefix(line.level <= 1 ? "ERROR: " : line.level == 2 ? "WARNING: " : "");
+        if (prefix.size() > 0 && text.startsWith(prefix, Qt::CaseInsensitive))
+            text = text.mid(prefix.size()).trimmed();
         cursor.movePosition(QTextCursor::End);
         if (!logView->document()->isEmpty())
             cursor.insertBlock();
@@ -218,8 +241,8 @@ void RunPanel::showProgress()
     const double seconds = run->elapsedSeconds();
     const long long out = run->rowsOut();
     const long long perSecond = seconds > 0 ? static_cast<long long>(double(out) / seconds) : 0;
-    progressLabel->setText(QStringLiteral("Running: %1 rows in, %2 rows out, %3 rows/s, %4 s")
-                               .arg(number(run->rowsIn()), number(out), number(perSecond))
+    progressLabel->setText(QStringLiteral("Running: %1 in, %2 out, %3 rows/s, %4 s")
+                               .arg(rowsText(run->rowsIn()), rowsText(out), number(perSecond))
                                .arg(seconds, 0, 'f', 1));
     if (out > model->rowCount())
         rowsLabel->setText(QStringLiteral("The first %1 of %2 rows").arg(number(model->rowCount()), number(out)));
@@ -229,21 +252,23 @@ void RunPanel::finishRun()
 {
     timer->stop();
     exitStatus = run->exitStatus();
+    outputColumns = run->outputColumns();
     const double seconds = run->elapsedSeconds();
     const long long in = run->rowsIn();
     const long long out = run->rowsOut();
     run.reset();
-    progressLabel->setText(QStringLiteral("%1: exit status %2; %3 rows in, %4 rows out in %5 s")
+    progressLabel->setText(QStringLiteral("%1: exit status %2; %3 in, %4 out in %5 s")
                                .arg(outcome(exitStatus))
                                .arg(exitStatus)
-                               .arg(number(in), number(out))
+                               .arg(rowsText(in), rowsText(out))
                                .arg(seconds, 0, 'f', 1));
     progressLabel->setStyleSheet(exitStatus == 0 || exitStatus == 130 ? QString()
                                                                        : QStringLiteral("color: #b00020; font-weight: bold"));
     if (out > model->rowCount())
         rowsLabel->setText(QStringLiteral("The first %1 of %2 rows").arg(number(model->rowCount()), number(out)));
     else
-        rowsLabel->setText(out == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(number(out)));
+        rowsLabel->setText(rowsText(out));
+    fitColumns();
     inputEdit->setEnabled(true);
     chooseButton->setEnabled(true);
     rowsShown->setEnabled(true);

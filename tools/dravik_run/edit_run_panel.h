@@ -33,6 +33,8 @@ public:
     bool running() const { return run != nullptr; }
     // The exit status of the last run, -1 before the first.
     int lastExitStatus() const { return exitStatus; }
+    // The columns each action of the last run handed on (see EditRun).
+    const QVector<QStringList>& lastOutputColumns() const { return outputColumns; }
 
     // Lets the user pick the input file.
     void chooseInput();
@@ -45,11 +47,14 @@ private:
     void poll();
     void showLog();
     void showProgress();
+    // Sizes the row table's columns to their content, within a bound.
+    void fitColumns();
     void finishRun();
 
     std::shared_ptr<LogFeed> log;
     std::unique_ptr<EditRun> run;
     int exitStatus = -1;
+    QVector<QStringList> outputColumns;
     int rowsShownLimit = 0;
     QLineEdit* inputEdit = nullptr;
     QPushButton* chooseButton = nullptr;

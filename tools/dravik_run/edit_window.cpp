@@ -18,16 +18,19 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QGuiApplication>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,7 +39,24 @@ const char kPluginFile[] = "libDravikOracle.so";
 // Room around the editors' own sizes: menu, tab bar, button row and margins.
 const int kExtraWidth = 24;
 const int kExtraHeight = 120;
+const int kTabBarHeight = 30;
+const int kTitlePollMs = 250;
 const int kRunPanelHeight = 260;
+// The least the run part is given when the screen is short.
+const int kRunPanelLeast = 180;
+// Room the window manager's frame and title take around the window.
+const int kFrameWidth = 16;
+const int kFrameHeight = 48;
+
+// What the window may take of its screen.
+QSize roomOnScreen(const QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QRect available = screen->availableGeometry();
+    return QSize(available.width() - kFrameWidth, available.height() - kFrameHeight);
+}
 
 QString typeOf(ActionItem* action)
 {
@@ -51,6 +71,8 @@ EditWindow::EditWindow(const QString& documentPath, const Document& document, co
       inputColumns(inputColumns), log(std::make_shared<LogFeed>())
 {
     setObjectName(QStringLiteral("EditWindow"));
+    for (int i = 0; i < actions.size(); ++i)
+        documentIndex.append(i);
     // Lines of runs go to the window and, as before, to standard error.
     std::shared_ptr<LogFeed> feed = log;
     MainUI::setLogSink([feed](int level, const QString& text) {
@@ -73,7 +95,10 @@ EditWindow::EditWindow(const QString& documentPath, const Document& document, co
     panel->setObjectName(QStringLiteral("runPanel"));
     split->addWidget(tabWidget);
     split->addWidget(panel);
-    split->setStretchFactor(0, 1);
+    // The editors scroll inside their tabs; room the window gains (a
+    // maximized one) goes to the rows and the log.
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -109,11 +134,27 @@ EditWindow::EditWindow(const QString& documentPath, const Document& document, co
 
     lastSaved = savedTexts();
     updateTitle();
+    // Editors store what the user changes as it changes; the title follows.
+    auto* titleTimer = new QTimer(this);
+    titleTimer->setObjectName(QStringLiteral("titleTimer"));
+    connect(titleTimer, &QTimer::timeout, this, &EditWindow::updateTitle);
+    titleTimer->start(kTitlePollMs);
     updateCommands();
     if (!QFileInfo::exists(documentPath))
         showState(QStringLiteral("New document: Save creates %1").arg(documentPath));
-    split->setSizes({size.height() + 30, kRunPanelHeight});
-    resize(size.width() + kExtraWidth, size.height() + kExtraHeight + kRunPanelHeight);
+    // As large as the editors want, within the screen.
+    const QSize room = roomOnScreen(this);
+    const int width = qMin(size.width() + kExtraWidth, room.width());
+    const int height = qMin(size.height() + kExtraHeight + kRunPanelHeight, room.height());
+    const int splitHeight = height - (kExtraHeight - kTabBarHeight);
+    const int panelHeight = qMax(kRunPanelLeast, splitHeight - (size.height() + kTabBarHeight));
+    split->setSizes({qMax(0, splitHeight - panelHeight), panelHeight});
+    resize(width, height);
+    if (const QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.left() + qMax(0, (available.width() - width - kFrameWidth) / 2),
+             available.top() + qMax(0, (available.height() - height - kFrameHeight) / 2));
+    }
 }
 
 EditWindow::~EditWindow()
@@ -132,6 +173,11 @@ EditWindow::~EditWindow()
 
 QSize EditWindow::addTab(int index, ActionItem* action)
 {
+    // The editor scrolls inside its tab when the window is smaller than it.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("editorScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -139,6 +185,8 @@ QSize EditWindow::addTab(int index, ActionItem* action)
     const QSize own = editor ? editor->size() : QSize();
     editors.insert(index, editor);
     if (editor) {
+        // Not smaller than its form allows: below that the tab scrolls.
+        editor->setMinimumSize(editor->minimumSizeHint().expandedTo(QSize(0, 0)));
         pageLayout->addWidget(editor);
         connect(editor, &UpdateClassWidget::outputShapeChanged, this, &EditWindow::refreshKnownColumns);
     } else {
@@ -146,7 +194,8 @@ QSize EditWindow::addTab(int index, ActionItem* action)
         label->setAlignment(Qt::AlignCenter);
         pageLayout->addWidget(label);
     }
-    tabWidget->insertTab(index, page, typeOf(action));
+    scroll->setWidget(page);
+    tabWidget->insertTab(index, scroll, typeOf(action));
     tabWidget->setTabToolTip(index, action->getDescription());
     return own;
 }
@@ -156,12 +205,15 @@ void EditWindow::growToFit(const QSize& editorSize)
     if (editorSize.isEmpty())
         return;
     const int top = editorSize.height() + tabWidget->tabBar()->sizeHint().height() + 8;
-    const int taller = qMax(0, top - split->sizes().value(0));
-    const int wider = qMax(0, editorSize.width() + kExtraWidth - width());
+    const QSize room = roomOnScreen(this);
+    const int taller = qMin(qMax(0, top - split->sizes().value(0)), qMax(0, room.height() - height()));
+    const int wider = qMin(qMax(0, editorSize.width() + kExtraWidth - width()), qMax(0, room.width() - width()));
     if (taller == 0 && wider == 0)
         return;
-    // The splitter gives what the window gains to the editors.
+    // What the window gains goes to the editors; never beyond the screen.
+    const QList<int> sizes = split->sizes();
     resize(width() + wider, height() + taller);
+    split->setSizes({sizes.value(0) + taller, sizes.value(1)});
 }
 
 void EditWindow::showPlaceholder(bool show)
@@ -203,6 +255,7 @@ bool EditWindow::addAction(const QString& typeName)
     owned.append(action);
     const int index = actions.isEmpty() ? 0 : qBound(0, tabWidget->currentIndex() + 1, actions.size());
     actions.insert(index, action);
+    documentIndex.insert(index, -1);
     showPlaceholder(false);
     const QSize own = addTab(index, action);
     renumberTabs();
@@ -249,11 +302,16 @@ bool EditWindow::removeAction(int index)
     }
     QWidget* page = tabWidget->widget(index);
     actions.remove(index);
+    documentIndex.remove(index);
     editors.remove(index);
     if (actions.isEmpty())
         showPlaceholder(true);
     tabWidget->removeTab(tabWidget->indexOf(page));
     delete page; // the editor goes before its action
+    ranColumns.remove(action);
+    for (ActionItem*& ran : ranActions)
+        if (ran == action)
+            ran = nullptr;
     if (owned.removeOne(action))
         delete action;
     renumberTabs();
@@ -275,6 +333,7 @@ void EditWindow::onTabMoved(int from, int to)
     if (placeholder || from >= actions.size() || to >= actions.size())
         return;
     actions.move(from, to);
+    documentIndex.move(from, to);
     editors.move(from, to);
     renumberTabs();
     refreshKnownColumns();
@@ -329,59 +388,22 @@ void EditWindow::commitEditors()
 void EditWindow::refreshKnownColumns()
 {
     QStringList columns = inputColumns;
-    for (ActionItem* action : actions) {
-        action->setKnownInputColumns(0, columns);
+    QString origin;
+    if (!columns.isEmpty())
+        origin = QStringLiteral("The columns of the input \"%1\":").arg(QFileInfo(panel->inputPath()).fileName());
+    for (int i = 0; i < actions.size(); ++i) {
+        ActionItem* action = actions[i];
+        action->setKnownInputColumns(0, columns, origin);
+        const QString name = QStringLiteral("%1: %2").arg(i + 1).arg(typeOf(action));
         columns = columnsAfter(action, columns);
+        if (!columns.isEmpty()) {
+            origin = QStringLiteral("The columns \"%1\" hands on, as its settings tell:").arg(name);
+        } else {
+            // A query's columns are known once it ran.
+            columns = ranColumns.value(action);
+            origin = QStringLiteral("The columns \"%1\" handed on in the last run:").arg(name);
+        }
     }
-}
-
-QStringList EditWindow::savedElements()
-{
-    // Passwords in clear: a protected record differs at every writing.
-    const bool inClear = parameters->passwordsInClear;
-    parameters->passwordsInClear = true;
-    QStringList elements;
-    for (ActionItem* action : actions) {
-        QString text;
-        QTextStream out(&text);
-        action->save(out, QString());
-        out.flush();
-        elements.append(text);
-    }
-    parameters->passwordsInClear = inClear;
-    return elements;
-}
-
-QString EditWindow::savedTexts()
-{
-    return savedElements().join(QString());
-}
-
-bool EditWindow::hasUnsavedChanges()
-{
-    commitEditors();
-    return savedTexts() != lastSaved;
-}
-
-bool EditWindow::save(QString* error)
-{
-    commitEditors();
-    if (!saveDocument(documentPath, document, actions, error))
-        return false;
-    lastSaved = savedTexts();
-    return true;
-}
-
-bool EditWindow::saveAs(const QString& path, QString* error)
-{
-    commitEditors();
-    if (!saveDocument(path, document, actions, error))
-        return false;
-    documentPath = path;
-    parameters->documentFolder = document.folder = QFileInfo(path).absolutePath();
-    lastSaved = savedTexts();
-    updateTitle();
-    return true;
 }
 
 void EditWindow::showState(const QString& text)
@@ -391,33 +413,10 @@ void EditWindow::showState(const QString& text)
 
 void EditWindow::updateTitle()
 {
-    setWindowTitle(QStringLiteral("%1 - dravik-run").arg(QFileInfo(documentPath).fileName()));
-}
-
-void EditWindow::onSaveClicked()
-{
-    QString error;
-    if (save(&error)) {
-        showState(QStringLiteral("Saved to %1").arg(documentPath));
-        return;
-    }
-    showState(QStringLiteral("Not saved"));
-    QMessageBox::warning(this, QStringLiteral("Save"), QStringLiteral("The document was not saved:\n%1").arg(error));
-}
-
-void EditWindow::onSaveAsClicked()
-{
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as"), documentPath,
-                                                      QStringLiteral("Documents (*.xml);;All files (*)"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (saveAs(path, &error)) {
-        showState(QStringLiteral("Saved to %1").arg(documentPath));
-        return;
-    }
-    showState(QStringLiteral("Not saved"));
-    QMessageBox::warning(this, QStringLiteral("Save as"), QStringLiteral("The document was not saved:\n%1").arg(error));
+    // What the editors stored differs from the file: a "*" says so.
+    const bool modified = savedTexts() != lastSaved;
+    setWindowTitle(QStringLiteral("%1%2 - dravik-run")
+                       .arg(QFileInfo(documentPath).fileName(), modified ? QStringLiteral("*") : QString()));
 }
 
 void EditWindow::startRun()
@@ -435,11 +434,19 @@ void EditWindow::startRun()
         QMessageBox::warning(this, QStringLiteral("Run"), QStringLiteral("The actions cannot run:\n%1").arg(factoryError));
         return;
     }
-    panel->start(settings);
+    if (panel->start(settings))
+        ranActions = actions;
 }
 
 void EditWindow::onRunningChanged(bool running)
 {
+    if (!running && !closing) {
+        const QVector<QStringList>& handed = panel->lastOutputColumns();
+        for (int i = 0; i < ranActions.size() && i < handed.size(); ++i)
+            if (ranActions[i] && !handed[i].isEmpty())
+                ranColumns.insert(ranActions[i], handed[i]);
+        refreshKnownColumns();
+    }
     updateCommands();
     if (!running && !closing)
         showState(QString());
@@ -447,7 +454,10 @@ void EditWindow::onRunningChanged(bool running)
 
 void EditWindow::closeEvent(QCloseEvent* event)
 {
-    if (panel->running()) {
+    // Both questions come before anything is done: a Cancel at the second
+    // leaves the run going.
+    const bool running = panel->running();
+    if (running) {
         const auto answer = QMessageBox::question(this, QStringLiteral("Run in progress"),
                                                   QStringLiteral("A run is in progress. Stop it and close?"),
                                                   QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
@@ -455,30 +465,29 @@ void EditWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        panel->stop();
     }
-    if (!hasUnsavedChanges()) {
-        event->accept();
-        return;
-    }
-    const auto answer = QMessageBox::question(this, QStringLiteral("Unsaved changes"),
-                                              QStringLiteral("The document \"%1\" has unsaved changes.\n"
-                                                             "Save them before closing?")
-                                                  .arg(QFileInfo(documentPath).fileName()),
-                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                              QMessageBox::Save);
-    if (answer == QMessageBox::Cancel) {
-        event->ignore();
-        return;
-    }
-    if (answer == QMessageBox::Save) {
-        QString error;
-        if (!save(&error)) {
-            QMessageBox::warning(this, QStringLiteral("Save"),
-                                 QStringLiteral("The document was not saved:\n%1").arg(error));
+    if (hasUnsavedChanges()) {
+        const auto answer = QMessageBox::question(this, QStringLiteral("Unsaved changes"),
+                                                  QStringLiteral("The document \"%1\" has unsaved changes.\n"
+                                                                 "Save them before closing?")
+                                                      .arg(QFileInfo(documentPath).fileName()),
+                                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                                  QMessageBox::Save);
+        if (answer == QMessageBox::Cancel) {
             event->ignore();
             return;
         }
+        if (answer == QMessageBox::Save) {
+            QString error;
+            if (!save(&error)) {
+                QMessageBox::warning(this, QStringLiteral("Save"),
+                                     QStringLiteral("The document was not saved:\n%1").arg(error));
+                event->ignore();
+                return;
+            }
+        }
     }
+    if (running)
+        panel->stop();
     event->accept();
 }

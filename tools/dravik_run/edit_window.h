@@ -7,6 +7,7 @@
 #include "action_factory.h"
 #include "document.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
@@ -37,8 +38,11 @@ public:
     // Stores what the editors show, writes the document; false with a
     // message when it could not be written.
     bool save(QString* error);
-    // The same to another file, which becomes the document's file.
+    // The same to another file, which becomes the document's file; relative
+    // file names are rewritten so that they name the same files from there
+    // (those holding a variable stay: movedSettingsKept names them).
     bool saveAs(const QString& path, QString* error);
+    const QStringList& movedSettingsKept() const { return movedSettings; }
     // Whether the actions differ from what the document file holds (after
     // storing what the editors show).
     bool hasUnsavedChanges();
@@ -90,13 +94,23 @@ private:
     void onRunningChanged(bool running);
     void showState(const QString& text);
     void updateTitle();
+    // Writes the actions to path with the document's comments where they
+    // stood; afterwards the file's order is the document's.
+    bool write(const QString& path, const QVector<ActionItem*>& written, QString* error);
 
     QString documentPath;
     Document document;
     QVector<ActionItem*> actions;
+    // For each action, its index in the document as last read or saved (-1
+    // for one added since), which places the document's comments.
+    QVector<int> documentIndex;
     QVector<ActionItem*> owned;
     GlobalParameters* parameters;
     QStringList inputColumns;
+    // The actions of the run going on or last run, and the columns each of
+    // them handed on in the last run that ended.
+    QVector<ActionItem*> ranActions;
+    QHash<ActionItem*, QStringList> ranColumns;
     QVector<UpdateClassWidget*> editors;
     ActionFactory factory;
     QString factoryError;
@@ -110,5 +124,6 @@ private:
     QPushButton* stopButton = nullptr;
     QLabel* stateLabel = nullptr;
     QString lastSaved;
+    QStringList movedSettings;
     bool closing = false;
 };

@@ -40,17 +40,19 @@ T* child(QObject* parent, const QString& name)
     return object;
 }
 
-// Runs then() once a modal widget of type T shows, from the event loop.
+// Runs then() once a modal widget of type T shows, from the event loop. It
+// acts from the next round of events, which is the widget's own loop: an
+// answer given before that loop runs would leave it waiting for ever.
 template <typename T>
 void whenModal(std::function<void(T*)> then)
 {
     QTimer::singleShot(20, [then] {
         auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!modal) {
+        if (!modal || !modal->isVisible()) {
             whenModal<T>(then);
             return;
         }
-        then(modal);
+        QTimer::singleShot(0, modal, [then, modal] { then(modal); });
     });
 }
 

@@ -162,9 +162,14 @@ TEST(DravikRunEdit, OneTabPerActionWithItsEditor)
         EXPECT_TRUE(window->editor(1)->inherits("Interface_ActionSelectClickHouse"));
         ASSERT_NE(window->editor(2), nullptr);
         EXPECT_TRUE(window->editor(2)->inherits("interface_actionReadCobol"));
-        // Every editor fits at its own size.
-        EXPECT_GE(tabs->widget(0)->width(), 788);
-        EXPECT_GE(tabs->widget(0)->height(), 493);
+        // Every editor keeps at least the size its form needs; a tab smaller
+        // than that scrolls.
+        for (int i = 0; i < tabs->count(); ++i) {
+            QWidget* editor = window->editor(i);
+            EXPECT_GE(editor->width(), editor->minimumSizeHint().width()) << i;
+            EXPECT_GE(editor->height(), editor->minimumSizeHint().height()) << i;
+            EXPECT_TRUE(tabs->widget(i)->inherits("QScrollArea")) << i;
+        }
         const QString folder = QDir::cleanPath(QStringLiteral(DRAVIK_APP_DIR "/../screenshots"));
         QDir().mkpath(folder);
         for (int i = 0; i < tabs->count(); ++i) {

@@ -134,7 +134,8 @@ TEST(DravikRunEditDocument, AddMoveAndRemoveKeepTabsInTheActionsOrder)
     EXPECT_EQ(tabTexts(window.get()), (QStringList{QStringLiteral("1: readCobol"), QStringLiteral("2: Postgres"),
                                                    QStringLiteral("3: upsertPostgre")}));
     // Each tab still holds its own action's editor.
-    EXPECT_TRUE(window->tabs()->widget(0)->findChild<QWidget*>()->inherits("interface_actionReadCobol"));
+    EXPECT_TRUE(window->editor(0)->inherits("interface_actionReadCobol"));
+    EXPECT_TRUE(window->tabs()->widget(0)->isAncestorOf(window->editor(0)));
     EXPECT_TRUE(window->editor(1)->inherits("Interface_ActionPostgre"));
     EXPECT_TRUE(window->editor(2)->inherits("Interface_actionUpsertPostgre"));
 

@@ -10,10 +10,17 @@
 #include "host/update_class_widget.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
 
 using namespace editdriver;
 
@@ -172,4 +179,123 @@ TEST(DravikRunEditPostgres, MillionsOfRowsKeepTheWindowFreeAndTheTableBounded)
     // Holding every row as text would take well over a gigabyte.
     EXPECT_LT(peak - before, 400L * 1024) << "KiB";
 #endif
+}
+
+// After a query, the writer's key columns: before any run nothing is known
+// and the key is typed in; after the run the query's columns are offered,
+// and OK keeps the key.
+TEST(DravikRunEditPostgres, KeyColumnsAfterAQueryAreTypedThenOfferedFromTheRun)
+{
+    const pgtest::Server& s = pgtest::server();
+    ASSERT_TRUE(s.error.isEmpty()) << s.error.toStdString();
+    const QString table = tableName("keys");
+    s.psqlAs(s.user(), s.password(), s.db(),
+             QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id integer PRIMARY KEY, name text);"
+                            "INSERT INTO %1 VALUES (1, 'old')")
+                 .arg(table));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.xml"));
+    write(path, "<document fileVersion='4.11'>\n<Postgres version='4.02'" + connection()
+                    + ">\n<sql>SELECT 1 AS id, 'new' AS name</sql>\n</Postgres>\n"
+                      "<upsertPostgre version='2.46' operation='5'"
+                    + connection() + " table='" + table.toUtf8()
+                    + "'>\n<keyCols></keyCols>\n<updateCols></updateCols>\n</upsertPostgre>\n</document>\n");
+    Opened window(path);
+    window->tabs()->setCurrentIndex(1);
+    auto* keys = child<QPushButton>(window->editor(1), QStringLiteral("pbPrimaryKeys"));
+    editorprobe::showTabOf(keys);
+    QStringList offered;
+    whenModal<QDialog>([&offered](QDialog* dialog) {
+        auto* list = child<QListWidget>(dialog, QStringLiteral("lwColumns"));
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        auto* edit = child<QLineEdit>(dialog, QStringLiteral("leColumnName"));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("id"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Return); // the second Return is OK's
+    });
+    QTest::mouseClick(keys, Qt::LeftButton);
+    EXPECT_EQ(offered, QStringList());
+    EXPECT_EQ(keys->text(), QStringLiteral("id"));
+
+    EXPECT_EQ(runWithKeys(window.get()), 0) << logText(window.get()).toStdString();
+    EXPECT_EQ(s.psqlAs(s.user(), s.password(), s.db(), QStringLiteral("SELECT name FROM %1").arg(table)).trimmed(),
+              QStringLiteral("new"));
+
+    QString origin;
+    QStringList checked;
+    offered.clear();
+    whenModal<QDialog>([&](QDialog* dialog) {
+        auto* list = child<QListWidget>(dialog, QStringLiteral("lwColumns"));
+        for (int i = 0; i < list->count(); ++i) {
+            offered << list->item(i)->text();
+            if (list->item(i)->checkState() == Qt::Checked)
+                checked << list->item(i)->text();
+        }
+        origin = child<QLabel>(dialog, QStringLiteral("lblColumnsOrigin"))->text();
+        QTest::mouseClick(child<QDialogButtonBox>(dialog, QStringLiteral("buttons"))->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    QTest::mouseClick(keys, Qt::LeftButton);
+    EXPECT_EQ(offered, (QStringList{"id", "name"}));
+    EXPECT_EQ(checked, QStringList{"id"});
+    EXPECT_TRUE(origin.contains(QLatin1String("1: Postgres")) && origin.contains(QLatin1String("last run")))
+        << origin.toStdString();
+    EXPECT_EQ(keys->text(), QStringLiteral("id"));
+    s.psqlAs(s.user(), s.password(), s.db(), QStringLiteral("DROP TABLE %1").arg(table));
+}
+
+// The guide's pictures of the window: a real document (its connection from
+// host variables, as the examples have it), during a real run and after it.
+TEST(DravikRunEditPostgres, TheGuidesPicturesOfARun)
+{
+    const pgtest::Server& s = pgtest::server();
+    ASSERT_TRUE(s.error.isEmpty()) << s.error.toStdString();
+    // A plain name, as a user's table has (the server's tests run one at a
+    // time).
+    const QString table = QStringLiteral("orders");
+    s.psqlAs(s.user(), s.password(), s.db(),
+             QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (id integer PRIMARY KEY, customer text, "
+                            "amount numeric, ordered date)")
+                 .arg(table));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orders.xml"));
+    const QByteArray connection =
+        " host='${PGHOST}' port='${PGPORT}' db='${PGDATABASE}' login='${PGUSER}' password='${PGPASSWORD}' ep='0'";
+    write(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document fileVersion='4.11'>\n"
+                "<Postgres version='4.02' operation='1'" + connection + ">\n<sql>SELECT g AS id, 'customer ' || (g % 97) AS "
+                "customer,\n       (g * 7 % 100) + 0.99 AS amount,\n       date '2024-01-01' + g % 365 AS ordered\n"
+                "FROM generate_series(1, 3000) g\nWHERE pg_sleep(0.001) IS NOT NULL</sql>\n</Postgres>\n"
+                "<upsertPostgre version='2.46' rowSetBufferSize='500' operation='0'" + connection
+                + " table='${TABLE}'>\n<keyCols></keyCols>\n<updateCols></updateCols>\n</upsertPostgre>\n"
+                  "</document>\n");
+    Opened window(path);
+    window.parameters.variables = {{"PGHOST", s.host()},         {"PGPORT", s.port()},
+                                   {"PGDATABASE", s.db()},       {"PGUSER", s.user()},
+                                   {"PGPASSWORD", s.password()}, {"TABLE", table}};
+    // A window on a usual desktop screen, the editors at their own height.
+    window->resize(1150, 960);
+    QApplication::processEvents();
+    auto* split = child<QSplitter>(window.get(), QStringLiteral("windowSplit"));
+    const int editorHeight = window->editor(1)->sizeHint().height() + window->tabs()->tabBar()->height() + 12;
+    split->setSizes({editorHeight, split->height() - editorHeight});
+    QApplication::processEvents();
+
+    press(window.get(), Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(window.get())->rowCount() >= 300; }, 60000))
+        << logText(window.get()).toStdString();
+    ASSERT_TRUE(window->runPanel()->running());
+    screenshot(window.get(), "during_run");
+    EXPECT_EQ(waitForEnd(window.get(), 120000), 0) << logText(window.get()).toStdString();
+    window->tabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    screenshot(window.get(), "after_run");
+    EXPECT_TRUE(progressText(window.get()).startsWith(QStringLiteral("Done: exit status 0; 0 rows in, 3,000 rows out")))
+        << progressText(window.get()).toStdString();
+    EXPECT_EQ(columns(window.get()), (QStringList{"id", "customer", "amount", "ordered", "Postgre_Status_1"}));
+    EXPECT_EQ(s.psqlAs(s.user(), s.password(), s.db(), QStringLiteral("SELECT count(*) FROM %1").arg(table)).trimmed(),
+              QStringLiteral("3000"));
+    EXPECT_FALSE(window->hasUnsavedChanges());
+    s.psqlAs(s.user(), s.password(), s.db(), QStringLiteral("DROP TABLE %1").arg(table));
 }

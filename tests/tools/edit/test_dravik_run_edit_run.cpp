@@ -3,10 +3,12 @@
 // line gives them, errors in the log, and Stop while the run waits.
 #include "edit_window_driver.h"
 
+#include "host/main_ui.h"
 #include "host/update_class_widget.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QFontMetrics>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <fcntl.h>
@@ -164,7 +166,7 @@ TEST(DravikRunEditRun, StopEndsARunThatWaitsForInput)
         EXPECT_TRUE(progressText(window.get()).startsWith(QStringLiteral("Running: 3 rows in, 3 rows out")))
             << progressText(window.get()).toStdString();
         EXPECT_FALSE(window->command("actionRun")->isEnabled());
-        screenshot(window.get(), "during_run");
+        screenshot(window.get(), "waiting_for_input");
         press(window.get(), Qt::Key_Escape);
         EXPECT_EQ(waitForEnd(window.get(), 30000), 130);
         EXPECT_TRUE(progressText(window.get()).startsWith(QStringLiteral("Stopped: exit status 130")));
@@ -209,4 +211,97 @@ TEST(DravikRunEditRun, ClosingDuringARunAsksAndStopsIt)
         }
         EXPECT_EQ(waitForEnd(window.get(), 30000), 130);
     }
+}
+
+// Closing during a run with unsaved changes asks both questions before it
+// does anything: Cancel at the second leaves the run going.
+TEST(DravikRunEditRun, ClosingAsksBothQuestionsBeforeStoppingTheRun)
+{
+    Folder folder;
+    write(folder.path("doc.xml"), kEmpty);
+    const Pipe pipe(folder.path("rows.fifo"), "id\n1\n");
+    Opened window(folder.path("doc.xml"));
+    window->runPanel()->setInputPath(pipe.path);
+    press(window.get(), Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(window.get())->rowCount() == 1; }, 30000));
+    // Editing goes on during the run: an action added is an unsaved change.
+    addThroughMenu(window.get(), QStringLiteral("readCobol"));
+    ASSERT_TRUE(window->hasUnsavedChanges());
+
+    struct Step {
+        const char* guards;
+        QMessageBox::StandardButton atRun, atChanges;
+        bool stillOpen;
+    };
+    const Step steps[] = {
+        {"Cancel at the changes keeps the window and the run", QMessageBox::Yes, QMessageBox::Cancel, true},
+        {"Discard at the changes stops the run and closes", QMessageBox::Yes, QMessageBox::Discard, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.guards);
+        QStringList asked;
+        bool runningAtSecond = false;
+        const auto atRun = step.atRun;
+        const auto atChanges = step.atChanges;
+        EditWindow* w = window.get();
+        whenModal<QMessageBox>([&asked, &runningAtSecond, atRun, atChanges, w](QMessageBox* box) {
+            asked << box->text();
+            QTest::mouseClick(box->button(atRun), Qt::LeftButton);
+            whenModal<QMessageBox>([&asked, &runningAtSecond, atChanges, w](QMessageBox* second) {
+                asked << second->text();
+                runningAtSecond = w->runPanel()->running();
+                QTest::mouseClick(second->button(atChanges), Qt::LeftButton);
+            });
+        });
+        press(window.get(), Qt::Key_W, Qt::ControlModifier);
+        QTest::qWait(300); // a run stopped would end by now
+        ASSERT_EQ(asked.size(), 2);
+        EXPECT_EQ(asked[0], QStringLiteral("A run is in progress. Stop it and close?"));
+        EXPECT_TRUE(asked[1].contains(QStringLiteral("unsaved changes")));
+        EXPECT_TRUE(runningAtSecond) << "the run is not stopped before the second answer";
+        EXPECT_EQ(window->isVisible(), step.stillOpen);
+        EXPECT_EQ(window->runPanel()->running(), step.stillOpen);
+    }
+    EXPECT_EQ(waitForEnd(window.get(), 30000), 130);
+    EXPECT_EQ(read(folder.path("doc.xml")), kEmpty);
+}
+
+// The run's words: one row is "1 row"; a text that carries its level's
+// word already has it once; the row table's columns fit their content
+// within a bound.
+TEST(DravikRunEditRun, RowCountsLogWordsAndColumnWidths)
+{
+    Folder folder;
+    write(folder.path("doc.xml"), kEmpty);
+    const QString longValue(400, QLatin1Char('x'));
+    const Pipe pipe(folder.path("rows.fifo"),
+                    "Postgre_Status_1,stamp,long\nOK,2024-01-01 12:34:56.789,"  + longValue.toLatin1() + "\n");
+    Opened window(folder.path("doc.xml"));
+    window->runPanel()->setInputPath(pipe.path);
+    press(window.get(), Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(window.get())->rowCount() == 1; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return progressText(window.get()).startsWith(QStringLiteral("Running: 1 row in, 1 row out,")); }, 5000))
+        << progressText(window.get()).toStdString();
+    MainUI::addLog(1, QStringLiteral("Error: the disk is full"));
+    MainUI::addLog(2, QStringLiteral("warning: a warning"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logText(window.get()).contains(QStringLiteral("a warning")); }, 5000));
+    EXPECT_TRUE(logText(window.get()).contains(QStringLiteral("ERROR: the disk is full\nWARNING: a warning")))
+        << logText(window.get()).toStdString();
+
+    auto* table = child<QTableView>(window.get(), QStringLiteral("tvRows"));
+    const QFontMetrics metrics(table->font());
+    for (int c = 0; c < 2; ++c) {
+        const QString text = row(window.get(), 0).value(c);
+        EXPECT_GE(table->columnWidth(c), metrics.horizontalAdvance(text)) << text.toStdString();
+    }
+    EXPECT_GE(table->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("Postgre_Status_1")));
+    EXPECT_LE(table->columnWidth(2), 320) << "a long value does not take the whole table";
+    EXPECT_GE(table->columnWidth(2), 200);
+
+    press(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(waitForEnd(window.get(), 30000), 130);
+    EXPECT_TRUE(progressText(window.get()).startsWith(QStringLiteral("Stopped: exit status 130; 1 row in, 1 row out")))
+        << progressText(window.get()).toStdString();
+    EXPECT_TRUE(logText(window.get()).contains(QStringLiteral("1 row in, 1 row out in "))) << logText(window.get()).toStdString();
 }

@@ -21,6 +21,8 @@ foreach(src ${DRAVIK_EDITOR_TEST_SOURCES})
   list(APPEND DRAVIK_EDITOR_TESTS ${folder}_${name})
 endforeach()
 set_tests_properties(${DRAVIK_EDITOR_TESTS} PROPERTIES FIXTURES_SETUP editor_screenshots)
+# And the edit window's pictures of a real run, which the guide shows.
+set_property(TEST tools_edit_test_dravik_run_edit_postgres APPEND PROPERTY FIXTURES_SETUP editor_screenshots)
 add_test(NAME docs_images
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/docs_images_test.py
           ${CMAKE_BINARY_DIR}/screenshots ${CMAKE_SOURCE_DIR}/docs/images)

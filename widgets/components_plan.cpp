@@ -33,7 +33,9 @@ ComponentsPlan oracleComponentsPlan(ClientProbe probe)
     plan.clientUsable = probe;
     plan.kind = ComponentsPlan::Oracle;
     plan.product = QStringLiteral("OCI");
-    plan.folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../oracle")).absolutePath();
+    // The real client's own folder, which the loader looks in before the
+    // stand-in's and no package owns.
+    plan.folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../oracle-client")).absolutePath();
     plan.createFolder = true;
     plan.archiveName = QStringLiteral("oci.zip");
     plan.downloadPath = QStringLiteral("/ODBC/ODBC_drivers_Oracle/OCI/oracle_oci_x64.zip");

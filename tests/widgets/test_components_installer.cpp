@@ -251,6 +251,10 @@ TEST_F(ComponentsInstallerTest, PostgresInstallationPutsTheLibraryInTheApplicati
 
 TEST_F(ComponentsInstallerTest, MissingOracleFolderIsCreated)
 {
+    // A downloaded client goes where the loader looks first, beside the
+    // stand-in's folder, never into it.
+    EXPECT_EQ(oracleComponentsPlan(ociClientUsable).folder,
+              QDir(QCoreApplication::applicationDirPath() + "/../oracle-client").absolutePath());
     QDir(oracleFolder()).removeRecursively();
     publish(kOracleArchivePath, makeZip(work(oracleClient())));
     ASSERT_TRUE(server.start());

@@ -10,8 +10,9 @@ bool isSchemeChar(QChar c)
 }
 
 // Length of the scheme the address starts with ("ftp" in "ftp://x",
-// "file" in "file:/x"), 0 when it has none. A name followed by a colon and
-// a digit, or by nothing, is a host and its port ("localhost:8123").
+// "file" in "file:/x"), 0 when it has none. As for curl, a name and a colon
+// are a scheme only when a slash follows: otherwise they are a host and its
+// port ("localhost:8123") or a user and password ("default:@host:8123").
 int schemeLength(const QString& address)
 {
     if (address.isEmpty() || !address[0].isLetter() || address[0].unicode() > 127)
@@ -22,7 +23,7 @@ int schemeLength(const QString& address)
     if (i >= address.size() || address[i] != QLatin1Char(':'))
         return 0;
     const int after = i + 1;
-    if (after == address.size() || address[after].isDigit())
+    if (after == address.size() || address[after] != QLatin1Char('/'))
         return 0;
     return i;
 }

@@ -29,6 +29,16 @@ void prepare(const Workspace& ws)
     ws.write(QStringLiteral("oracle.xml"), "<document>\n<OracleOCI version='3.02' connString='db.sqlite' user='u' "
                                            "password='p' ep='0'>\n<SQL>select 1</SQL>\n</OracleOCI>\n</document>\n");
     ws.write(QStringLiteral("copy.xml"), dravikrun::emptyDocument());
+    // A copybook made of members: one beside it, which copies in one found
+    // in the FDD's copybook-path.
+    QDir(ws.path(QString())).mkdir(QStringLiteral("lib"));
+    ws.write(QStringLiteral("rec.cpy"), "       01 REC.\n           COPY fields.\n");
+    ws.write(QStringLiteral("fields.cpy"), "           05 A PIC X(3).\n           COPY MORE.\n");
+    ws.write(QStringLiteral("lib/more.cpy"), "           05 B PIC 9(2).\n");
+    ws.write(QStringLiteral("rec.dat"), "abc12def34");
+    ws.write(QStringLiteral("rec.fdd"), "data = rec.dat\norganization = fixed\nalphabet = ascii\ncopybook = rec.cpy\n"
+                                        "copybook-path = lib\n");
+    ws.write(QStringLiteral("members.xml"), "<document>\n<readCobol version='3.22' fileName='rec.fdd'/>\n</document>\n");
     EXPECT_EQ(::symlink(QFile::encodeName(ws.path(QStringLiteral("cobol.xml"))).constData(),
                         QFile::encodeName(ws.path(QStringLiteral("link.xml"))).constData()),
               0);
@@ -50,6 +60,10 @@ TEST(DravikRunOutputFiles, OutputThatTheRunOpensIsRefused)
         {"the FDD file", "cobol.xml", "cobol_accounts.fdd", "the FDD file of readCobol"},
         {"the FDD's data file", "cobol.xml", "cobol_accounts.dat", "the data file of readCobol"},
         {"the FDD's copybook", "cobol.xml", "cobol_accounts.cpy", "the copybook of readCobol"},
+        {"a member the copybook copies in", "members.xml", "fields.cpy",
+         "a member the copybook of readCobol copies in"},
+        {"a member of a member, found in copybook-path", "members.xml", "lib/more.cpy",
+         "a member the copybook of readCobol copies in"},
         {"the stand-in's database file", "oracle.xml", "db.sqlite", "the database file of OracleOCI"},
         {"the input", "copy.xml", "in.csv", "the input file"},
         {"an unrelated file", "copy.xml", "other.csv", nullptr},
@@ -77,6 +91,8 @@ TEST(DravikRunOutputFiles, OutputThatTheRunOpensIsRefused)
         EXPECT_EQ(ws.read(QStringLiteral("cobol_accounts.dat")), dravikrun::example("cobol_accounts.dat"));
         EXPECT_EQ(ws.read(QStringLiteral("cobol_accounts.fdd")), dravikrun::example("cobol_accounts.fdd"));
         EXPECT_EQ(ws.read(QStringLiteral("db.sqlite")), QByteArray("not touched"));
+        EXPECT_EQ(ws.read(QStringLiteral("fields.cpy")), QByteArray("           05 A PIC X(3).\n           COPY MORE.\n"));
+        EXPECT_EQ(ws.read(QStringLiteral("lib/more.cpy")), QByteArray("           05 B PIC 9(2).\n"));
     }
 }
 

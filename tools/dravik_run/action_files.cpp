@@ -1,5 +1,7 @@
 #include "action_files.h"
 
+#include "copy_members.h"
+
 #include "host/action_item.h"
 #include "host/xml_node.h"
 
@@ -21,8 +23,8 @@ XMLNode savedElement(ActionItem* action)
     return XMLNode::parseString(text);
 }
 
-// The files an FDD file names (its "data" and "copybook" keys), relative to
-// the FDD's folder.
+// The files an FDD file names (its "data" and "copybook" keys, relative to
+// the FDD's folder), and the members its copybook copies in.
 void addFddFiles(const QString& fdd, const QString& action, QVector<OpenedFile>* files)
 {
     QFile file(fdd);
@@ -31,6 +33,8 @@ void addFddFiles(const QString& fdd, const QString& action, QVector<OpenedFile>*
     const QDir folder = QFileInfo(fdd).absoluteDir();
     // An FDD is a few lines; a larger file is no FDD the action could read.
     const QByteArray bytes = file.read(1024 * 1024);
+    QString copybook;
+    QStringList copybookFolders;
     for (const QByteArray& raw : bytes.split('\n')) {
         const QByteArray line = raw.trimmed();
         const int eq = line.indexOf('=');
@@ -40,11 +44,20 @@ void addFddFiles(const QString& fdd, const QString& action, QVector<OpenedFile>*
         const QString value = QString::fromUtf8(line.mid(eq + 1).trimmed());
         if (value.isEmpty())
             continue;
-        if (key == "data")
+        if (key == "data") {
             files->append({folder.absoluteFilePath(value), QStringLiteral("the data file of ") + action});
-        else if (key == "copybook")
-            files->append({folder.absoluteFilePath(value), QStringLiteral("the copybook of ") + action});
+        } else if (key == "copybook") {
+            copybook = folder.absoluteFilePath(value);
+            files->append({copybook, QStringLiteral("the copybook of ") + action});
+        } else if (key == "copybook-path") {
+            for (const QString& place : value.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+                copybookFolders.append(folder.absoluteFilePath(place.trimmed()));
+        }
     }
+    if (copybook.isEmpty())
+        return;
+    for (const QString& member : copyMembers(copybook, copybookFolders))
+        files->append({member, QStringLiteral("a member the copybook of ") + action + QStringLiteral(" copies in")});
 }
 
 } // namespace

@@ -462,6 +462,7 @@ TEST_F(ScriptedReader, OnlyHttpAddressesAreUsed)
         {"no scheme: plain HTTP", hostPort, ""},
         {"no scheme, spaces around", "  " + hostPort + " ", ""},
         {"no scheme, host name", "localhost:" + hostPort.section(':', 1), ""},
+        {"no scheme, a user and an empty password", "default:@" + hostPort, ""},
         {"a local file", "file://" + target + "#", refused("file://" + target + "#")},
         {"a local file, no slashes", "file:" + target, refused("file:" + target)},
         {"another protocol", "ftp://127.0.0.1:1/x#", refused("ftp://127.0.0.1:1/x#")},

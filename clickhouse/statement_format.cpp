@@ -27,7 +27,7 @@ int skipQuoted(const QString& s, int i)
     return s.size();
 }
 
-bool isNamesFormat(const QString& name)
+bool isNamesFormat(const QStringRef& name)
 {
     return name == QLatin1String("TabSeparatedWithNames") || name == QLatin1String("TSVWithNames");
 }
@@ -98,25 +98,19 @@ NamedFormat namedFormat(const QString& sql)
     return f;
 }
 
-QString withColumnTypes(const QString& sql)
+SentStatement sentStatement(const QString& sql)
 {
+    SentStatement sent;
+    sent.sql = sql;
     const NamedFormat f = namedFormat(sql);
-    if (f.start < 0 || !isNamesFormat(sql.mid(f.start, f.length)))
-        return sql;
-    QString sent = sql;
-    sent.replace(f.start, f.length, QStringLiteral("TabSeparatedWithNamesAndTypes"));
+    if (f.start < 0)
+        return sent;
+    const QStringRef name = sql.midRef(f.start, f.length);
+    if (isNamesFormat(name)) {
+        sent.sql.replace(f.start, f.length, QStringLiteral("TabSeparatedWithNamesAndTypes"));
+        return sent;
+    }
+    sent.typesAsRow = isNamesTypesFormat(name);
+    sent.typesLine = sent.typesAsRow;
     return sent;
 }
-
-bool responseHasTypes(const QString& sentSql)
-{
-    const NamedFormat f = namedFormat(sentSql);
-    return f.start < 0 || isNamesTypesFormat(sentSql.midRef(f.start, f.length));
-}
-
-bool namesTypesFormat(const QString& sql)
-{
-    const NamedFormat f = namedFormat(sql);
-    return f.start >= 0 && isNamesTypesFormat(sql.midRef(f.start, f.length));
-}
-

@@ -13,15 +13,17 @@ struct NamedFormat {
 };
 NamedFormat namedFormat(const QString& sql);
 
-// The statement as sent: TabSeparated with names becomes TabSeparated with
-// names and types, which differs by the line of types after the names.
-QString withColumnTypes(const QString& sql);
-
-// Whether the response to the statement as sent (with the default format
-// of the request when it names none) has the line of types.
-bool responseHasTypes(const QString& sentSql);
-
-// Whether the statement itself names TabSeparated with names and types: the
-// user asked for the line of types, which is then passed on as a row.
-bool namesTypesFormat(const QString& sql);
-
+// A reader's statement as it is sent, and what the answer holds between the
+// column names and the rows, decided once from the statement's closing FORMAT.
+struct SentStatement {
+    // TabSeparated with names becomes TabSeparated with names and types,
+    // which differs by the line of types after the names.
+    QString sql;
+    // The answer has the line of types: no format named (the request's
+    // default has it), or one with names and types.
+    bool typesLine = true;
+    // The statement itself names TabSeparated with names and types: the user
+    // asked for the line of types, which is then passed on as a row.
+    bool typesAsRow = false;
+};
+SentStatement sentStatement(const QString& sql);

@@ -53,7 +53,6 @@ Interface_ActionInsertClickHouse::Interface_ActionInsertClickHouse(QWidget* pare
 Interface_ActionInsertClickHouse::~Interface_ActionInsertClickHouse()
 {
     disconnectChildren(this);
-    delete ui;
 }
 
 void Interface_ActionInsertClickHouse::commitDisplayedProperties()

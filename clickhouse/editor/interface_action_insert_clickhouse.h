@@ -5,6 +5,8 @@
 
 #include "host/update_class_widget.h"
 
+#include <memory>
+
 class ClickHouseWriter;
 
 namespace Ui {
@@ -44,7 +46,7 @@ private slots:
 
 private:
 
-    Ui::Interface_ActionInsertClickHouse* ui;
+    std::unique_ptr<Ui::Interface_ActionInsertClickHouse> ui;
     ClickHouseWriter* action;
     bool loading = true;
 };

@@ -34,7 +34,6 @@ Interface_ActionSelectClickHouse::Interface_ActionSelectClickHouse(QWidget* pare
 Interface_ActionSelectClickHouse::~Interface_ActionSelectClickHouse()
 {
     disconnectChildren(this);
-    delete ui;
 }
 
 void Interface_ActionSelectClickHouse::commitDisplayedProperties()

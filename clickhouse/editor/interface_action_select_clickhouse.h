@@ -4,6 +4,8 @@
 
 #include "host/update_class_widget.h"
 
+#include <memory>
+
 class ClickHouseReader;
 
 namespace Ui {
@@ -33,7 +35,7 @@ private slots:
 
 private:
 
-    Ui::Interface_ActionSelectClickHouse* ui;
+    std::unique_ptr<Ui::Interface_ActionSelectClickHouse> ui;
     ClickHouseReader* action;
     bool loading = true;
 };

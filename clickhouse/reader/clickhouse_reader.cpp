@@ -1,5 +1,6 @@
 #include "clickhouse_reader.h"
 
+#include "clickhouse_thread.h"
 #include "clickhouse/transport/curl_engine.h"
 
 #include "host/xml_tools.h"

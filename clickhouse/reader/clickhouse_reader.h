@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
 
 class ClickHouseThread;
 struct CurlEngine;
@@ -70,8 +71,9 @@ private:
     char cutAnswer(const char* begin, const char* end);
     void warnNotUtf8();
 
-    ClickHouseThread* worker = nullptr;
-    char* cellArea = nullptr;
+    std::unique_ptr<ClickHouseThread> worker;
+    // The cells of the line being parsed.
+    std::unique_ptr<char[]> cellArea;
     size_t cellCapacity = 0;
     int columnCount = 0;
     // Per column: an array or tuple, passed on as the server's own text.

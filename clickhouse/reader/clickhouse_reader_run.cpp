@@ -3,7 +3,6 @@
 #include "clickhouse/body_exception.h"
 #include "clickhouse_thread.h"
 #include "clickhouse/composite_types.h"
-#include "clickhouse/statement_format.h"
 #include "clickhouse/transport/curl_engine.h"
 #include "clickhouse/transport/http_address.h"
 #include "tsv_parser.h"
@@ -15,7 +14,7 @@
 #include "host/main_ui.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -63,15 +62,12 @@ void ClickHouseReader::wakeAll()
 int ClickHouseReader::close()
 {
     if (worker) {
-        ClickHouseThread* w = worker;
-        worker = nullptr;
+        const std::unique_ptr<ClickHouseThread> w = std::move(worker);
         buffers.requestStop();
         w->wait();
-        delete w;
     }
     buffers.release();
-    std::free(cellArea);
-    cellArea = nullptr;
+    cellArea.reset();
     cellCapacity = 0;
     heldLines.clear();
     return 0;
@@ -109,7 +105,7 @@ char ClickHouseReader::firstRow()
     heldLines.clear();
     asItStands.clear();
     notUtf8.clear();
-    worker = new ClickHouseThread(this, request);
+    worker = std::make_unique<ClickHouseThread>(this, request);
     worker->start(QThread::InheritPriority);
     buffers.waitFirst();
     if (buffers.stopping()) {
@@ -169,8 +165,8 @@ char ClickHouseReader::firstRow()
     notUtf8.fill(0, columnCount + 1);
     if (buffers.atEnd())
         return noRows();
-    if (responseHasTypes(withColumnTypes(worker->statement()))) {
-        const char r = learnTypes(namesTypesFormat(worker->statement()));
+    if (worker->sent().typesLine) {
+        const char r = learnTypes(worker->sent().typesAsRow);
         if (r != kGoOn)
             return r;
     }
@@ -401,9 +397,9 @@ bool ClickHouseReader::reserveCells(size_t lineLength)
     const size_t needed = cellAreaNeeded(columnCount, lineLength);
     if (needed <= cellCapacity)
         return true;
-    std::free(cellArea);
+    cellArea.reset();
     cellCapacity = needed + 100;
-    cellArea = static_cast<char*>(std::malloc(cellCapacity));
+    cellArea.reset(new (std::nothrow) char[cellCapacity]);
     if (cellArea)
         return true;
     cellCapacity = 0;
@@ -423,7 +419,7 @@ bool ClickHouseReader::parseLine(const char* begin, const char* end)
 {
     OneRow* out = getOutputRowForOutputPin(0);
     const bool typed = asItStands.size() == columnCount;
-    const int column = parseTSVLine(begin, end, cellArea, out->getAllColForWrite(), columnCount, trim,
+    const int column = parseTSVLine(begin, end, cellArea.get(), out->getAllColForWrite(), columnCount, trim,
                                     typed ? reinterpret_cast<const unsigned char*>(asItStands.constData()) : nullptr,
                                     typed ? reinterpret_cast<unsigned char*>(notUtf8.data()) : nullptr);
     if (column < 0)

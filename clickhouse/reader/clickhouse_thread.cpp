@@ -2,6 +2,7 @@
 
 #include "clickhouse_reader.h"
 
+#include "clickhouse/statement_format.h"
 #include "clickhouse/transport/http_address.h"
 
 #include "common/run_settings.h"
@@ -16,7 +17,10 @@ QueryRequest readerRequest(ClickHouseReader* reader, RunSettings& settings)
     request.authenMode = reader->authenMode;
     request.login = detach(settings.text(reader->login));
     request.password = detach(settings.secret(reader->password));
-    request.sql = detach(settings.text(reader->sql));
+    const SentStatement sent = sentStatement(settings.text(reader->sql));
+    request.sql = detach(sent.sql);
+    request.typesLine = sent.typesLine;
+    request.typesAsRow = sent.typesAsRow;
     request.retry = reader->retry;
     request.debug = reader->debug;
     return request;

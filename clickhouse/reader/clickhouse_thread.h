@@ -15,8 +15,8 @@ QueryRequest readerRequest(ClickHouseReader* reader, RunSettings& settings);
 class ClickHouseThread : public QThread {
 public:
     ClickHouseThread(ClickHouseReader* reader, const QueryRequest& request);
-    // The statement, variables expanded.
-    const QString& statement() const { return request.sql; }
+    // The request as made: the statement as sent and what its answer holds.
+    const QueryRequest& sent() const { return request; }
 
 protected:
     void run() override;

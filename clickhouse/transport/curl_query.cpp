@@ -2,7 +2,6 @@
 
 #include "curl_engine.h"
 #include "http_address.h"
-#include "clickhouse/statement_format.h"
 #include "retry_policy.h"
 
 #include "host/main_ui.h"
@@ -12,6 +11,24 @@
 #include <cstring>
 
 namespace {
+
+// The request's handle and header list, freed through the engine that made
+// them however the request ends.
+struct CurlRequestHandles {
+    const CurlEngine& engine;
+    CURL* handle;
+    curl_slist* headers = nullptr;
+    CurlRequestHandles(const CurlEngine& engine, CURL* handle) : engine(engine), handle(handle) {}
+    CurlRequestHandles(const CurlRequestHandles&) = delete;
+    CurlRequestHandles& operator=(const CurlRequestHandles&) = delete;
+    ~CurlRequestHandles()
+    {
+        if (headers)
+            engine.curl_slist_free_all(headers);
+        if (handle)
+            engine.curl_easy_cleanup(handle);
+    }
+};
 
 // What one request keeps between libcurl's callbacks.
 struct Transfer {
@@ -162,11 +179,6 @@ QString encodingText(const Transfer& t)
 
 } // namespace
 
-QByteArray queryBody(const QString& sql)
-{
-    return withColumnTypes(sql).toUtf8();
-}
-
 QList<QByteArray> queryHeaders(const QueryRequest& request)
 {
     QList<QByteArray> lines;
@@ -196,7 +208,8 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
         outcome->kind = QueryOutcome::NoAttempt;
         return;
     }
-    CURL* handle = engine.curl_easy_init();
+    CurlRequestHandles owned(engine, engine.curl_easy_init());
+    CURL* handle = owned.handle;
     if (!handle) {
         outcome->kind = QueryOutcome::Failed;
         outcome->message = QStringLiteral("ClickHouse Error: libcurl cannot start a request.");
@@ -222,7 +235,7 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
     setopt(handle, CURLOPT_BUFFERSIZE, 256L << 10);
     setopt(handle, CURLOPT_WRITEFUNCTION, onWrite);
     setopt(handle, CURLOPT_WRITEDATA, &t);
-    QByteArray body = queryBody(request.sql);
+    QByteArray body = request.sql.toUtf8();
     setopt(handle, CURLOPT_READFUNCTION, onBodyRead);
     setopt(handle, CURLOPT_READDATA, &t);
     setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
@@ -235,11 +248,10 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
     setopt(handle, CURLOPT_URL, url.constData());
     setopt(handle, CURLOPT_CUSTOMREQUEST, request.readOnly ? "GET" : "POST");
     setopt(handle, CURLOPT_UPLOAD, 1L);
-    curl_slist* list = nullptr;
     const QList<QByteArray> lines = queryHeaders(request);
     for (const QByteArray& line : lines)
-        list = engine.curl_slist_append(list, line.constData());
-    setopt(handle, CURLOPT_HTTPHEADER, list);
+        owned.headers = engine.curl_slist_append(owned.headers, line.constData());
+    setopt(handle, CURLOPT_HTTPHEADER, owned.headers);
 
     CURLcode r = CURLE_OK;
     int attempt = 0;
@@ -262,8 +274,6 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
             break;
     }
 
-    engine.curl_slist_free_all(list);
-    engine.curl_easy_cleanup(handle);
     body.clear();
 
     if (request.debug)

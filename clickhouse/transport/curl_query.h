@@ -14,7 +14,12 @@ struct QueryRequest {
     int authenMode = 0;   // 0: ClickHouse headers, else HTTP Basic
     QString login;        // expanded
     QString password;     // expanded
-    QString sql;          // expanded
+    QString sql;          // expanded, as sent
+    // What the answer holds between the column names and the rows, decided
+    // with the statement as sent: the line of types, and whether it is
+    // passed on as a row.
+    bool typesLine = true;
+    bool typesAsRow = false;
     int retry = 5;        // attempts
     bool debug = false;
 };
@@ -42,9 +47,6 @@ struct QueryOutcome {
 // Receives the response body; returns count to go on, 0 to abort.
 using ResponseWriter = size_t (*)(char* data, size_t size, size_t count, void* user);
 
-// The request body: the statement as UTF-8, asking for the column types
-// where it asks for TabSeparated with names.
-QByteArray queryBody(const QString& sql);
 // The header lines of the request, in order.
 QList<QByteArray> queryHeaders(const QueryRequest& request);
 // The address asked for: the result comes with its column names and types

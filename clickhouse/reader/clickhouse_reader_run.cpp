@@ -320,9 +320,6 @@ char ClickHouseReader::endOfResponse(const QString& serverError)
     case QueryOutcome::Done:
     case QueryOutcome::Stopped:
         break;
-    case QueryOutcome::NoAttempt:
-        hasError = true;
-        break;
     case QueryOutcome::Failed:
         return failRun(this, outcome.message);
     }

@@ -204,10 +204,6 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
                   ResponseWriter write, void* user, QueryOutcome* outcome)
 {
     *outcome = QueryOutcome();
-    if (request.retry <= 0) {
-        outcome->kind = QueryOutcome::NoAttempt;
-        return;
-    }
     CurlRequestHandles owned(engine, engine.curl_easy_init());
     CURL* handle = owned.handle;
     if (!handle) {
@@ -267,8 +263,9 @@ void performQuery(const CurlEngine& engine, const QueryRequest& request, const s
         r = engine.curl_easy_perform(handle);
         if (stop.load(std::memory_order_acquire) || r == CURLE_OK)
             break;
-        // Only a request that cannot have reached the server is repeated.
-        if (!failedBeforeConnecting(r) || t.delivered > 0 || attempt >= request.retry)
+        // Only a request that cannot have reached the server is repeated,
+        // retry times after the first attempt (as the writer's curl program).
+        if (!failedBeforeConnecting(r) || t.delivered > 0 || attempt > request.retry)
             break;
         if (!pause(retryPauseMs(attempt), stop))
             break;

@@ -30,7 +30,6 @@ struct QueryRequest {
 struct QueryOutcome {
     enum Kind {
         Done,      // a complete response that is no server error
-        NoAttempt, // retry 0: nothing was sent, nothing to say
         Failed,    // message says why
         Stopped,
     };

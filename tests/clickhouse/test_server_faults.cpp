@@ -106,11 +106,11 @@ TEST_F(ServerFaults, ReaderOfAStoppedServerSaysSo)
     ClickHouseReader r(XMLNode::emptyNode(), &h.params);
     r.url = server.url();
     r.sql = "SELECT 1";
-    r.retry = 2;
+    r.retry = 2; // two more after the first
     const RunResult res = h.run(&r);
     EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
     ASSERT_EQ(res.logTexts(1).size(), 1);
-    EXPECT_TRUE(res.logTexts(1)[0].startsWith("ClickHouse Error: cannot reach the server after 2 attempt(s): "))
+    EXPECT_TRUE(res.logTexts(1)[0].startsWith("ClickHouse Error: cannot reach the server after 3 attempt(s): "))
         << res.logTexts(1)[0].toStdString();
 }
 

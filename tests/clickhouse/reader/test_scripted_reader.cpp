@@ -178,12 +178,12 @@ TEST_F(ScriptedReader, DebugLogsTheResponseHeaders)
 TEST_F(ScriptedReader, RefusedConnectionFailsTheRunWithTheReason)
 {
     auto r = reader(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
-    r->retry = 3;
+    r->retry = 3; // three more after the first
     const RunResult res = h.run(r.get());
     EXPECT_TRUE(res.hasError);
     EXPECT_EQ(res.runStatus, GlobalParameters::Failed);
     ASSERT_EQ(res.logTexts(1).size(), 1);
-    EXPECT_TRUE(res.logTexts(1)[0].startsWith("ClickHouse Error: cannot reach the server after 3 attempt(s): "))
+    EXPECT_TRUE(res.logTexts(1)[0].startsWith("ClickHouse Error: cannot reach the server after 4 attempt(s): "))
         << res.logTexts(1)[0].toStdString();
     EXPECT_TRUE(res.logTexts(1)[0].contains("onnect")) << res.logTexts(1)[0].toStdString();
     EXPECT_TRUE(res.rows.isEmpty());
@@ -204,10 +204,10 @@ TEST_F(ScriptedReader, OnlyAFailureToConnectIsTriedAgain)
     EXPECT_TRUE(res.logTexts(1)[0].startsWith("ClickHouse Error: the request failed: ")) << res.logTexts(1)[0].toStdString();
     EXPECT_TRUE(res.rows.isEmpty());
 
-    // A refused connection is tried again, after a growing pause: 100, 200
-    // and 400 ms before the second, third and fourth attempt.
+    // A refused connection is tried again retry times, after a growing
+    // pause: 100, 200 and 400 ms before the second, third and fourth attempt.
     r = reader(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
-    r->retry = 4;
+    r->retry = 3;
     QElapsedTimer timer;
     timer.start();
     res = h.run(r.get());

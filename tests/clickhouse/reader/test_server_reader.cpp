@@ -166,7 +166,9 @@ TEST_F(ServerReader, TheAddressTakesVariables)
     EXPECT_TRUE(res.logTexts(1)[0].contains("NO_SUCH_ADDRESS")) << res.logTexts(1)[0].toStdString();
 }
 
-TEST_F(ServerReader, RetryZeroMakesNoRequest)
+// retry counts the attempts after the first, as the writer's does: 0 is
+// one attempt, never none.
+TEST_F(ServerReader, RetryZeroMakesOneRequest)
 {
     chtest::query("DROP TABLE IF EXISTS rd_retry");
     chtest::query("CREATE TABLE rd_retry (a Int32) ENGINE = Memory");
@@ -174,10 +176,8 @@ TEST_F(ServerReader, RetryZeroMakesNoRequest)
     r->readOnly = false;
     r->retry = 0;
     const RunResult res = h.run(r.get());
-    EXPECT_TRUE(res.hasError);
-    EXPECT_TRUE(res.log.isEmpty());
-    EXPECT_TRUE(res.rows.isEmpty());
-    EXPECT_EQ(chtest::query("SELECT count() FROM rd_retry"), "0\n");
+    EXPECT_FALSE(res.hasError) << res.log.value(0).text.toStdString();
+    EXPECT_EQ(chtest::query("SELECT count() FROM rd_retry"), "1\n");
 }
 
 // Bytes that are not UTF-8 are Latin-1 characters wherever they are in the

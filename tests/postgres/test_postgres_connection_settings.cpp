@@ -38,12 +38,19 @@ protected:
                           "AS $$SELECT application_name::text FROM pg_stat_activity WHERE pid = pg_backend_pid()$$");
     }
 
-    // Makes table t in database dbName, where the writer writes.
+    // Other tests of the server must not meet the table.
+    void TearDown() override
+    {
+        pgtest::server().psql("DROP TABLE IF EXISTS seen_session");
+        pgwtest::adminSql("DROP FUNCTION IF EXISTS public.dravik_seen_application()");
+    }
+
+    // Makes table seen_session in database dbName, where the writer writes.
     static void makeTable(const QString& dbName)
     {
         // psql reads its database argument as settings: give it the name as one.
         pgtest::server().psqlAs(me().name, me().password, inDb(dbName),
-                                "DROP TABLE IF EXISTS t; CREATE TABLE t (id int PRIMARY KEY, "
+                                "DROP TABLE IF EXISTS seen_session; CREATE TABLE seen_session (id int PRIMARY KEY, "
                                 "db text DEFAULT current_database(), "
                                 "application text DEFAULT public.dravik_seen_application(), "
                                 "role text DEFAULT current_user)");
@@ -73,14 +80,14 @@ protected:
             return r;
         }
         makeTable(dbName);
-        auto w = pgwtest::makeWriter(me(), &h.params, "operation='3' table='t'", {"id"});
+        auto w = pgwtest::makeWriter(me(), &h.params, "operation='3' table='seen_session'", {"id"});
         w->db = "${DB}";
         h.setInput({integerColumn("id")}, {{integer(1)}});
         r = h.run(w.get());
         bool ok = false;
         const QStringList fields = pgtest::server()
                                        .psqlAs(me().name, me().password, inDb(dbName),
-                                               "SELECT db, coalesce(application, '<none>'), role FROM t", &ok)
+                                               "SELECT db, coalesce(application, '<none>'), role FROM seen_session", &ok)
                                        .split('|');
         if (ok && fields.size() == 3)
             *seen = Seen{fields[0], fields[1], fields[2]};
@@ -163,8 +170,9 @@ TEST_P(ConnectionSettings, SettingsInTheDatabaseSettingAreObeyed)
         ASSERT_EQ(r.logTexts(1).size(), 1) << pgtest::levelTexts(r).toStdString();
         EXPECT_TRUE(r.logTexts(1)[0].startsWith("Connection to database failed: ")) << r.logTexts(1)[0].toStdString();
         EXPECT_TRUE(r.logTexts(1)[0].contains(c.refusal)) << r.logTexts(1)[0].toStdString();
-        if (GetParam() == Side::Writer)
-            EXPECT_EQ(pgtest::server().psql("SELECT count(*) FROM t"), "0") << "nothing was written";
+        if (GetParam() == Side::Writer) {
+            EXPECT_EQ(pgtest::server().psql("SELECT count(*) FROM seen_session"), "0") << "nothing was written";
+        }
     }
 }
 

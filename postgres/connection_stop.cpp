@@ -14,9 +14,6 @@ namespace {
 // request: long enough for a server that answers, short for one that never
 // does (the request waits for the server's answer).
 constexpr std::chrono::milliseconds kCancelWait(1000);
-// How long a writer's connection stays open after a stop for the answer to
-// what it sent (a live server answers a cancel at once).
-constexpr std::chrono::milliseconds kAnswerWait(1000);
 }
 
 ConnectionStop::~ConnectionStop()
@@ -27,7 +24,10 @@ ConnectionStop::~ConnectionStop()
 void ConnectionStop::reset()
 {
     disarm();
+    QMutexLocker lock(&mutex);
+    requests = 0;
     stopped = false;
+    wasCut = false;
 }
 
 bool ConnectionStop::arm(PGconn* conn, Cut cutMode)
@@ -52,12 +52,6 @@ void ConnectionStop::waitForCancels()
 
 void ConnectionStop::disarm()
 {
-    {
-        // A cut still due must not reach the socket once libpq closed it.
-        std::lock_guard<std::mutex> lock(pending->mutex);
-        pending->lateSocket = -1;
-        pending->done.notify_all();
-    }
     waitForCancels();
     QMutexLocker lock(&mutex);
     if (cancel)
@@ -72,15 +66,16 @@ void ConnectionStop::request()
     {
         QMutexLocker lock(&mutex);
         stopped = true;
-        // The socket is cut first, so that the run's thread stops waiting even
-        // when the server never answers. It stays open (libpq closes it when
-        // the run finishes the connection), so its number cannot meanwhile
-        // name another file.
-        if (socket >= 0 && cut == Cut::AtOnce)
+        ++requests;
+        // The socket is cut so that the run's thread stops waiting even when
+        // the server never answers: a reader's at once, a writer's at the
+        // second stop. It stays open (libpq closes it when the run finishes
+        // the connection), so its number cannot meanwhile name another file.
+        if (socket >= 0 && (cut == Cut::AtOnce || requests >= 2)) {
             ::shutdown(socket, SHUT_RDWR);
-        else if (socket >= 0)
-            cutLater(socket);
-        socket = -1;
+            socket = -1;
+            wasCut = true;
+        }
         sent = cancel;
         cancel = nullptr;
     }
@@ -101,21 +96,5 @@ void ConnectionStop::request()
         std::lock_guard<std::mutex> lock(state->mutex);
         --state->count;
         state->done.notify_all();
-    }).detach();
-}
-
-void ConnectionStop::cutLater(int lateSocket)
-{
-    std::shared_ptr<Pending> state = pending;
-    {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->lateSocket = lateSocket;
-    }
-    std::thread([state] {
-        std::unique_lock<std::mutex> lock(state->mutex);
-        state->done.wait_for(lock, kAnswerWait, [&] { return state->lateSocket < 0; });
-        if (state->lateSocket >= 0)
-            ::shutdown(state->lateSocket, SHUT_RDWR);
-        state->lateSocket = -1;
     }).detach();
 }

@@ -118,8 +118,10 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
             for (int i = 0; i < count; ++i)
                 HeldRows::setStatus(rows[i].row, status);
             outcome.kind = PartOutcome::Written;
-        } else if (connectionLost(run)) {
+        } else if (connectionLost(run) || incurable(result.get())) {
             writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
+            if (answerLost(run, result.get()))
+                lostPart(w, run, rows, count);
         } else {
             outcome.kind = PartOutcome::Refused;
             outcome.reason = resultText(run.conn, result.get());
@@ -131,7 +133,8 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
 }
 
 // Ends the open COPY; its status goes to the block of arena. final: nothing
-// is sent after it. False on failure (run marked failed).
+// is sent after it. False on failure (run marked failed); the block's rows
+// are still passed on when run.lostAnswer says its answer was lost.
 [[nodiscard]] bool endCopy(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena, bool final)
 {
     run.copyOpen = false;
@@ -147,8 +150,14 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
         return commitWhenDue(w, run, arena.count(), final);
     }
     arena.blockStatus = cells::StatusError;
-    // A lost connection fails all that follows: it ends the run.
-    if (w.errorMode == 0 || connectionLost(run)) {
+    if (answerLost(run, result.get())) {
+        writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
+        reportLostBlock(w, run, arena);
+        return false;
+    }
+    // A lost connection fails all that follows, and rows run again in parts
+    // would be refused for the same reason: it ends the run.
+    if (w.errorMode == 0 || connectionLost(run) || incurable(result.get())) {
         writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
         return false;
     }
@@ -179,8 +188,10 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
         // A stop drops the block before too: its COPY is never ended.
         if (stopping(w))
             return false;
-        if (!endCopy(w, run, run.arenas[1 - run.filling], run.ended && block.count() == 0))
+        if (!endCopy(w, run, run.arenas[1 - run.filling], run.ended && block.count() == 0)) {
+            *previousEnded = run.lostAnswer;
             return false;
+        }
         *previousEnded = true;
     }
     if (block.count() == 0)
@@ -207,11 +218,11 @@ char emitCopyRows(PostgresWriter& w, PostgresWriterRun& run);
 
 char closeLastCopy(PostgresWriter& w, PostgresWriterRun& run)
 {
-    if (!endCopy(w, run, run.arenas[run.filling], true))
+    if (!endCopy(w, run, run.arenas[run.filling], true) && !run.lostAnswer)
         return 1;
     run.ended = 1;
     run.emitting = run.filling;
-    run.arenas[run.emitting].rewind();
+    beginPassingOn(run, run.arenas[run.emitting]);
     return emitCopyRows(w, run);
 }
 
@@ -257,7 +268,7 @@ char copyBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         // The run ends after the rows of the block before.
         run.ended = 1;
         run.emitting = 1 - run.filling;
-        run.arenas[run.emitting].rewind();
+        beginPassingOn(run, run.arenas[run.emitting]);
         return emitCopyRows(w, run);
     }
     if (run.copyPhase == 0) {
@@ -267,14 +278,14 @@ char copyBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             run.routine = copyRows;
             return 0;
         }
-        if (!endCopy(w, run, run.arenas[0], true))
+        if (!endCopy(w, run, run.arenas[0], true) && !run.lostAnswer)
             return 1;
         run.ended = 1;
         run.emitting = 0;
     } else {
         run.emitting = 1 - run.filling;
     }
-    run.arenas[run.emitting].rewind();
+    beginPassingOn(run, run.arenas[run.emitting]);
     return emitCopyRows(w, run);
 }
 

@@ -76,7 +76,14 @@ struct PostgresWriterRun {
     pgwriter::TextBuffer retryText;
     std::vector<char*> retryCells;
 
+    bool lostAnswer = false; // the run ends on a block whose answer was lost (reportLostAnswer)
     int rowsSinceCommit = 0;
+    // Inside transactions: the rows passed on since the last COMMIT (numbers
+    // over the run, from 0), which a run ending now rolls back.
+    qint64 uncommittedRows = 0;
+    qint64 uncommittedFirst = 0;
+    qint64 uncommittedLast = 0;
+    bool commitAnswerLost = false; // the answer to a COMMIT never came
     int processed = 0; // text batches: rows handled, for messages
     int nulReports = 0;
     int refusedReports = 0; // warnings about rows the server refused
@@ -100,9 +107,20 @@ bool rowPassesTest(PostgresWriter& w, PostgresWriterRun& run, const OneRow* row)
 void passOn(PostgresWriter& w, PostgresWriterRun& run, OneRow* row, int status);
 // Passes on the next row of the emitting arena; false when it has none.
 bool emitNext(PostgresWriter& w, PostgresWriterRun& run);
+// Rewinds arena to pass its rows on; inside a transaction that is not
+// committed yet, they count as passed on uncommitted.
+void beginPassingOn(PostgresWriterRun& run, HeldRows& arena);
+// count rows from first passed on inside a transaction not committed yet.
+void passedOnUncommitted(PostgresWriterRun& run, qint64 first, qint64 count);
+// The run ends: warns about rows passed on that the open transaction, now
+// rolled back, held (the table does not hold them).
+void reportRolledBack(PostgresWriter& w, PostgresWriterRun& run);
 // Emits the next row of a block; after the last: finishes when the input
 // ended, else empties the arena and reinstalls the saved routine.
 char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run);
+
+// The run ends with the rows of the filling arena, which are passed on.
+char endWithBlock(PostgresWriter& w, PostgresWriterRun& run);
 
 // A text value holding NUL in column index: the row gets "ERROR" and is
 // skipped; with errorMode 0 the run fails instead (returns false).
@@ -122,6 +140,19 @@ Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first,
 
 // The server ended the session (a failed statement then ends the run).
 bool connectionLost(PostgresWriterRun& run);
+// A statement that wrote rows failed with result (null: none came) and the
+// session is gone without the server saying why (a stop cut it, the network
+// dropped it): the server may have committed the rows all the same. Only in
+// auto-commit, where each block commits on its own; inside a transaction a
+// lost session rolls the rows back.
+bool answerLost(PostgresWriterRun& run, const PGresult* result);
+// After answerLost: warns that the server may have stored the rows first to
+// last (numbers over the run, from 0), which are passed on as "ERROR", and
+// sets run.lostAnswer, so that the rows held are passed on before the run
+// ends.
+void reportLostAnswer(PostgresWriter& w, PostgresWriterRun& run, qint64 first, qint64 last);
+// The same for the whole block of arena, whose rows become "ERROR".
+void reportLostBlock(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena);
 
 // "BEGIN;" at the start of a grouped run; false on failure.
 [[nodiscard]] bool openTransaction(PostgresWriter& w, PostgresWriterRun& run);

@@ -199,6 +199,19 @@ bool skipNulRow(PostgresWriter& w, PostgresWriterRun& run, int column)
     return true;
 }
 
+bool skipBadValueRow(PostgresWriter& w, PostgresWriterRun& run, int column, const char* const* cells)
+{
+    const qint64 row = run.totalRows + run.arenas[run.filling].count() - 1;
+    const int input = run.columns.value(column);
+    const QString why = binaryRefusal(run.binaryFields.value(column), run.renderers.value(column), cells[input]);
+    if (w.errorMode == 0) {
+        writerFailed(w, QStringLiteral("Error: input row %1, column '%2': %3").arg(row).arg(run.inputNames.value(input), why));
+        return false;
+    }
+    reportRefused(w, run, row, row, QStringLiteral("%1 (column '%2')").arg(why, run.inputNames.value(input)));
+    return true;
+}
+
 void reportRefused(PostgresWriter& w, PostgresWriterRun& run, qint64 first, qint64 last, const QString& why)
 {
     w.hasWarning = true;
@@ -254,6 +267,11 @@ Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first,
         case Written::HasNul:
             arena.setLastStatus(cells::StatusError);
             if (!skipNulRow(w, run, nulColumn))
+                return Collected::Stop;
+            break;
+        case Written::BadValue:
+            arena.setLastStatus(cells::StatusError);
+            if (!skipBadValueRow(w, run, nulColumn, cellArray))
                 return Collected::Stop;
             break;
         case Written::NoMemory:

@@ -85,6 +85,7 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
     int status = cells::StatusOk;
     switch (addParameters(w, run, row->getAllColForWrite(), &nulColumn)) {
     case Written::NoMemory:
+    case Written::BadValue: // not made by parameters
         return writerFailed(w, QStringLiteral("Error: out of memory while converting parameters."));
     case Written::HasNul:
         if (!skipNulRow(w, run, nulColumn))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "postgres/libpq_api.h"
+#include "writer_binary_fields.h"
 #include "writer_retry.h"
 #include "writer_statements.h"
 #include "writer_text_buffer.h"
@@ -45,6 +46,9 @@ struct PostgresWriterRun {
     pgwriter::TextTemplate text;
     QVector<pgwriter::Renderer> renderers;
     pgwriter::TextForm textForm = pgwriter::TextForm::Sql;
+    // Binary COPY: each column's binary form, in statement order.
+    bool binaryCopy = false;
+    QVector<pgwriter::BinaryField> binaryFields;
 
     // Prepared operations: one slot per column and row of a block.
     QVector<pgwriter::Parameter> parameters;
@@ -125,6 +129,11 @@ char endWithBlock(PostgresWriter& w, PostgresWriterRun& run);
 // A text value holding NUL in column index: the row gets "ERROR" and is
 // skipped; with errorMode 0 the run fails instead (returns false).
 [[nodiscard]] bool skipNulRow(PostgresWriter& w, PostgresWriterRun& run, int column);
+
+// A value in column index (of the column list) that its column's type
+// cannot take: the row gets "ERROR" with a warning naming the reason; with
+// errorMode 0 the run fails instead (returns false).
+[[nodiscard]] bool skipBadValueRow(PostgresWriter& w, PostgresWriterRun& run, int column, const char* const* cells);
 
 // With errorMode 1: the server refused rows first to last (numbers over the
 // run, from 0) for the reason why. A warning, at most 50 of them a run.

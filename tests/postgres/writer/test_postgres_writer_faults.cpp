@@ -36,7 +36,7 @@ TEST(WriterFaults, SessionEndedInTheMiddleOfARun)
         int operation;
         int block;
     };
-    for (const Case& c : {Case{0, 100}, Case{2, 50}, Case{3, 50}, Case{2, 1}}) {
+    for (const Case& c : {Case{0, 100}, Case{1, 100}, Case{2, 50}, Case{3, 50}, Case{2, 1}}) {
         SCOPED_TRACE(QString("operation %1 block %2").arg(c.operation).arg(c.block).toStdString());
         me().sql("DROP TABLE IF EXISTS f; CREATE TABLE f (id int PRIMARY KEY, name text)");
         ActionHarness h;
@@ -83,7 +83,7 @@ TEST(WriterFaults, StopEndsAWaitOnTheServerInEveryFamily)
     };
     pgtest::TcpRelay relay(pgtest::server().port().toInt());
     for (bool silent : {false, true}) {
-        for (const Case& c : {Case{0, 100}, Case{2, 50}, Case{2, 1}, Case{3, 50}}) {
+        for (const Case& c : {Case{0, 100}, Case{1, 100}, Case{2, 50}, Case{2, 1}, Case{3, 50}}) {
             SCOPED_TRACE(QString("operation %1 block %2%3")
                              .arg(c.operation)
                              .arg(c.block)

@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     Stops, WriterLateAnswers,
     ::testing::Values(LateAnswer{"CopyOneStopWaits", 0, std::string("c\0\0\0\4", 5), false},
                       LateAnswer{"CopySecondStopEndsTheWait", 0, std::string("c\0\0\0\4", 5), true},
+                      LateAnswer{"BinaryCopySecondStopEndsTheWait", 1, std::string("c\0\0\0\4", 5), true},
                       LateAnswer{"TextOneStopWaits", 3, "INSERT INTO", false},
                       LateAnswer{"TextSecondStopEndsTheWait", 3, "INSERT INTO", true},
                       LateAnswer{"PreparedBlockOneStopWaits", 2, std::string("E\0\0\0\x09\0\0\0\0\0", 10), false},

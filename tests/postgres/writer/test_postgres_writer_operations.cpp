@@ -115,15 +115,15 @@ TEST_F(WriterOperations, StartLogsTheStatement)
     EXPECT_TRUE(r.logTexts(3).contains("About to execute:\n  " + kCopy + "\n"));
 }
 
-TEST_F(WriterOperations, BinaryCopyLogsItsCommandThenRefuses)
+TEST_F(WriterOperations, BinaryCopyLogsItsCommandAndWrites)
 {
     RunResult r = run("operation='1'", {kExample});
     EXPECT_TRUE(r.logTexts(3).contains(
         "About to execute:\n  COPY t (\"k1\",\"k2\",\"d1\",\"d2\") FROM STDIN (FORMAT binary);\n"));
-    EXPECT_EQ(r.logTexts(1), QStringList{"Error: Binary COPY is not implemented yet"});
-    EXPECT_TRUE(r.hasError);
-    EXPECT_EQ(r.runStatus, GlobalParameters::Failed);
-    EXPECT_EQ(contents(), "");
+    EXPECT_TRUE(r.logTexts(1).isEmpty()) << r.logTexts(1).join("|").toStdString();
+    EXPECT_FALSE(r.hasError);
+    EXPECT_EQ(pgwtest::statuses(r), QStringList{"OK"});
+    EXPECT_EQ(contents(), "1|a|2.5|<null>");
 }
 
 TEST_F(WriterOperations, BinaryUpdateWithBlocksRevertsToText)

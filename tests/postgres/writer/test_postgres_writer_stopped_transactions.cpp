@@ -38,6 +38,7 @@ TEST(WriterStoppedTransactions, RowsPassedOnAndRolledBackAreNamed)
         int block;
     } cases[] = {
         {"COPY", 0, 100},
+        {"binary COPY", 1, 100},
         {"prepared blocks", 2, 100},
         {"prepared rows", 2, 1},
         {"text batches", 3, 100},

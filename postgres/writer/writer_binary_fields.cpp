@@ -433,8 +433,11 @@ char* writeValue(BinaryField field, const char* text, size_t n, char* out, Writt
             putInt64(out, int64_t(bits));
             return out + 8;
         }
+        // Beyond a float's range, or so small it would read as 0: refused.
+        if (std::isfinite(v) && std::fabs(v) > double(FLT_MAX))
+            return nullptr;
         const float f = float(v);
-        if (std::isfinite(v) && (std::isinf(f) || (v != 0 && f == 0)))
+        if (v != 0 && f == 0)
             return nullptr;
         uint32_t bits;
         std::memcpy(&bits, &f, 4);

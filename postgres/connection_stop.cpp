@@ -14,6 +14,11 @@ namespace {
 // request: long enough for a server that answers, short for one that never
 // does (the request waits for the server's answer).
 constexpr std::chrono::milliseconds kCancelWait(1000);
+// How long a writer's connection stays open after a stop for the answer to
+// what it sent when no second stop comes: a live server answers a cancel at
+// once, a slow network within seconds; a server that is gone never does,
+// and a window may have no way to stop twice.
+constexpr std::chrono::milliseconds kAnswerWait(30000);
 }
 
 ConnectionStop::~ConnectionStop()
@@ -27,7 +32,6 @@ void ConnectionStop::reset()
     QMutexLocker lock(&mutex);
     requests = 0;
     stopped = false;
-    wasCut = false;
 }
 
 bool ConnectionStop::arm(PGconn* conn, Cut cutMode)
@@ -52,6 +56,12 @@ void ConnectionStop::waitForCancels()
 
 void ConnectionStop::disarm()
 {
+    {
+        // A cut still due must not reach the socket once libpq closed it.
+        std::lock_guard<std::mutex> lock(pending->mutex);
+        pending->lateSocket = -1;
+        pending->done.notify_all();
+    }
     waitForCancels();
     QMutexLocker lock(&mutex);
     if (cancel)
@@ -74,7 +84,8 @@ void ConnectionStop::request()
         if (socket >= 0 && (cut == Cut::AtOnce || requests >= 2)) {
             ::shutdown(socket, SHUT_RDWR);
             socket = -1;
-            wasCut = true;
+        } else if (socket >= 0) {
+            cutLater(socket);
         }
         sent = cancel;
         cancel = nullptr;
@@ -96,5 +107,21 @@ void ConnectionStop::request()
         std::lock_guard<std::mutex> lock(state->mutex);
         --state->count;
         state->done.notify_all();
+    }).detach();
+}
+
+void ConnectionStop::cutLater(int lateSocket)
+{
+    std::shared_ptr<Pending> state = pending;
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->lateSocket = lateSocket;
+    }
+    std::thread([state] {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        state->done.wait_for(lock, kAnswerWait, [&] { return state->lateSocket < 0; });
+        if (state->lateSocket >= 0)
+            ::shutdown(state->lateSocket, SHUT_RDWR);
+        state->lateSocket = -1;
     }).detach();
 }

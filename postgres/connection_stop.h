@@ -1,10 +1,11 @@
 // Stopping a run from another thread while its connection may be waiting on
 // the server: the server is asked to cancel what runs, and the socket is shut
 // down so that a wait on a server that does not answer ends. A reader's
-// socket is cut at the first stop; a writer's only at a second one, so that
-// the answer to a statement the server may have committed still arrives,
-// however late: the rows it wrote are then known and passed on, not left in
-// the table unreported.
+// socket is cut at the first stop; a writer's only at a second one (or when
+// no answer came half a minute after the first), so that the answer to a
+// statement the server may have committed still arrives on a slow network:
+// the rows it wrote are then known and passed on, not left in the table
+// unreported.
 // Functions returning bool return true when they worked.
 #pragma once
 
@@ -42,8 +43,6 @@ public:
     // and cuts the connection (a writer's at the second stop).
     void request();
     bool requested() const { return stopped.load(); }
-    // A stop cut the connection: an answer it was waiting for is lost.
-    bool cutOff() const { return wasCut.load(); }
 
 private:
     // Cancel requests still being sent and a cut still due, shared with the
@@ -54,8 +53,11 @@ private:
         int count = 0;
         // How long finishing may wait for them: a moment after the last stop.
         std::chrono::steady_clock::time_point until;
+        // The socket a late cut shuts down; -1 once the run let it go.
+        int lateSocket = -1;
     };
     void waitForCancels();
+    void cutLater(int socket);
 
     std::shared_ptr<Pending> pending = std::make_shared<Pending>();
     QMutex mutex;
@@ -64,5 +66,4 @@ private:
     Cut cut = Cut::AtOnce;
     int requests = 0; // stops since the run began
     std::atomic<bool> stopped{false};
-    std::atomic<bool> wasCut{false};
 };

@@ -467,14 +467,11 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
     case 1:
         return startCopy(w, run, row);
     case 4:
-        if (run.blockRows != 1) {
-            MainUI::addLog(3, QStringLiteral("Reverting to \"Update(Text)\" mode because \"Block Size\">1."));
-            return startText(w, run, row);
-        }
-        return startPrepared(w, run, row);
+    case 8:
+        // Blocks of keyed rows go as one statement over arrays.
+        return run.blockRows > 1 ? startKeyedBlocks(w, run, row) : startPrepared(w, run, row);
     case 2:
     case 6:
-    case 8:
         return startPrepared(w, run, row);
     default:
         return startText(w, run, row);

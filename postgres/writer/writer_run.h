@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 #include <QVector>
+#include <memory>
 #include <vector>
 
 class OneRow;
@@ -46,6 +47,9 @@ struct PostgresWriterRun {
     pgwriter::TextTemplate text;
     QVector<pgwriter::Renderer> renderers;
     pgwriter::TextForm textForm = pgwriter::TextForm::Sql;
+    // Keyed blocks: an array text a column, and where a row's elements began.
+    std::unique_ptr<pgwriter::TextBuffer[]> keyedArrays;
+    std::vector<size_t> keyedMarks;
     // Binary COPY: each column's binary form, in statement order.
     bool binaryCopy = false;
     QVector<pgwriter::BinaryField> binaryFields;
@@ -176,5 +180,7 @@ void reportLostBlock(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena)
 char startCopy(PostgresWriter& w, PostgresWriterRun& run, OneRow* first);
 char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first);
 char startText(PostgresWriter& w, PostgresWriterRun& run, OneRow* first);
+// Keyed updates and deletes in blocks (writer_keyed_blocks.cpp).
+char startKeyedBlocks(PostgresWriter& w, PostgresWriterRun& run, OneRow* first);
 
 } // namespace pgwriter

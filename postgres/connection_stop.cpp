@@ -15,8 +15,10 @@ namespace {
 // does (the request waits for the server's answer).
 constexpr std::chrono::milliseconds kCancelWait(1000);
 // How long a writer's connection stays open after a stop for the answer to
-// what it sent (a live server answers a cancel at once).
-constexpr std::chrono::milliseconds kAnswerWait(1000);
+// what it sent when no second stop comes: a live server answers a cancel at
+// once, a slow network within seconds; a server that is gone never does,
+// and a window may have no way to stop twice.
+constexpr std::chrono::milliseconds kAnswerWait(30000);
 }
 
 ConnectionStop::~ConnectionStop()
@@ -27,6 +29,8 @@ ConnectionStop::~ConnectionStop()
 void ConnectionStop::reset()
 {
     disarm();
+    QMutexLocker lock(&mutex);
+    requests = 0;
     stopped = false;
 }
 
@@ -72,15 +76,17 @@ void ConnectionStop::request()
     {
         QMutexLocker lock(&mutex);
         stopped = true;
-        // The socket is cut first, so that the run's thread stops waiting even
-        // when the server never answers. It stays open (libpq closes it when
-        // the run finishes the connection), so its number cannot meanwhile
-        // name another file.
-        if (socket >= 0 && cut == Cut::AtOnce)
+        ++requests;
+        // The socket is cut so that the run's thread stops waiting even when
+        // the server never answers: a reader's at once, a writer's at the
+        // second stop. It stays open (libpq closes it when the run finishes
+        // the connection), so its number cannot meanwhile name another file.
+        if (socket >= 0 && (cut == Cut::AtOnce || requests >= 2)) {
             ::shutdown(socket, SHUT_RDWR);
-        else if (socket >= 0)
+            socket = -1;
+        } else if (socket >= 0) {
             cutLater(socket);
-        socket = -1;
+        }
         sent = cancel;
         cancel = nullptr;
     }

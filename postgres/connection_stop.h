@@ -1,9 +1,11 @@
 // Stopping a run from another thread while its connection may be waiting on
 // the server: the server is asked to cancel what runs, and the socket is shut
 // down so that a wait on a server that does not answer ends. A reader's
-// socket is cut at once; a writer's only after a moment, so that the answer
-// to a statement the server has committed still arrives: the rows it wrote
-// are then known and passed on, not left in the table unreported.
+// socket is cut at the first stop; a writer's only at a second one (or when
+// no answer came half a minute after the first), so that the answer to a
+// statement the server may have committed still arrives on a slow network:
+// the rows it wrote are then known and passed on, not left in the table
+// unreported.
 // Functions returning bool return true when they worked.
 #pragma once
 
@@ -24,8 +26,8 @@ public:
     ConnectionStop& operator=(const ConnectionStop&) = delete;
 
     enum class Cut {
-        AtOnce,          // nothing is lost with the answer (readers)
-        AfterAnswerWait, // the answer tells which rows are in the table (writers)
+        AtOnce,       // nothing is lost with the answer (readers)
+        AtSecondStop, // the answer tells which rows are in the table (writers)
     };
 
     // A new run: forgets an earlier stop.
@@ -37,8 +39,8 @@ public:
     // requests still on their way, so that a process ending right after a
     // stop does not leave the server running the statement.
     void disarm();
-    // From any thread: remembers the stop and, when armed, cancels and cuts
-    // the connection.
+    // From any thread: remembers the stop and, when armed, cancels what runs
+    // and cuts the connection (a writer's at the second stop).
     void request();
     bool requested() const { return stopped.load(); }
 
@@ -62,5 +64,6 @@ private:
     PGcancel* cancel = nullptr;
     int socket = -1;
     Cut cut = Cut::AtOnce;
+    int requests = 0; // stops since the run began
     std::atomic<bool> stopped{false};
 };

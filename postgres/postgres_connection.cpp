@@ -48,13 +48,16 @@ QByteArray settingBytes(RunSettings& settings, const QString& value, bool trim)
     if (settings.refused())
         return false;
 
-    // Every setting is its own keyword and the database name is never read
-    // as a connection string, so a value cannot choose another server,
-    // address or option.
-    const char* const keywords[] = {"host", "port", "dbname", "user", "password", "options", nullptr};
-    const char* const values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
+    // The database setting may hold connection settings (key=value pairs or
+    // a postgresql:// URI), read as libpq reads a database name handed to it
+    // alone: it comes first, so that every other setting that is not empty
+    // wins over what it says. Only the database is ever read as settings:
+    // the others are each their own keyword, so that no text of theirs can
+    // become another keyword.
+    const char* const keywords[] = {"dbname", "host", "port", "user", "password", "options", nullptr};
+    const char* const values[] = {db.constData(), host.constData(), port.constData(), user.constData(),
                                   password.constData(), optionBytes.constData(), nullptr};
-    *conn = pq.PQconnectdbParams(keywords, values, 0);
+    *conn = pq.PQconnectdbParams(keywords, values, 1);
     if (!*conn) {
         failRun(action, QStringLiteral("Connection to database failed: %1").arg(QStringLiteral("out of memory")));
         return false;

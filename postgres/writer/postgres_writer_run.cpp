@@ -53,6 +53,8 @@ int PostgresWriter::close()
     if (!run)
         return 0;
     stop.disarm();
+    // An open transaction ends with the connection: rolled back.
+    reportRolledBack(*this, *run);
     if (run->conn) {
         pq.PQsetnonblocking(run->conn, 0);
         pq.PQfinish(run->conn);
@@ -117,6 +119,44 @@ bool emitNext(PostgresWriter& w, PostgresWriterRun& run)
     return true;
 }
 
+void passedOnUncommitted(PostgresWriterRun& run, qint64 first, qint64 count)
+{
+    if (count <= 0)
+        return;
+    if (run.uncommittedRows == 0)
+        run.uncommittedFirst = first;
+    run.uncommittedLast = first + count - 1;
+    run.uncommittedRows += count;
+}
+
+void beginPassingOn(PostgresWriterRun& run, HeldRows& arena)
+{
+    arena.rewind();
+    // Blocks are passed on before their transaction commits.
+    if (!run.statusColumn && run.rowsSinceCommit > 0)
+        passedOnUncommitted(run, arena.firstRow, arena.count());
+}
+
+void reportRolledBack(PostgresWriter& w, PostgresWriterRun& run)
+{
+    if (run.statusColumn || run.uncommittedRows == 0)
+        return;
+    w.hasWarning = true;
+    const QString rows = QStringLiteral("%1 rows passed on (input rows %2 to %3)")
+                             .arg(run.uncommittedRows)
+                             .arg(run.uncommittedFirst)
+                             .arg(run.uncommittedLast);
+    if (run.commitAnswerLost)
+        MainUI::addLog(2, QStringLiteral("WARNING: upsertPostgre: no answer came for the COMMIT of the open "
+                                         "transaction: %1 may have been stored or not.\n")
+                              .arg(rows));
+    else
+        MainUI::addLog(2, QStringLiteral("WARNING: upsertPostgre: the run ended inside a transaction: %1 were "
+                                         "rolled back and are not in the table.\n")
+                              .arg(rows));
+    run.uncommittedRows = 0;
+}
+
 char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run)
 {
     HeldRows& arena = run.arenas[run.emitting];
@@ -130,6 +170,14 @@ char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run)
     arena.spent = true;
     run.routine = run.saved;
     return 0;
+}
+
+char endWithBlock(PostgresWriter& w, PostgresWriterRun& run)
+{
+    run.ended = 1;
+    run.emitting = run.filling;
+    beginPassingOn(run, run.arenas[run.emitting]);
+    return emitBlockRows(w, run);
 }
 
 bool skipNulRow(PostgresWriter& w, PostgresWriterRun& run, int column)
@@ -148,6 +196,19 @@ bool skipNulRow(PostgresWriter& w, PostgresWriterRun& run, int column)
     else if (run.nulReports == 50)
         MainUI::addLog(2, QStringLiteral("More rows holding NUL characters are not reported.\n"));
     ++run.nulReports;
+    return true;
+}
+
+bool skipBadValueRow(PostgresWriter& w, PostgresWriterRun& run, int column, const char* const* cells)
+{
+    const qint64 row = run.totalRows + run.arenas[run.filling].count() - 1;
+    const int input = run.columns.value(column);
+    const QString why = binaryRefusal(run.binaryFields.value(column), run.renderers.value(column), cells[input]);
+    if (w.errorMode == 0) {
+        writerFailed(w, QStringLiteral("Error: input row %1, column '%2': %3").arg(row).arg(run.inputNames.value(input), why));
+        return false;
+    }
+    reportRefused(w, run, row, row, QStringLiteral("%1 (column '%2')").arg(why, run.inputNames.value(input)));
     return true;
 }
 
@@ -208,6 +269,11 @@ Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first,
             if (!skipNulRow(w, run, nulColumn))
                 return Collected::Stop;
             break;
+        case Written::BadValue:
+            arena.setLastStatus(cells::StatusError);
+            if (!skipBadValueRow(w, run, nulColumn, cellArray))
+                return Collected::Stop;
+            break;
         case Written::NoMemory:
             writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
             return Collected::Stop;
@@ -220,6 +286,35 @@ Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first,
 bool connectionLost(PostgresWriterRun& run)
 {
     return pq.PQstatus(run.conn) != libpq::CONNECTION_OK;
+}
+
+bool answerLost(PostgresWriterRun& run, const PGresult* result)
+{
+    if (!run.statusColumn || !connectionLost(run))
+        return false;
+    // A message of the server's own (a shutdown, a terminated session) comes
+    // before it ends a statement, which is then rolled back; libpq's own
+    // messages about a lost session carry no SQLSTATE.
+    const char* code = result ? pq.PQresultErrorField(result, libpq::PG_DIAG_SQLSTATE) : nullptr;
+    return !code || !*code;
+}
+
+void reportLostAnswer(PostgresWriter& w, PostgresWriterRun& run, qint64 first, qint64 last)
+{
+    run.lostAnswer = true;
+    w.hasWarning = true;
+    MainUI::addLog(2, QStringLiteral("WARNING: upsertPostgre: no answer came for the block of input rows %1 to %2, "
+                                     "which may have been stored all the same; its rows are passed on as "
+                                     "\"ERROR\".\n")
+                          .arg(first)
+                          .arg(last));
+}
+
+void reportLostBlock(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena)
+{
+    arena.blockStatus = cells::StatusError;
+    arena.setPendingStatus(run.rowWriter, cells::StatusError);
+    reportLostAnswer(w, run, arena.firstRow, arena.firstRow + arena.count() - 1);
 }
 
 bool openTransaction(PostgresWriter& w, PostgresWriterRun& run)
@@ -256,9 +351,12 @@ bool commitWhenDue(PostgresWriter& w, PostgresWriterRun& run, int rows, bool fin
     // A transaction that was not committed loses its rows: that always ends
     // the run, whatever errorMode says (grouped rows carry no status).
     if (result.status() != libpq::PGRES_COMMAND_OK) {
+        const char* code = result ? pq.PQresultErrorField(result.get(), libpq::PG_DIAG_SQLSTATE) : nullptr;
+        run.commitAnswerLost = connectionLost(run) && (!code || !*code);
         writerFailed(w, QStringLiteral("Error: cannot COMMIT cmd: %1").arg(resultText(run.conn, result.get())));
         return false;
     }
+    run.uncommittedRows = 0;
     if (final)
         return true;
     result.reset(pq.PQexec(run.conn, "BEGIN;"));
@@ -355,7 +453,7 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
     if (!connectWriter(&w, settings, login, &run.conn))
         return 1;
     // A stop that came while connecting ends the run before anything is sent.
-    if (!w.stop.arm(run.conn, ConnectionStop::Cut::AfterAnswerWait) || stopping(w))
+    if (!w.stop.arm(run.conn, ConnectionStop::Cut::AtSecondStop) || stopping(w))
         return 1;
 
     for (int index : run.columns)
@@ -369,14 +467,11 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
     case 1:
         return startCopy(w, run, row);
     case 4:
-        if (run.blockRows != 1) {
-            MainUI::addLog(3, QStringLiteral("Reverting to \"Update(Text)\" mode because \"Block Size\">1."));
-            return startText(w, run, row);
-        }
-        return startPrepared(w, run, row);
+    case 8:
+        // Blocks of keyed rows go as one statement over arrays.
+        return run.blockRows > 1 ? startKeyedBlocks(w, run, row) : startPrepared(w, run, row);
     case 2:
     case 6:
-    case 8:
         return startPrepared(w, run, row);
     default:
         return startText(w, run, row);

@@ -1,4 +1,5 @@
-// The COPY pipeline (operation 0): block k is sent in its own COPY command,
+// The COPY pipeline (operations 0 and 1, CSV or binary data): block k is
+// sent in its own COPY command,
 // which stays open while block k+1 is read; block k's rows are passed on once
 // its COPY was closed. The two row arenas alternate.
 #include "postgres_writer.h"
@@ -47,13 +48,64 @@ Written csvRow(TextBuffer& out, PostgresWriterRun& run, const char* const* cellA
     return Written::Done;
 }
 
+// One row's binary tuple into out, after the data's header when out is
+// empty: the field count, then each field in its column's binary form.
+Written binaryRow(TextBuffer& out, PostgresWriterRun& run, const char* const* cellArray, int rows, int* nulColumn)
+{
+    if (out.size() == 0) {
+        if (!out.reserve(sizeof kBinaryCopyHeader, run.blockRows, rows))
+            return Written::NoMemory;
+        out.append(kBinaryCopyHeader, sizeof kBinaryCopyHeader);
+    }
+    const int n = run.columns.size();
+    const int* columns = run.columns.constData();
+    const Renderer* renderers = run.renderers.constData();
+    const BinaryField* fields = run.binaryFields.constData();
+    size_t bound = 2;
+    for (int i = 0; i < n; ++i)
+        bound += binaryFieldBound(fields[i], renderers[i], cellArray[columns[i]]);
+    if (!out.reserve(bound, run.blockRows, rows))
+        return Written::NoMemory;
+    char* const start = out.end();
+    start[0] = char((n >> 8) & 0xFF);
+    start[1] = char(n & 0xFF);
+    char* p = start + 2;
+    for (int i = 0; i < n; ++i) {
+        Written written = Written::Done;
+        p = writeBinaryField(fields[i], renderers[i], cellArray[columns[i]], p, &written);
+        if (!p) {
+            *nulColumn = i;
+            return written;
+        }
+    }
+    out.advance(size_t(p - start));
+    return Written::Done;
+}
+
+Written copyRow(TextBuffer& out, PostgresWriterRun& run, const char* const* cellArray, int rows, int* nulColumn)
+{
+    return run.binaryCopy ? binaryRow(out, run, cellArray, rows, nulColumn)
+                          : csvRow(out, run, cellArray, rows, nulColumn);
+}
+
+// The end of a binary COPY's data, after its rows.
+[[nodiscard]] bool endData(PostgresWriterRun& run, TextBuffer& out)
+{
+    if (!run.binaryCopy)
+        return true;
+    if (!out.reserve(sizeof kBinaryCopyTrailer, run.blockRows, 0))
+        return false;
+    out.append(kBinaryCopyTrailer, sizeof kBinaryCopyTrailer);
+    return true;
+}
+
 Written addCsvRow(PostgresWriter&, PostgresWriterRun& run, const char* const* cellArray, int* nulColumn)
 {
     const int rows = run.arenas[run.filling].count();
     // Keep the previous block's data flowing while this one is read.
     if (run.copyOpen && rows % 256 == 255)
         flushPending(run.conn);
-    return csvRow(run.textBuffer, run, cellArray, rows, nulColumn);
+    return copyRow(run.textBuffer, run, cellArray, rows, nulColumn);
 }
 
 // Sends the COPY data of a block; false on failure. libpq takes at most an
@@ -98,9 +150,13 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
 {
     PartOutcome outcome;
     outcome.kind = PartOutcome::Critical;
-    if (!renderRetryRows(w, run, rows, count, csvRow))
+    if (!renderRetryRows(w, run, rows, count, copyRow))
         return outcome;
     TextBuffer& text = run.retryText;
+    if (!endData(run, text)) {
+        writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+        return outcome;
+    }
     if (!openCopy(w, run))
         return outcome;
     if (!putCopyBlock(run.conn, text.data(), text.size())) {
@@ -118,8 +174,10 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
             for (int i = 0; i < count; ++i)
                 HeldRows::setStatus(rows[i].row, status);
             outcome.kind = PartOutcome::Written;
-        } else if (connectionLost(run)) {
+        } else if (connectionLost(run) || incurable(result.get())) {
             writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
+            if (answerLost(run, result.get()))
+                lostPart(w, run, rows, count);
         } else {
             outcome.kind = PartOutcome::Refused;
             outcome.reason = resultText(run.conn, result.get());
@@ -131,7 +189,8 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
 }
 
 // Ends the open COPY; its status goes to the block of arena. final: nothing
-// is sent after it. False on failure (run marked failed).
+// is sent after it. False on failure (run marked failed); the block's rows
+// are still passed on when run.lostAnswer says its answer was lost.
 [[nodiscard]] bool endCopy(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena, bool final)
 {
     run.copyOpen = false;
@@ -147,8 +206,14 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
         return commitWhenDue(w, run, arena.count(), final);
     }
     arena.blockStatus = cells::StatusError;
-    // A lost connection fails all that follows: it ends the run.
-    if (w.errorMode == 0 || connectionLost(run)) {
+    if (answerLost(run, result.get())) {
+        writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
+        reportLostBlock(w, run, arena);
+        return false;
+    }
+    // A lost connection fails all that follows, and rows run again in parts
+    // would be refused for the same reason: it ends the run.
+    if (w.errorMode == 0 || connectionLost(run) || incurable(result.get())) {
         writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
         return false;
     }
@@ -179,8 +244,10 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
         // A stop drops the block before too: its COPY is never ended.
         if (stopping(w))
             return false;
-        if (!endCopy(w, run, run.arenas[1 - run.filling], run.ended && block.count() == 0))
+        if (!endCopy(w, run, run.arenas[1 - run.filling], run.ended && block.count() == 0)) {
+            *previousEnded = run.lostAnswer;
             return false;
+        }
         *previousEnded = true;
     }
     if (block.count() == 0)
@@ -190,6 +257,10 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
         return false;
     if (run.savepoints && !markSavepoint(w, run))
         return false;
+    if (!endData(run, run.textBuffer)) {
+        writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
+        return false;
+    }
     if (!openCopy(w, run))
         return false;
     run.copyOpen = true;
@@ -207,11 +278,11 @@ char emitCopyRows(PostgresWriter& w, PostgresWriterRun& run);
 
 char closeLastCopy(PostgresWriter& w, PostgresWriterRun& run)
 {
-    if (!endCopy(w, run, run.arenas[run.filling], true))
+    if (!endCopy(w, run, run.arenas[run.filling], true) && !run.lostAnswer)
         return 1;
     run.ended = 1;
     run.emitting = run.filling;
-    run.arenas[run.emitting].rewind();
+    beginPassingOn(run, run.arenas[run.emitting]);
     return emitCopyRows(w, run);
 }
 
@@ -257,7 +328,7 @@ char copyBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         // The run ends after the rows of the block before.
         run.ended = 1;
         run.emitting = 1 - run.filling;
-        run.arenas[run.emitting].rewind();
+        beginPassingOn(run, run.arenas[run.emitting]);
         return emitCopyRows(w, run);
     }
     if (run.copyPhase == 0) {
@@ -267,20 +338,52 @@ char copyBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             run.routine = copyRows;
             return 0;
         }
-        if (!endCopy(w, run, run.arenas[0], true))
+        if (!endCopy(w, run, run.arenas[0], true) && !run.lostAnswer)
             return 1;
         run.ended = 1;
         run.emitting = 0;
     } else {
         run.emitting = 1 - run.filling;
     }
-    run.arenas[run.emitting].rewind();
+    beginPassingOn(run, run.arenas[run.emitting]);
     return emitCopyRows(w, run);
 }
 
 char copyRows(PostgresWriter& w, PostgresWriterRun& run)
 {
     return copyBlock(w, run, nullptr);
+}
+
+// Binary COPY: asks the table for its columns' types, which decide the
+// binary form of each value. False, with the run marked failed, when the
+// table cannot be asked or a type has no binary form here.
+[[nodiscard]] bool learnBinaryFields(PostgresWriter& w, PostgresWriterRun& run)
+{
+    const QByteArray discovery = typeDiscoveryStatement(run.table, run.quoted);
+    const PgResult result(pq.PQexec(run.conn, discovery.constData()));
+    if (result.status() != libpq::PGRES_TUPLES_OK) {
+        writerFailed(w, QStringLiteral("Error: cannot get column's types (Oid): %1").arg(resultText(run.conn, result.get())));
+        return false;
+    }
+    run.binaryFields.clear();
+    for (int i = 0; i < run.columns.size(); ++i) {
+        BinaryField field = BinaryField::Text;
+        const Oid type = pq.PQftype(result.get(), i);
+        if (!binaryFieldOf(type, &field)) {
+            // The type's name, for the message: a number in the statement.
+            const QByteArray ask = "SELECT format_type(" + QByteArray::number(type) + ", NULL)";
+            const PgResult name(pq.PQexec(run.conn, ask.constData()));
+            const QString typeName = name.status() == libpq::PGRES_TUPLES_OK && pq.PQntuples(name.get()) == 1
+                                         ? libpqText(pq.PQgetvalue(name.get(), 0, 0))
+                                         : QStringLiteral("with OID %1").arg(type);
+            writerFailed(w, QStringLiteral("Error: Binary COPY cannot send column '%1' of type %2: use the CSV COPY "
+                                           "(operation 0) for this table.")
+                                .arg(run.inputNames.value(run.columns[i]), typeName));
+            return false;
+        }
+        run.binaryFields.append(field);
+    }
+    return true;
 }
 
 } // namespace
@@ -296,12 +399,13 @@ char startCopy(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         return 1;
     if (w.commitInterval > 0 && !openTransaction(w, run))
         return 1;
-    run.statement = copyStatement(run.table, run.quoted, w.operation == 1);
+    run.binaryCopy = w.operation == 1;
+    if (run.binaryCopy && !learnBinaryFields(w, run))
+        return 1;
+    run.statement = copyStatement(run.table, run.quoted, run.binaryCopy);
     MainUI::addLog(3, QStringLiteral("About to execute:\n  ") + QString::fromUtf8(run.statement) + QStringLiteral("\n"));
     if (pq.PQsetnonblocking(run.conn, 1) != 0)
         return writerFailed(w, QStringLiteral("Error: set non blocking mode: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
-    if (w.operation == 1)
-        return writerFailed(w, QStringLiteral("Error: Binary COPY is not implemented yet"));
     run.filling = 0;
     run.copyPhase = 0;
     run.routine = copyRows;

@@ -43,9 +43,10 @@ int executionStatus(PostgresWriter& w, PostgresWriterRun& run, const PgResult& r
 {
     if (result.status() == libpq::PGRES_COMMAND_OK)
         return single && pq.PQcmdTuples(result.get())[0] == '0' ? 5 : cells::StatusOk;
-    // A lost connection fails every later row: it ends the run. So does a
-    // single row inside a transaction, which loses the transaction.
-    if (w.errorMode == 0 || (single && !run.statusColumn) || connectionLost(run)) {
+    // A lost connection fails every later row, and so does a reason no
+    // smaller block cures: it ends the run. So does a single row inside a
+    // transaction, which loses the transaction.
+    if (w.errorMode == 0 || (single && !run.statusColumn) || connectionLost(run) || incurable(result.get())) {
         writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
         return -1;
     }
@@ -84,6 +85,7 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
     int status = cells::StatusOk;
     switch (addParameters(w, run, row->getAllColForWrite(), &nulColumn)) {
     case Written::NoMemory:
+    case Written::BadValue: // not made by parameters
         return writerFailed(w, QStringLiteral("Error: out of memory while converting parameters."));
     case Written::HasNul:
         if (!skipNulRow(w, run, nulColumn))
@@ -91,7 +93,15 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
         status = cells::StatusError;
         break;
     case Written::Done: {
-        status = executionStatus(w, run, execute(run), true, run.totalRows - 1);
+        const PgResult result = execute(run);
+        if (answerLost(run, result.get())) {
+            // The server may have stored the row: it ends the run as "ERROR".
+            writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
+            reportLostAnswer(w, run, run.totalRows - 1, run.totalRows - 1);
+            passOn(w, run, row, cells::StatusError);
+            return 1;
+        }
+        status = executionStatus(w, run, result, true, run.totalRows - 1);
         if (status < 0)
             return 1;
         break;
@@ -100,6 +110,9 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
     passOn(w, run, row, status);
     run.parameterIndex = 0;
     run.parameterArena.reset();
+    // The row is passed on before its transaction commits.
+    if (!run.statusColumn)
+        passedOnUncommitted(run, run.totalRows - 1, 1);
     return commitWhenDue(w, run, 1, false) ? 0 : 1;
 }
 
@@ -131,8 +144,10 @@ PartOutcome preparedPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRo
         for (int i = 0; i < count; ++i)
             HeldRows::setStatus(rows[i].row, cells::StatusOk);
         outcome.kind = PartOutcome::Written;
-    } else if (connectionLost(run)) {
+    } else if (connectionLost(run) || incurable(result.get())) {
         writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
+        if (answerLost(run, result.get()))
+            lostPart(w, run, rows, count);
     } else {
         outcome.kind = PartOutcome::Refused;
         outcome.reason = resultText(run.conn, result.get());
@@ -164,7 +179,13 @@ char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             return 1;
         if (run.savepoints && !markSavepoint(w, run))
             return 1;
-        const int status = executionStatus(w, run, execute(run), false, arena.firstRow);
+        const PgResult result = execute(run);
+        if (answerLost(run, result.get())) {
+            writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
+            reportLostBlock(w, run, arena);
+            return endWithBlock(w, run);
+        }
+        const int status = executionStatus(w, run, result, false, arena.firstRow);
         if (status < 0)
             return 1;
         arena.blockStatus = status;
@@ -173,7 +194,7 @@ char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             if (run.savepoints && !returnToSavepoint(w, run))
                 return 1;
             if (!rerunInHalves(w, run, arena, preparedPart))
-                return 1;
+                return run.lostAnswer ? endWithBlock(w, run) : 1;
         }
     }
     run.parameterIndex = 0;
@@ -182,7 +203,7 @@ char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     if (!commitWhenDue(w, run, arena.count(), run.ended != 0))
         return 1;
     run.emitting = run.filling;
-    arena.rewind();
+    beginPassingOn(run, arena);
     return emitBlockRows(w, run);
 }
 

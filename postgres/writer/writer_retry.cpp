@@ -11,6 +11,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 
 namespace pgwriter {
 
@@ -184,6 +185,28 @@ bool rerunInBatches(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena, 
         }
     }
     return true;
+}
+
+bool incurable(const PGresult* result)
+{
+    const char* code = result ? pq.PQresultErrorField(result, libpq::PG_DIAG_SQLSTATE) : nullptr;
+    if (!code || std::strlen(code) != 5)
+        return false;
+    const auto is = [code](const char* c) { return std::strcmp(code, c) == 0; };
+    const auto inClass = [code](const char* c) { return std::strncmp(code, c, std::strlen(c)) == 0; };
+    if (inClass("53")) // out of memory and a limit a smaller statement may stay under are curable
+        return !is("53200") && !is("53400");
+    return inClass("08")     // connection exception
+        || is("25006")       // read-only transaction
+        || is("42501")       // insufficient privilege
+        || inClass("57P");   // the server shuts down, the database went away
+}
+
+void lostPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::Pending* rows, int count)
+{
+    for (int i = 0; i < count; ++i)
+        HeldRows::setStatus(rows[i].row, cells::StatusError);
+    reportLostAnswer(w, run, rows[0].number, rows[count - 1].number);
 }
 
 int copyLineOf(const QString& reason)

@@ -5,6 +5,7 @@
 // Functions returning bool return true when they worked.
 #pragma once
 
+#include "postgres/libpq_api.h"
 #include "writer_values.h"
 
 #include "common/held_rows.h"
@@ -62,6 +63,18 @@ bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
 // that far).
 [[nodiscard]] bool rerunInBatches(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena, int refusedAt,
                                   const QString& reason, RunPart part, bool checkNamedRow);
+
+// Whether the server refused a statement for a reason no smaller block can
+// cure, so that running its rows again in parts would only repeat it: a
+// read-only transaction (a standby, default_transaction_read_only), no
+// privilege for the table, a lost connection, a full disk or another lack
+// of resources that is not the statement's size, a server shutting down.
+// Such a refusal ends the run in every errorMode.
+bool incurable(const PGresult* result);
+
+// The answer to a part was lost (answerLost): its rows become "ERROR" and
+// the log says they may have been stored.
+void lostPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::Pending* rows, int count);
 
 // The row of a refused COPY the server names ("COPY t, line 5: ..."),
 // counted from 0, or -1.

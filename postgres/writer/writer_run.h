@@ -4,6 +4,7 @@
 #pragma once
 
 #include "postgres/libpq_api.h"
+#include "writer_binary_fields.h"
 #include "writer_retry.h"
 #include "writer_statements.h"
 #include "writer_text_buffer.h"
@@ -18,6 +19,7 @@
 #include <QList>
 #include <QString>
 #include <QVector>
+#include <memory>
 #include <vector>
 
 class OneRow;
@@ -45,6 +47,12 @@ struct PostgresWriterRun {
     pgwriter::TextTemplate text;
     QVector<pgwriter::Renderer> renderers;
     pgwriter::TextForm textForm = pgwriter::TextForm::Sql;
+    // Keyed blocks: an array text a column, and where a row's elements began.
+    std::unique_ptr<pgwriter::TextBuffer[]> keyedArrays;
+    std::vector<size_t> keyedMarks;
+    // Binary COPY: each column's binary form, in statement order.
+    bool binaryCopy = false;
+    QVector<pgwriter::BinaryField> binaryFields;
 
     // Prepared operations: one slot per column and row of a block.
     QVector<pgwriter::Parameter> parameters;
@@ -76,7 +84,14 @@ struct PostgresWriterRun {
     pgwriter::TextBuffer retryText;
     std::vector<char*> retryCells;
 
+    bool lostAnswer = false; // the run ends on a block whose answer was lost (reportLostAnswer)
     int rowsSinceCommit = 0;
+    // Inside transactions: the rows passed on since the last COMMIT (numbers
+    // over the run, from 0), which a run ending now rolls back.
+    qint64 uncommittedRows = 0;
+    qint64 uncommittedFirst = 0;
+    qint64 uncommittedLast = 0;
+    bool commitAnswerLost = false; // the answer to a COMMIT never came
     int processed = 0; // text batches: rows handled, for messages
     int nulReports = 0;
     int refusedReports = 0; // warnings about rows the server refused
@@ -100,13 +115,29 @@ bool rowPassesTest(PostgresWriter& w, PostgresWriterRun& run, const OneRow* row)
 void passOn(PostgresWriter& w, PostgresWriterRun& run, OneRow* row, int status);
 // Passes on the next row of the emitting arena; false when it has none.
 bool emitNext(PostgresWriter& w, PostgresWriterRun& run);
+// Rewinds arena to pass its rows on; inside a transaction that is not
+// committed yet, they count as passed on uncommitted.
+void beginPassingOn(PostgresWriterRun& run, HeldRows& arena);
+// count rows from first passed on inside a transaction not committed yet.
+void passedOnUncommitted(PostgresWriterRun& run, qint64 first, qint64 count);
+// The run ends: warns about rows passed on that the open transaction, now
+// rolled back, held (the table does not hold them).
+void reportRolledBack(PostgresWriter& w, PostgresWriterRun& run);
 // Emits the next row of a block; after the last: finishes when the input
 // ended, else empties the arena and reinstalls the saved routine.
 char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run);
 
+// The run ends with the rows of the filling arena, which are passed on.
+char endWithBlock(PostgresWriter& w, PostgresWriterRun& run);
+
 // A text value holding NUL in column index: the row gets "ERROR" and is
 // skipped; with errorMode 0 the run fails instead (returns false).
 [[nodiscard]] bool skipNulRow(PostgresWriter& w, PostgresWriterRun& run, int column);
+
+// A value in column index (of the column list) that its column's type
+// cannot take: the row gets "ERROR" with a warning naming the reason; with
+// errorMode 0 the run fails instead (returns false).
+[[nodiscard]] bool skipBadValueRow(PostgresWriter& w, PostgresWriterRun& run, int column, const char* const* cells);
 
 // With errorMode 1: the server refused rows first to last (numbers over the
 // run, from 0) for the reason why. A warning, at most 50 of them a run.
@@ -122,6 +153,19 @@ Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first,
 
 // The server ended the session (a failed statement then ends the run).
 bool connectionLost(PostgresWriterRun& run);
+// A statement that wrote rows failed with result (null: none came) and the
+// session is gone without the server saying why (a stop cut it, the network
+// dropped it): the server may have committed the rows all the same. Only in
+// auto-commit, where each block commits on its own; inside a transaction a
+// lost session rolls the rows back.
+bool answerLost(PostgresWriterRun& run, const PGresult* result);
+// After answerLost: warns that the server may have stored the rows first to
+// last (numbers over the run, from 0), which are passed on as "ERROR", and
+// sets run.lostAnswer, so that the rows held are passed on before the run
+// ends.
+void reportLostAnswer(PostgresWriter& w, PostgresWriterRun& run, qint64 first, qint64 last);
+// The same for the whole block of arena, whose rows become "ERROR".
+void reportLostBlock(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena);
 
 // "BEGIN;" at the start of a grouped run; false on failure.
 [[nodiscard]] bool openTransaction(PostgresWriter& w, PostgresWriterRun& run);
@@ -136,5 +180,7 @@ bool connectionLost(PostgresWriterRun& run);
 char startCopy(PostgresWriter& w, PostgresWriterRun& run, OneRow* first);
 char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first);
 char startText(PostgresWriter& w, PostgresWriterRun& run, OneRow* first);
+// Keyed updates and deletes in blocks (writer_keyed_blocks.cpp).
+char startKeyedBlocks(PostgresWriter& w, PostgresWriterRun& run, OneRow* first);
 
 } // namespace pgwriter

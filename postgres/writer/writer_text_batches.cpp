@@ -84,11 +84,14 @@ int refusedStatement(const PGresult* result, int failedAt, int count)
 // statements of one query string run as one transaction: when one fails,
 // none of them stays, and the server skips the rest. Returns the failed
 // result's place, with its reason and the statement it names (-1 when not
-// known), or -1 when all passed.
-int readStatements(PostgresWriterRun& run, int count, QString* reason, int* refusedAt)
+// known), or -1 when all passed; *lost: the answer was lost (answerLost);
+// *hopeless: no smaller batch would pass (incurable).
+int readStatements(PostgresWriterRun& run, int count, QString* reason, int* refusedAt, bool* lost, bool* hopeless)
 {
     run.batchStatus.resize(count);
     int refused = -1;
+    *lost = false;
+    *hopeless = false;
     for (int i = 0; i < count && refused < 0; ++i) {
         const PgResult result(pq.PQgetResult(run.conn));
         if (result.status() == libpq::PGRES_COMMAND_OK) {
@@ -97,6 +100,10 @@ int readStatements(PostgresWriterRun& run, int count, QString* reason, int* refu
             refused = i;
             *reason = resultText(run.conn, result.get());
             *refusedAt = refusedStatement(result.get(), i, count);
+            // The string's statements commit together at its end: with the
+            // answer lost, none of them is known.
+            *lost = answerLost(run, result.get());
+            *hopeless = incurable(result.get());
         }
     }
     drainResults(run.conn);
@@ -111,9 +118,13 @@ int readResults(PostgresWriter& w, PostgresWriterRun& run, int* refusedAt)
 {
     const int sent = run.sentInBlock;
     QString reason;
-    const int refused = readStatements(run, sent, &reason, refusedAt);
-    if (refused >= 0 && (w.errorMode == 0 || connectionLost(run))) {
+    bool lost = false;
+    bool hopeless = false;
+    const int refused = readStatements(run, sent, &reason, refusedAt, &lost, &hopeless);
+    if (refused >= 0 && (w.errorMode == 0 || connectionLost(run) || hopeless)) {
         writerFailed(w, QStringLiteral("PostGres: Error processing row %1: %2").arg(run.processed + refused).arg(reason));
+        if (lost)
+            reportLostBlock(w, run, run.arenas[run.filling]);
         return -1;
     }
     if (refused >= 0)
@@ -138,13 +149,17 @@ PartOutcome textPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
         writerFailed(w, QStringLiteral("Error: cannot send INSERT SQL cmd: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
         return outcome;
     }
-    const int refused = readStatements(run, count, &outcome.reason, &outcome.refusedAt);
+    bool lost = false;
+    bool hopeless = false;
+    const int refused = readStatements(run, count, &outcome.reason, &outcome.refusedAt, &lost, &hopeless);
     if (refused < 0) {
         for (int i = 0; i < count; ++i)
             HeldRows::setStatus(rows[i].row, run.batchStatus[i]);
         outcome.kind = PartOutcome::Written;
-    } else if (connectionLost(run)) {
+    } else if (connectionLost(run) || hopeless) {
         writerFailed(w, QStringLiteral("PostGres: Error processing row %1: %2").arg(rows[refused].number).arg(outcome.reason));
+        if (lost)
+            lostPart(w, run, rows, count);
     } else {
         outcome.kind = PartOutcome::Refused;
     }
@@ -186,10 +201,10 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
                 return 1;
             if (!(refusedAt >= 0 ? rerunInBatches(w, run, arena, refusedAt, run.retryReason, textPart, false)
                                  : rerunInHalves(w, run, arena, textPart)))
-                return 1;
+                return run.lostAnswer ? endWithBlock(w, run) : 1;
             break;
         default:
-            return 1;
+            return run.lostAnswer ? endWithBlock(w, run) : 1;
         }
     }
     run.textBuffer.clear();
@@ -198,7 +213,7 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     if (!commitWhenDue(w, run, sent, run.ended != 0))
         return 1;
     run.emitting = run.filling;
-    arena.rewind();
+    beginPassingOn(run, arena);
     return emitBlockRows(w, run);
 }
 

@@ -22,7 +22,8 @@ enum class TextForm : uint8_t {
 };
 
 // Result of writing one value.
-enum class Written : uint8_t { Done, HasNul, NoMemory };
+// BadValue: a value its column's type cannot take (binary COPY).
+enum class Written : uint8_t { Done, HasNul, NoMemory, BadValue };
 
 // Appends the value of cell in the given form. A text value holding a NUL
 // character is not written (HasNul); the caller drops the row's part.

@@ -37,7 +37,7 @@ TEST(ConnectionStop, StopWhileAStatementRuns)
         bool answered;
     } cases[] = {
         {"reader: cut at once", ConnectionStop::Cut::AtOnce, false},
-        {"writer: the server's answer comes", ConnectionStop::Cut::AfterAnswerWait, true},
+        {"writer: the server's answer comes", ConnectionStop::Cut::AtSecondStop, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

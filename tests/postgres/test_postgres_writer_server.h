@@ -59,7 +59,8 @@ public:
     void mark() { offset = QFile(path()).size(); }
 
     // Statements logged since the mark by sessions with statement logging (the
-    // texts of "statement: " and "execute <unnamed>: " entries).
+    // texts of "statement: " and "execute <unnamed>: " entries, and of the
+    // keyed blocks' statement).
     QStringList statements() const
     {
         QFile f(path());
@@ -86,7 +87,7 @@ public:
                 message.chop(1);
             // The log puts a tab after every line break inside a message.
             message.replace(QLatin1String("\n\t"), QLatin1String("\n"));
-            for (const char* lead : {"LOG:  statement: ", "LOG:  execute <unnamed>: "})
+            for (const char* lead : {"LOG:  statement: ", "LOG:  execute <unnamed>: ", "LOG:  execute dravik_keyed: "})
                 if (message.startsWith(QLatin1String(lead)))
                     result.append(message.mid(int(strlen(lead))));
         }

@@ -1,12 +1,15 @@
 // The server ends the writer's session in the middle of a run: the run fails
 // with one clear message, ends, and every row passed on as "OK" is stored.
-// A stop while the writer waits on the server ends the run at once.
+// A stop while the writer waits on the server ends the run at once when the
+// server answers the cancel; a server that does not answer is cut off at a
+// second stop.
 #include "postgres/tcp_relay.h"
 #include "postgres/test_postgres_writer_server.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace harness;
 
@@ -33,7 +36,7 @@ TEST(WriterFaults, SessionEndedInTheMiddleOfARun)
         int operation;
         int block;
     };
-    for (const Case& c : {Case{0, 100}, Case{2, 50}, Case{3, 50}, Case{2, 1}}) {
+    for (const Case& c : {Case{0, 100}, Case{1, 100}, Case{2, 50}, Case{3, 50}, Case{2, 1}}) {
         SCOPED_TRACE(QString("operation %1 block %2").arg(c.operation).arg(c.block).toStdString());
         me().sql("DROP TABLE IF EXISTS f; CREATE TABLE f (id int PRIMARY KEY, name text)");
         ActionHarness h;
@@ -80,7 +83,7 @@ TEST(WriterFaults, StopEndsAWaitOnTheServerInEveryFamily)
     };
     pgtest::TcpRelay relay(pgtest::server().port().toInt());
     for (bool silent : {false, true}) {
-        for (const Case& c : {Case{0, 100}, Case{2, 50}, Case{2, 1}, Case{3, 50}}) {
+        for (const Case& c : {Case{0, 100}, Case{1, 100}, Case{2, 50}, Case{2, 1}, Case{3, 50}}) {
             SCOPED_TRACE(QString("operation %1 block %2%3")
                              .arg(c.operation)
                              .arg(c.block)
@@ -117,14 +120,29 @@ TEST(WriterFaults, StopEndsAWaitOnTheServerInEveryFamily)
             });
             RunOptions options;
             options.stopAfterMs = 800;
+            // A silent server's answer may still come: only a second stop
+            // gives up on it.
+            std::thread secondStop([&] {
+                QThread::msleep(1500);
+                if (silent)
+                    w->wakeAll();
+            });
             QElapsedTimer timer;
             timer.start();
             const RunResult r = h.run(w.get(), options);
             freeze.join();
-            EXPECT_LT(timer.elapsed(), 3000);
+            secondStop.join();
+            EXPECT_LT(timer.elapsed(), 3500);
             EXPECT_TRUE(r.logTexts(1).isEmpty()) << r.logTexts(1).join("|").toStdString();
             EXPECT_EQ(r.runStatus, GlobalParameters::Stopped);
-            EXPECT_TRUE(r.rows.isEmpty());
+            if (silent && !r.rows.isEmpty()) {
+                // The block that went out may be stored once the table is
+                // free: its rows are "ERROR", and the log says so.
+                EXPECT_EQ(pgwtest::statuses(r).count("ERROR"), r.rows.size());
+                EXPECT_TRUE(r.logContains("WARNING: upsertPostgre: no answer came for the block of input rows 0 to "));
+            } else {
+                EXPECT_TRUE(r.rows.isEmpty());
+            }
             if (!silent) {
                 // The server dropped the writer's statement although the table
                 // is still held.

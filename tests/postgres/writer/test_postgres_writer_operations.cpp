@@ -81,7 +81,11 @@ TEST_F(WriterOperations, WorkedExampleStatementsAndTables)
           "\"d1\"=EXCLUDED.\"d1\",\"d2\"=EXCLUDED.\"d2\";\n"},
          "1|a|2.5|<null>", {"OK"}},
         {8, 2, existing + ", (3, 'c', 0, 'x')", {kExample, kSecond},
-         {"SELECT \"k1\",\"k2\" FROM t LIMIT 1", "DELETE FROM t WHERE (\"k1\"=$1 AND \"k2\"=$2) OR (\"k1\"=$3 AND \"k2\"=$4)"},
+         {"SELECT \"k1\",\"k2\" FROM t LIMIT 1",
+          "SELECT format_type(o, NULL) FROM unnest(ARRAY[23,25]::oid[]) WITH ORDINALITY AS x(o, i) ORDER BY i",
+          "DELETE FROM t AS t USING (SELECT v.*, min(v.o) OVER w AS chosen FROM unnest($1::text[],$2::text[]) WITH "
+          "ORDINALITY AS v(c1,c2,o) WINDOW w AS (PARTITION BY v.c1::integer,v.c2::text)) AS v WHERE v.o=v.chosen AND "
+          "t.\"k1\"=v.c1::integer AND t.\"k2\"=v.c2::text RETURNING v.o"},
          "3|c|0|x", {"OK", "OK"}},
         {9, 1, existing, {kExample},
          {"SHOW standard_conforming_strings", "DELETE FROM t WHERE \"k1\"=1 AND \"k2\"='a';\n"}, "2|b|0|x", {"OK"}},
@@ -115,25 +119,31 @@ TEST_F(WriterOperations, StartLogsTheStatement)
     EXPECT_TRUE(r.logTexts(3).contains("About to execute:\n  " + kCopy + "\n"));
 }
 
-TEST_F(WriterOperations, BinaryCopyLogsItsCommandThenRefuses)
+TEST_F(WriterOperations, BinaryCopyLogsItsCommandAndWrites)
 {
     RunResult r = run("operation='1'", {kExample});
     EXPECT_TRUE(r.logTexts(3).contains(
         "About to execute:\n  COPY t (\"k1\",\"k2\",\"d1\",\"d2\") FROM STDIN (FORMAT binary);\n"));
-    EXPECT_EQ(r.logTexts(1), QStringList{"Error: Binary COPY is not implemented yet"});
-    EXPECT_TRUE(r.hasError);
-    EXPECT_EQ(r.runStatus, GlobalParameters::Failed);
-    EXPECT_EQ(contents(), "");
+    EXPECT_TRUE(r.logTexts(1).isEmpty()) << r.logTexts(1).join("|").toStdString();
+    EXPECT_FALSE(r.hasError);
+    EXPECT_EQ(pgwtest::statuses(r), QStringList{"OK"});
+    EXPECT_EQ(contents(), "1|a|2.5|<null>");
 }
 
-TEST_F(WriterOperations, BinaryUpdateWithBlocksRevertsToText)
+TEST_F(WriterOperations, BinaryUpdateWithBlocksIsOneStatementOverArrays)
 {
     me().sql("INSERT INTO t VALUES (1, 'a', 0, 'x')");
     ServerLog log;
     RunResult r = run("operation='4' rowSetBufferSize='5'", {kExample});
-    EXPECT_TRUE(r.logTexts(3).contains("Reverting to \"Update(Text)\" mode because \"Block Size\">1."));
-    EXPECT_EQ(log.statements().value(2), "UPDATE t SET \"d1\"=2.5,\"d2\"=null WHERE \"k1\"=1 AND \"k2\"='a';\n");
+    const QString statement =
+        "UPDATE t AS t SET \"d1\"=v.c1::double precision,\"d2\"=v.c2::text FROM (SELECT v.*, max(v.o) OVER w AS "
+        "chosen, array_agg(v.o) OVER w AS sharing FROM unnest($1::text[],$2::text[],$3::text[],$4::text[]) WITH "
+        "ORDINALITY AS v(c1,c2,c3,c4,o) WINDOW w AS (PARTITION BY v.c3::integer,v.c4::text)) AS v WHERE v.o=v.chosen "
+        "AND t.\"k1\"=v.c3::integer AND t.\"k2\"=v.c4::text RETURNING v.sharing";
+    EXPECT_TRUE(r.logTexts(3).contains("About to execute:\n  " + statement + "\n")) << r.logTexts(3).join("|").toStdString();
+    EXPECT_EQ(log.statements().value(3), statement);
     EXPECT_EQ(pgwtest::statuses(r), QStringList{"OK"});
+    EXPECT_EQ(contents(), "1|a|2.5|<null>");
 }
 
 TEST_F(WriterOperations, UpdateOfAMissingKeyIsNotFound)
@@ -146,9 +156,13 @@ TEST_F(WriterOperations, UpdateOfAMissingKeyIsNotFound)
         EXPECT_EQ(pgwtest::statuses(r), (QStringList{"OK", "NOT_FOUND", "OK"}));
         EXPECT_FALSE(r.hasError);
     }
-    // A prepared block knows no row counts.
-    RunResult r = run("operation='8' rowSetBufferSize='2'", {missing, {integer(8), text("q"), number(0), null()}});
-    EXPECT_EQ(pgwtest::statuses(r), (QStringList{"OK", "OK"}));
+    // A block tells each row's match too.
+    for (int operation : {4, 8}) {
+        SCOPED_TRACE(operation);
+        RunResult r = run(QString("operation='%1' rowSetBufferSize='2'").arg(operation),
+                          {missing, {integer(8), text("q"), number(0), null()}});
+        EXPECT_EQ(pgwtest::statuses(r), (QStringList{"NOT_FOUND", "NOT_FOUND"}));
+    }
 }
 
 TEST_F(WriterOperations, FailingStatementInEachFamily)

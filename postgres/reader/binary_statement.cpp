@@ -65,9 +65,12 @@ QByteArray textColumnsStatement(const QByteArray& sql, const PGresult* descripti
             out += ", ";
         const QByteArray c = column(i);
         // concat writes a value with its type's output function; num_nulls
-        // tells a NULL from a row value whose fields are all NULL.
+        // tells a NULL from a row value whose fields are all NULL. Both, and
+        // the operator, named with their schema: a function of the same name
+        // on the search path must not stand in for them.
         if (asText[i])
-            out += "CASE WHEN num_nulls(" + c + ") = 0 THEN concat(" + c + ") END";
+            out += "CASE WHEN pg_catalog.num_nulls(" + c + ") OPERATOR(pg_catalog.=) 0 THEN pg_catalog.concat(" + c +
+                   ") END";
         else
             out += c;
         out += " AS " + quoteIdentifier(QString::fromUtf8(pq.PQfname(description, i))).toUtf8();

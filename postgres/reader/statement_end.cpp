@@ -39,7 +39,8 @@ int statementEnd(const QByteArray& s)
             continue;
         }
         if (c == '-' && i + 1 < n && s[i + 1] == '-') {
-            while (i < n && s[i] != '\n')
+            // As the server reads it: a line comment ends at either line end.
+            while (i < n && s[i] != '\n' && s[i] != '\r')
                 ++i;
             continue;
         }

@@ -374,6 +374,28 @@ TEST_F(ReaderValues, TextColumnsKeepNamesOrderAndTheOtherColumns)
     }
 }
 
+// The server's text of such a column is asked for by schema-qualified
+// names: functions of the same names on the search path (anyone may make
+// them in a schema of their own) do not stand in for the value.
+TEST_F(ReaderValues, FunctionsOfTheSameNameDoNotChangeTheServersText)
+{
+    REQUIRE_PG_SERVER();
+    const pgtest::Server& s = pgtest::server();
+    s.psql("DROP SCHEMA IF EXISTS dravik_shadow CASCADE; CREATE SCHEMA dravik_shadow;"
+           "CREATE FUNCTION dravik_shadow.concat(interval) RETURNS text LANGUAGE sql AS $$SELECT 'not the value'$$;"
+           "CREATE FUNCTION dravik_shadow.num_nulls(interval) RETURNS int LANGUAGE sql AS $$SELECT 1$$;");
+    for (int operation : {0, 1}) {
+        SCOPED_TRACE(operation);
+        auto r = pgtest::makeReader(&h.params, "SELECT interval '1 day' AS i", operation, true);
+        r->pqoption = QStringLiteral("-c search_path=dravik_shadow,public");
+        const RunResult got = h.run(r.get());
+        ASSERT_FALSE(got.hasError) << pgtest::levelTexts(got).toStdString();
+        ASSERT_EQ(got.rows.size(), 1);
+        EXPECT_EQ(got.rows[0], Row({text("1 day")}));
+    }
+    s.psql("DROP SCHEMA dravik_shadow CASCADE");
+}
+
 // A statement that cannot be wrapped keeps such a column in its binary
 // form, which the reader does not decode: the unrecognised-type rule, never
 // a value changed.

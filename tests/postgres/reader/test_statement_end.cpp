@@ -17,6 +17,8 @@ TEST(StatementEnd, AfterTheLastToken)
         {"a line comment after the semicolon", "SELECT 1; -- done", "SELECT 1"},
         {"a block comment after it", "SELECT 1 /* a /* nested */ one */ ;", "SELECT 1"},
         {"a comment inside is kept", "SELECT 1 -- one\n, 2", "SELECT 1 -- one\n, 2"},
+        {"a comment ended by a carriage return", "SELECT 1 AS a -- note\rFROM t WHERE x > 1",
+         "SELECT 1 AS a -- note\rFROM t WHERE x > 1"},
         {"a semicolon in a string", "SELECT ';' ", "SELECT ';'"},
         {"a doubled quote", "SELECT 'it''s;'; ", "SELECT 'it''s;'"},
         {"dashes in a string", "SELECT '--'", "SELECT '--'"},

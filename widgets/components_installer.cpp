@@ -179,10 +179,24 @@ private:
     const QString folder;
 };
 
+// A folder made for an installation goes again when nothing was put into it
+// (a cancel or a failure): rmdir leaves a folder that holds anything.
+struct MadeFolder {
+    QString path;
+    ~MadeFolder()
+    {
+        if (!path.isEmpty())
+            QDir().rmdir(path);
+    }
+};
+
 void Installation::run()
 {
-    if (plan.createFolder)
+    MadeFolder made;
+    if (plan.createFolder && !QFileInfo::exists(folder)) {
         QDir().mkpath(folder);
+        made.path = folder;
+    }
     if (!plainServer(plan.server)) {
         const QString what = plan.server.isEmpty()
             ? QStringLiteral("No download server is set.")

@@ -526,48 +526,59 @@ TEST_F(ComponentsInstallerTest, AFailedMoveIntoPlacePutsEveryOldFileBack)
 // further question.
 TEST_F(ComponentsInstallerTest, DownloadKeepsTheWindowResponsiveAndCancelChangesNothing)
 {
-    writeFile(oracleFolder() + "/libclntsh.so", "client 1");
     const QByteArray archive = makeZip(work(oracleClient()));
     ASSERT_GT(archive.size(), 10000);
     server.serve(kOracleArchivePath, archive, 10000);
     ASSERT_TRUE(server.start());
-    const Files before = snapshot(root.path());
-    int ticks = 0;
-    QTimer other;
-    QObject::connect(&other, &QTimer::timeout, [&ticks] { ++ticks; });
-    other.start(50);
-    QString label;
-    bool cancelled = false;
-    // A timer of the test's own (it goes with the test) looks for the dialog.
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* progress = editor.findChild<QProgressDialog*>("installerProgress");
-        if (cancelled || !progress || !progress->isVisible())
-            return;
-        label = progress->labelText();
-        // Cancelled while the download waits for the rest, the other timer
-        // of the window going on meanwhile (what has arrived shows as curl
-        // writes it out, in blocks).
-        if (label.endsWith(QLatin1String(" KB received")) && ticks >= 10) {
-            cancelled = true;
-            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    // With a client in place, and with no folder yet (the one made for the
+    // download goes again).
+    for (bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "no folder yet" : "a client in place");
+        QDir(oracleFolder()).removeRecursively();
+        if (!fresh) {
+            QDir().mkpath(oracleFolder());
+            writeFile(oracleFolder() + "/libclntsh.so", "client 1");
         }
-    });
-    watch.start(20);
-    QElapsedTimer clock;
-    clock.start();
-    ComponentsPlan plan = oraclePlan();
-    plan.downloadTimeoutMs = 30000; // a test that fails does not wait ten minutes
-    installComponents(plan, &editor);
-    EXPECT_TRUE(cancelled) << label.toStdString();
-    EXPECT_LT(clock.elapsed(), 20000) << "Cancel ends the download at once";
-    EXPECT_GE(ticks, 10) << "the event loop ran during the download";
-    EXPECT_TRUE(QRegExp(QRegExp::escape("Downloading OCI Components from:\n  " + server.url() + kOracleArchivePath)
-                        + "\n[0-9]+\\.[0-9] KB received")
-                    .exactMatch(label))
-        << label.toStdString();
-    EXPECT_EQ(messages, std::vector<Message>());
-    EXPECT_EQ(snapshot(root.path()), before);
+        messages.clear();
+        const Files before = snapshot(root.path());
+        int ticks = 0;
+        QTimer other;
+        QObject::connect(&other, &QTimer::timeout, [&ticks] { ++ticks; });
+        other.start(50);
+        QString label;
+        bool cancelled = false;
+        // A timer of the test's own (it goes with the test) looks for the dialog.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* progress = editor.findChild<QProgressDialog*>("installerProgress");
+            if (cancelled || !progress || !progress->isVisible())
+                return;
+            label = progress->labelText();
+            // Cancelled while the download waits for the rest, the other timer
+            // of the window going on meanwhile (what has arrived shows as curl
+            // writes it out, in blocks).
+            if (label.endsWith(QLatin1String(" KB received")) && ticks >= 10) {
+                cancelled = true;
+                QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+            }
+        });
+        watch.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        ComponentsPlan plan = oraclePlan();
+        plan.downloadTimeoutMs = 30000; // a test that fails does not wait ten minutes
+        installComponents(plan, &editor);
+        EXPECT_TRUE(cancelled) << label.toStdString();
+        EXPECT_LT(clock.elapsed(), 20000) << "Cancel ends the download at once";
+        EXPECT_GE(ticks, 10) << "the event loop ran during the download";
+        EXPECT_TRUE(QRegExp(QRegExp::escape("Downloading OCI Components from:\n  " + server.url() + kOracleArchivePath)
+                            + "\n[0-9]+\\.[0-9] KB received")
+                        .exactMatch(label))
+            << label.toStdString();
+        EXPECT_EQ(messages, std::vector<Message>());
+        EXPECT_EQ(snapshot(root.path()), before);
+        EXPECT_EQ(QFileInfo::exists(oracleFolder()), !fresh);
+    }
 }
 
 // A folder this user cannot write is said first, as an error with what to

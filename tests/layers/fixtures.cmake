@@ -34,6 +34,7 @@ set(DRAVIK_LAYER_CASES
   "dravikrun QWidget missing"
   "dravikrun edit_window.h missing"
   "dravikeditwindow edit_window.h ok"
+  "dravikeditwindow watched_run.h ok"
   # test helpers are for test programs only
   "postgres_engine support/action_harness.h missing"
   "oracle_editor support/action_harness.h missing"

@@ -28,6 +28,13 @@ set(DRAVIK_LAYER_CASES
   "oracle_editor widgets/editor_fields.h ok"
   "oracle_editor oracle/reader/oracle_reader.h ok"
   "oracle_editor postgres/postgres_login.h missing"
+  # dravik-run: the command line runs without widgets and without the
+  # editing window; the window stands on the command line's run
+  "dravikrun run_loop.h ok"
+  "dravikrun QWidget missing"
+  "dravikrun edit_window.h missing"
+  "dravikeditwindow edit_window.h ok"
+  "dravikeditwindow watched_run.h ok"
   # test helpers are for test programs only
   "postgres_engine support/action_harness.h missing"
   "oracle_editor support/action_harness.h missing"

@@ -82,3 +82,8 @@ QStringList ActionFactory::names() const
         list.append(QString::fromLatin1(prototype->getName()));
     return list;
 }
+
+ActionsOwner::~ActionsOwner()
+{
+    qDeleteAll(actions);
+}

@@ -30,3 +30,10 @@ public:
 private:
     QVector<ActionItem*> prototypes;
 };
+
+// Deletes the actions a run made from its document once the run is over,
+// whichever way it ends.
+struct ActionsOwner {
+    QVector<ActionItem*>& actions;
+    ~ActionsOwner();
+};

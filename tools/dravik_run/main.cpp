@@ -7,8 +7,7 @@
 #include "document.h"
 #include "edit_command.h"
 #include "options.h"
-#include "run_loop.h"
-#include "run_monitor.h"
+#include "watched_run.h"
 
 #include "host/action_item.h"
 #include "host/global_parameters.h"
@@ -121,10 +120,7 @@ int runDocument(const Options& options)
 
     ActionFactory factory;
     QVector<ActionItem*> actions;
-    struct Owner {
-        QVector<ActionItem*>& list;
-        ~Owner() { qDeleteAll(list); }
-    } owner{actions};
+    const ActionsOwner owner{actions};
     if (!createActions(document, options.document, &parameters, &factory, &actions, &error))
         return unusable(error);
     parameters.passwordsInClear = options.passwordsInClear;
@@ -157,38 +153,21 @@ int runDocument(const Options& options)
 
     const bool progress = options.progress < 0 ? ::isatty(2) != 0 : options.progress == 1;
     std::atomic<long long> rowsOut{0};
-    RunMonitor monitor(&parameters, actions);
-    if (!monitor.start(progress, &rowsOut))
-        return unusable(QStringLiteral("cannot watch for signals"));
-    if (input) {
-        input->channel().setStopFd(monitor.stopFd());
-        if (output)
-            input->channel().setIdleHook([&output] { output->flush(); });
-    }
-
-    RunSetup setup;
-    setup.parameters = &parameters;
-    setup.actions = actions;
-    setup.input = input.get();
-    setup.inputShape = input ? &input->shape() : nullptr;
-    setup.output = output.get();
-    setup.stop = monitor.stopFlag();
-    setup.rowsOut = &rowsOut;
-    setup.flushDue = monitor.flushFlag();
     long long rejected = 0;
-    setup.rejectedRows = &rejected;
-    const bool ok = runActions(setup);
-
-    const double seconds = monitor.elapsedSeconds();
-    const bool stopped = monitor.stopRequested();
-    monitor.stop();
+    WatchedRun run(&parameters, actions, input.get(), &rowsOut);
+    run.output = output.get();
+    run.rejectedRows = &rejected;
+    run.showProgress = progress;
+    const WatchedRunEnd end = runWatched(run);
+    if (!end.watched)
+        return unusable(QStringLiteral("cannot watch for signals"));
     console::log(3, QStringLiteral("%1 rows in, %2 rows out in %3 s")
                         .arg(input ? input->rowsRead() : 0)
                         .arg(rowsOut.load())
-                        .arg(seconds, 0, 'f', 3));
-    if (stopped)
+                        .arg(end.seconds, 0, 'f', 3));
+    if (end.stopped)
         return Stopped;
-    if (!ok)
+    if (!end.ok)
         return RunFailed;
     return options.failOnRejected && rejected > 0 ? Rejected : Done;
 }

@@ -4,7 +4,7 @@
 file(GLOB DRAVIK_RUN_EDIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.cpp)
 foreach(src ${DRAVIK_RUN_EDIT_TESTS})
   dravik_test_name(test ${src})
-  dravik_test_needs(${test} LINKED dravikrun)
+  dravik_test_needs(${test} LINKED dravikeditwindow)
   # The saved document is read back by the program itself.
   dravik_test_needs(${test} BUILT dravik-run)
 endforeach()

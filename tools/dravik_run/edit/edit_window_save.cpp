@@ -121,12 +121,7 @@ bool EditWindow::saveAs(const QString& path, QString* error)
         tabWidget->removeTab(i);
         editors.remove(i);
         delete page; // the editor goes before its action
-        ranColumns.remove(old);
-        for (ActionItem*& ran : ranActions)
-            if (ran == old)
-                ran = nullptr;
-        if (owned.removeOne(old))
-            delete old;
+        forgetAction(old);
         addTab(i, actions[i]);
     }
     if (!remade.isEmpty()) {

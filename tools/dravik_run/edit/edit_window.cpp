@@ -238,6 +238,16 @@ void EditWindow::showPlaceholder(bool show)
     }
 }
 
+void EditWindow::forgetAction(ActionItem* action)
+{
+    ranColumns.remove(action);
+    for (ActionItem*& ran : ranActions)
+        if (ran == action)
+            ran = nullptr;
+    if (owned.removeOne(action))
+        delete action;
+}
+
 void EditWindow::renumberTabs()
 {
     for (int i = 0; i < actions.size(); ++i)
@@ -308,12 +318,7 @@ bool EditWindow::removeAction(int index)
         showPlaceholder(true);
     tabWidget->removeTab(tabWidget->indexOf(page));
     delete page; // the editor goes before its action
-    ranColumns.remove(action);
-    for (ActionItem*& ran : ranActions)
-        if (ran == action)
-            ran = nullptr;
-    if (owned.removeOne(action))
-        delete action;
+    forgetAction(action);
     renumberTabs();
     refreshKnownColumns();
     updateCommands();

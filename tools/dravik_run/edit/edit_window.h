@@ -78,6 +78,9 @@ private:
     // Makes the window large enough for a new editor at its own size.
     void growToFit(const QSize& editorSize);
     void renumberTabs();
+    // Forgets an action whose tab is gone (deleting it when the window
+    // owns it): the last run no longer names it.
+    void forgetAction(ActionItem* action);
     void onTabMoved(int from, int to);
     void updateCommands();
     void commitEditors();

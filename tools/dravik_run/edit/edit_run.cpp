@@ -5,6 +5,7 @@
 #include "action_factory.h"
 #include "csv_reader.h"
 #include "run_monitor.h"
+#include "watched_run.h"
 
 #include "host/action_item.h"
 #include "host/global_parameters.h"
@@ -108,10 +109,7 @@ int EditRun::run()
     parameters.fileVersion = settings.fileVersion;
 
     QVector<ActionItem*> actions;
-    struct Owner {
-        QVector<ActionItem*>& list;
-        ~Owner() { qDeleteAll(list); }
-    } owner{actions};
+    const ActionsOwner owner{actions};
     for (const QString& element : settings.elements) {
         QString error;
         const XMLNode node = XMLNode::parseString(element, &error);
@@ -132,40 +130,27 @@ int EditRun::run()
         counted = std::make_unique<CountingSource>(input.get(), &inCount);
     }
 
-    RunMonitor runMonitor(&parameters, actions);
-    if (!runMonitor.start(false, &outCount, false))
+    WatchedRun watched(&parameters, actions, input.get(), &outCount);
+    watched.inputRows = counted.get();
+    watched.observer = &collector;
+    watched.handleSignals = false;
+    watched.watching = [this](RunMonitor* running) { setMonitor(running); };
+    const WatchedRunEnd end = runWatched(watched);
+    if (!end.watched)
         return unusable(QStringLiteral("cannot watch the run"));
-    if (input)
-        input->channel().setStopFd(runMonitor.stopFd());
-    setMonitor(&runMonitor);
-
-    RunSetup setup;
-    setup.parameters = &parameters;
-    setup.actions = actions;
-    setup.input = counted.get();
-    setup.inputShape = input ? &input->shape() : nullptr;
-    setup.stop = runMonitor.stopFlag();
-    setup.rowsOut = &outCount;
-    setup.flushDue = runMonitor.flushFlag();
-    setup.observer = &collector;
-    const bool ok = runActions(setup);
     // What each action handed on, for the column choices of the next one.
     for (ActionItem* action : actions) {
         const OneRow* shape = action->getOutputRowForOutputPin(0);
         handedOn.append(shape ? shape->getColNamesDeep() : QStringList());
     }
 
-    setMonitor(nullptr);
-    const double seconds = runMonitor.elapsedSeconds();
-    const bool stopped = runMonitor.stopRequested();
-    runMonitor.stop();
     const auto rows = [](long long n) {
         return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n);
     };
     MainUI::addLog(3, QStringLiteral("%1 in, %2 out in %3 s")
                           .arg(rows(inCount.load()), rows(outCount.load()))
-                          .arg(seconds, 0, 'f', 3));
-    if (stopped)
+                          .arg(end.seconds, 0, 'f', 3));
+    if (end.stopped)
         return Stopped;
-    return ok ? Done : RunFailed;
+    return end.ok ? Done : RunFailed;
 }

@@ -160,6 +160,13 @@ void RunMonitor::requestStop()
     (void)ignored;
 }
 
+void RunMonitor::requestStopAgain()
+{
+    const char byte = kAgain;
+    ssize_t ignored = ::write(signalPipe[1], &byte, 1);
+    (void)ignored;
+}
+
 double RunMonitor::elapsedSeconds() const
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();

@@ -32,6 +32,10 @@ public:
     // Stops the run as a signal does, from the watcher thread (the actions'
     // wakeAll may take a while); safe from any thread once started.
     void requestStop();
+    // A second stop, as a second signal asks without ending the program:
+    // the actions are woken again and end their waits (a writer waiting for
+    // the answer to rows on their way).
+    void requestStopAgain();
 
     bool stopRequested() const { return stopped.load(); }
     const std::atomic<bool>* stopFlag() const { return &stopped; }

@@ -18,3 +18,10 @@ if(TEST tools_edit_test_dravik_run_edit_postgres)
     "DRAVIK_PG_INFO=${DRAVIK_PG_INFO}")
   dravik_test_needs(tools_edit_test_dravik_run_edit_postgres BUILT libpq_link)
 endif()
+
+# A writer behind a proxy that holds the private ClickHouse server's answers
+# back, with curl beside the application folder.
+if(TEST tools_edit_test_dravik_run_edit_second_stop)
+  set_tests_properties(tools_edit_test_dravik_run_edit_second_stop PROPERTIES FIXTURES_REQUIRED clickhouse_server)
+  dravik_test_needs(tools_edit_test_dravik_run_edit_second_stop BUILT curl_links)
+endif()

@@ -80,8 +80,13 @@ void EditRun::start()
 void EditRun::stop()
 {
     std::lock_guard<std::mutex> lock(monitorMutex);
+    // A second Stop ends the writers' waits for the server, as a second
+    // Ctrl-C does on the command line.
+    const bool again = stopWanted;
     stopWanted = true;
-    if (monitor)
+    if (monitor && again)
+        monitor->requestStopAgain();
+    else if (monitor)
         monitor->requestStop();
 }
 

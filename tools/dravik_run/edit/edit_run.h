@@ -35,7 +35,8 @@ public:
     EditRun& operator=(const EditRun&) = delete;
 
     void start();
-    // Asks the run to stop; returns at once.
+    // Asks the run to stop (a second call: at once, ending the actions'
+    // waits); returns at once.
     void stop();
     bool finished() const { return done.load(); }
     // Once finished: dravik-run's exit status for the same run (0 done,

@@ -55,8 +55,9 @@ TEST_F(ReaderStatements, BinaryResultsOfAQueryComeThroughACopy)
         const QStringList statements = sent("SELECT 1::int4 AS \"n\", interval '1 day' AS d;", operation, true, &r);
         EXPECT_EQ(statements,
                   QStringList("COPY (WITH dravik_result(c1, c2) AS (\nSELECT 1::int4 AS \"n\", interval '1 day' AS d\n) "
-                              "SELECT dravik_result.c1 AS \"n\", CASE WHEN num_nulls(dravik_result.c2) = 0 THEN "
-                              "concat(dravik_result.c2) END AS \"d\" FROM dravik_result\n) TO STDOUT (FORMAT binary)"));
+                              "SELECT dravik_result.c1 AS \"n\", CASE WHEN pg_catalog.num_nulls(dravik_result.c2) "
+                              "OPERATOR(pg_catalog.=) 0 THEN pg_catalog.concat(dravik_result.c2) END AS \"d\" "
+                              "FROM dravik_result\n) TO STDOUT (FORMAT binary)"));
         ASSERT_EQ(r.rows.size(), 1);
         EXPECT_EQ(r.rows[0], Row({number(1), text("1 day")}));
     }

@@ -200,7 +200,14 @@ TEST_F(WriterValuesSent, NulCharacterFailsItsRowNamingTheColumn)
             EXPECT_TRUE(r.hasError);
             ASSERT_EQ(r.logTexts(1).size(), 1);
             EXPECT_TRUE(r.logTexts(1)[0].contains("column 's' holds a NUL character"));
-            EXPECT_FALSE(pgwtest::statuses(r).contains("ERROR"));
+            // The row and what was held with it are passed on as "ERROR"; the
+            // table holds exactly the rows passed on as "OK" (a COPY block is
+            // stored only once the next block was read).
+            const QStringList got = pgwtest::statuses(r);
+            ASSERT_EQ(got.size(), 2);
+            EXPECT_EQ(got[1], "ERROR");
+            EXPECT_EQ(me().sql("SELECT coalesce(string_agg(s, ',' ORDER BY id), '') FROM v"),
+                      got[0] == "OK" ? "one" : "");
         }
     }
 }

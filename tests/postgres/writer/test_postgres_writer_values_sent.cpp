@@ -203,11 +203,9 @@ TEST_F(WriterValuesSent, NulCharacterFailsItsRowNamingTheColumn)
             // The row and what was held with it are passed on as "ERROR"; the
             // table holds exactly the rows passed on as "OK" (a COPY block is
             // stored only once the next block was read).
-            const QStringList got = pgwtest::statuses(r);
-            ASSERT_EQ(got.size(), 2);
-            EXPECT_EQ(got[1], "ERROR");
-            EXPECT_EQ(me().sql("SELECT coalesce(string_agg(s, ',' ORDER BY id), '') FROM v"),
-                      got[0] == "OK" ? "one" : "");
+            const bool firstStored = block == 1 && operation != 0;
+            EXPECT_EQ(pgwtest::statuses(r), (QStringList{firstStored ? "OK" : "ERROR", "ERROR"}));
+            EXPECT_EQ(me().sql("SELECT coalesce(string_agg(s, ',' ORDER BY id), '') FROM v"), firstStored ? "one" : "");
         }
     }
 }

@@ -45,7 +45,10 @@ void PostgresWriter::setComputeFunction()
 
 char PostgresWriter::step()
 {
-    return run->routine(*this, *run);
+    const char result = run->routine(*this, *run);
+    if (result == 0 || !run->failed)
+        return result;
+    return endFailedRun(*this, *run);
 }
 
 int PostgresWriter::close()
@@ -89,6 +92,8 @@ char writerFailed(PostgresWriter& w, const QString& text)
 {
     if (stopping(w))
         return 1;
+    if (w.run)
+        w.run->failed = true;
     return failRun(&w, text);
 }
 
@@ -170,6 +175,55 @@ char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run)
     arena.spent = true;
     run.routine = run.saved;
     return 0;
+}
+
+namespace {
+
+// The arena of the earliest held rows not passed on yet, or null.
+HeldRows* earliestUnpassed(PostgresWriterRun& run)
+{
+    HeldRows* found = nullptr;
+    for (HeldRows& arena : run.arenas)
+        if (!arena.spent && !arena.atEnd() && (!found || arena.firstRow < found->firstRow))
+            found = &arena;
+    return found;
+}
+
+char passOnFailedRows(PostgresWriter& w, PostgresWriterRun& run)
+{
+    if (HeldRows* arena = earliestUnpassed(run)) {
+        run.emitting = int(arena - run.arenas);
+        emitNext(w, run);
+    } else if (run.unheldRow) {
+        passOn(w, run, run.unheldRow, cells::StatusError);
+        run.unheldRow = nullptr;
+    } else {
+        return 1;
+    }
+    return earliestUnpassed(run) || run.unheldRow ? 0 : 1;
+}
+
+} // namespace
+
+char endFailedRun(PostgresWriter& w, PostgresWriterRun& run)
+{
+    if (run.routine == passOnFailedRows)
+        return 1;
+    run.routine = passOnFailedRows;
+    // Grouped rows carry no status: their transaction is rolled back.
+    if (!run.statusColumn)
+        return 1;
+    // Rows with a status of their own keep it: a part run again on its own
+    // was committed (auto-commit) or refused. The others were in no
+    // statement that committed.
+    for (HeldRows& arena : run.arenas) {
+        if (arena.spent || arena.atEnd())
+            continue;
+        arena.blockStatus = cells::StatusError;
+        arena.setPendingStatus(run.rowWriter, cells::StatusError);
+    }
+    // 0 lets a row the routine may have passed on with its 1 go out first.
+    return earliestUnpassed(run) || run.unheldRow ? 0 : 1;
 }
 
 char endWithBlock(PostgresWriter& w, PostgresWriterRun& run)
@@ -256,6 +310,7 @@ Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first,
         if (arena.count() == 0)
             arena.firstRow = run.totalRows;
         if (!arena.add(run.rowWriter, cellArray)) {
+            run.unheldRow = row;
             writerFailed(w, QStringLiteral("Error: out of memory while buffering rows."));
             return Collected::Stop;
         }

@@ -63,6 +63,15 @@ PgResult execute(PostgresWriterRun& run)
                                       run.formats.data(), 1));
 }
 
+// The run failed on row (not a stop): it is passed on as "ERROR", the last
+// row of the run.
+char failedRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
+{
+    if (run.failed && run.statusColumn)
+        passOn(w, run, row, cells::StatusError);
+    return 1;
+}
+
 char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
 {
     const writerinput::Step step = writerinput::next(w, row, w.stop.requested());
@@ -86,10 +95,11 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
     switch (addParameters(w, run, row->getAllColForWrite(), &nulColumn)) {
     case Written::NoMemory:
     case Written::BadValue: // not made by parameters
-        return writerFailed(w, QStringLiteral("Error: out of memory while converting parameters."));
+        writerFailed(w, QStringLiteral("Error: out of memory while converting parameters."));
+        return failedRow(w, run, row);
     case Written::HasNul:
         if (!skipNulRow(w, run, nulColumn))
-            return 1;
+            return failedRow(w, run, row);
         status = cells::StatusError;
         break;
     case Written::Done: {
@@ -103,7 +113,7 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
         }
         status = executionStatus(w, run, result, true, run.totalRows - 1);
         if (status < 0)
-            return 1;
+            return failedRow(w, run, row);
         break;
     }
     }

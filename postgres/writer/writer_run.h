@@ -85,6 +85,11 @@ struct PostgresWriterRun {
     std::vector<char*> retryCells;
 
     bool lostAnswer = false; // the run ends on a block whose answer was lost (reportLostAnswer)
+    // The run failed (writerFailed, not a stop): the rows still held are
+    // passed on before it ends (endFailedRun).
+    bool failed = false;
+    // An input row that could not be held (memory ran out): passed on last.
+    OneRow* unheldRow = nullptr;
     int rowsSinceCommit = 0;
     // Inside transactions: the rows passed on since the last COMMIT (numbers
     // over the run, from 0), which a run ending now rolls back.
@@ -129,6 +134,12 @@ char emitBlockRows(PostgresWriter& w, PostgresWriterRun& run);
 
 // The run ends with the rows of the filling arena, which are passed on.
 char endWithBlock(PostgresWriter& w, PostgresWriterRun& run);
+
+// A routine returned 1 after the run failed: the rows still held that were
+// not passed on yet (the failed block, rows read beyond it) are passed on,
+// in input order, one a call, each with its own status or "ERROR", and the
+// last one ends the run. Returns 0 while rows are left, 1 when none is.
+char endFailedRun(PostgresWriter& w, PostgresWriterRun& run);
 
 // A text value holding NUL in column index: the row gets "ERROR" and is
 // skipped; with errorMode 0 the run fails instead (returns false).

@@ -56,8 +56,9 @@ TEST(WriterCopyPipeline, RowsPassedOnAreTheRowsStored)
         {"stop right after block 3's last row", End::Stop, 3 * kBlock, -1, 3 * kBlock, 1, false},
         {"upstream failure right after block 3's last row", End::UpstreamFailure, 3 * kBlock, -1, 3 * kBlock, 1,
          false},
-        // Block 3 holds the refused row; it is closed when block 4 was read.
-        {"refused row in block 3, errorMode 0", End::Refused, -1, -1, 2 * kBlock, 0, true},
+        // Block 3 holds the refused row; it is closed when block 4 was read:
+        // the rows of blocks 3 and 4 follow those of blocks 1 and 2 as "ERROR".
+        {"refused row in block 3, errorMode 0", End::Refused, -1, -1, 4 * kBlock, 0, true},
         {"refused row in block 3, errorMode 1", End::Refused, -1, -1, kRows, 1, false},
     };
     for (const Case& c : cases) {
@@ -96,7 +97,9 @@ TEST(WriterCopyPipeline, RowsPassedOnAreTheRowsStored)
         QStringList ok;
         for (const Row& row : r.rows) {
             const QString status = row[3].text;
-            const bool refused = row[0].integer == uint32_t(kRefused) && c.end == End::Refused;
+            const bool refused = c.end == End::Refused
+                                 && (row[0].integer == uint32_t(kRefused)
+                                     || (c.errorMode == 0 && row[0].integer > uint32_t(2 * kBlock)));
             EXPECT_EQ(status, refused ? "ERROR" : "OK") << row[0].integer;
             if (status == "OK")
                 ok.append(QString::number(row[0].integer));

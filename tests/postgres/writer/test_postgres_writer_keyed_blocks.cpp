@@ -117,6 +117,10 @@ TEST(WriterKeyedBlocks, ErrorModeZeroEndsAtTheRefusedBlock)
     ASSERT_EQ(r.run.logTexts(1).size(), 1) << logOf(r.run);
     EXPECT_TRUE(r.run.logTexts(1)[0].contains("invalid input syntax for type integer: \"not a number\""))
         << logOf(r.run);
-    // The blocks before the refused one (rows 0 to 39) are written.
-    EXPECT_EQ(r.statuses.size(), 40);
+    // The blocks before the refused one (rows 0 to 39) are written and keep
+    // their statuses; the rows of the refused block follow as "ERROR".
+    ASSERT_EQ(r.statuses.size(), 50);
+    EXPECT_FALSE(r.statuses.mid(0, 40).contains("ERROR"));
+    for (int i = 40; i < 50; ++i)
+        EXPECT_EQ(r.statuses[i], "ERROR") << i;
 }

@@ -212,7 +212,12 @@ TEST_F(WriterOperations, FailingStatementInEachFamily)
             if (row[4].text == "OK")
                 okKeys.append(QString::number(row[0].integer));
         EXPECT_EQ(me().sql("SELECT string_agg(k1::text, ',' ORDER BY k1) FROM t"), okKeys.join(","));
-        EXPECT_FALSE(pgwtest::statuses(r).contains("ERROR"));
+        // The refused row and the rows after it that were read are passed on
+        // as "ERROR".
+        const QStringList got = pgwtest::statuses(r);
+        ASSERT_GE(got.size(), 2);
+        EXPECT_EQ(got[1], "ERROR");
+        EXPECT_FALSE(got.mid(1).contains("OK"));
     }
 }
 

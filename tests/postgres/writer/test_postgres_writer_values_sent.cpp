@@ -200,7 +200,12 @@ TEST_F(WriterValuesSent, NulCharacterFailsItsRowNamingTheColumn)
             EXPECT_TRUE(r.hasError);
             ASSERT_EQ(r.logTexts(1).size(), 1);
             EXPECT_TRUE(r.logTexts(1)[0].contains("column 's' holds a NUL character"));
-            EXPECT_FALSE(pgwtest::statuses(r).contains("ERROR"));
+            // The row and what was held with it are passed on as "ERROR"; the
+            // table holds exactly the rows passed on as "OK" (a COPY block is
+            // stored only once the next block was read).
+            const bool firstStored = block == 1 && operation != 0;
+            EXPECT_EQ(pgwtest::statuses(r), (QStringList{firstStored ? "OK" : "ERROR", "ERROR"}));
+            EXPECT_EQ(me().sql("SELECT coalesce(string_agg(s, ',' ORDER BY id), '') FROM v"), firstStored ? "one" : "");
         }
     }
 }

@@ -23,6 +23,7 @@ constexpr int CONNECTION_OK = 0;
 // Result status.
 constexpr int PGRES_COMMAND_OK = 1;
 constexpr int PGRES_TUPLES_OK = 2;
+constexpr int PGRES_COPY_OUT = 3;
 constexpr int PGRES_COPY_IN = 4;
 constexpr int PGRES_NONFATAL_ERROR = 6;
 constexpr int PGRES_SINGLE_TUPLE = 9;

@@ -8,6 +8,16 @@
 
 namespace pgextras {
 
+namespace {
+
+template <typename F>
+void find(void* library, const char* name, F* out)
+{
+    *out = reinterpret_cast<F>(findLibrarySymbol(library, name));
+}
+
+} // namespace
+
 const Entries& entries()
 {
     static std::once_flag once;
@@ -20,9 +30,14 @@ const Entries& entries()
                                            &why);
         if (!library)
             return;
-        e.flush = reinterpret_cast<Flush>(findLibrarySymbol(library, "PQflush"));
-        e.socket = reinterpret_cast<Socket>(findLibrarySymbol(library, "PQsocket"));
-        e.chunkedRows = reinterpret_cast<ChunkedRows>(findLibrarySymbol(library, "PQsetChunkedRowsMode"));
+        find(library, "PQflush", &e.flush);
+        find(library, "PQsocket", &e.socket);
+        find(library, "PQsetChunkedRowsMode", &e.chunkedRows);
+        find(library, "PQsendPrepare", &e.sendPrepare);
+        find(library, "PQsendDescribePrepared", &e.sendDescribePrepared);
+        find(library, "PQsendQueryPrepared", &e.sendQueryPrepared);
+        find(library, "PQgetCopyData", &e.getCopyData);
+        find(library, "PQfreemem", &e.freemem);
     });
     return e;
 }

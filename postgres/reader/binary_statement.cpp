@@ -1,7 +1,7 @@
 #include "binary_statement.h"
 
 #include "column_plan.h"
-#include "prepared_calls.h"
+#include "postgres/libpq_extras.h"
 #include "statement_end.h"
 
 #include "common/column_names.h"
@@ -28,13 +28,13 @@ bool answered(PGconn* conn, PgResult* described)
 
 bool prepared(PGconn* conn, const QByteArray& sql)
 {
-    const pgprepared::Entries& calls = pgprepared::entries();
+    const pgextras::Entries& calls = pgextras::entries();
     return calls.sendPrepare(conn, "", sql.constData(), 0, nullptr) && answered(conn, nullptr);
 }
 
 bool described(PGconn* conn, PgResult* description)
 {
-    const pgprepared::Entries& calls = pgprepared::entries();
+    const pgextras::Entries& calls = pgextras::entries();
     return calls.sendDescribePrepared(conn, "") && answered(conn, description) && *description;
 }
 

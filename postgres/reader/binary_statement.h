@@ -32,7 +32,7 @@ struct BinaryStatement {
 
 // Prepares sql as the connection's unnamed statement, for binary results;
 // false when the server refused it (PQerrorMessage says why) or the
-// connection failed. Needs pgprepared::entries() complete.
+// connection failed. Needs pgextras::entries().hasPreparedCalls().
 [[nodiscard]] bool prepareForBinary(PGconn* conn, const QByteArray& sql, BinaryStatement* statement);
 
 // After prepareForBinary: where the statement is a query (it can be wrapped)

@@ -1,7 +1,7 @@
 #include "client_copy.h"
 
 #include "copy_rows.h"
-#include "prepared_calls.h"
+#include "postgres/libpq_extras.h"
 
 #include "postgres/libpq_engine.h"
 #include "postgres/libpq_result.h"
@@ -14,7 +14,7 @@ constexpr int kCopyBoth = 8;
 
 bool isClientCopy(int status)
 {
-    return status == pgprepared::PGRES_COPY_OUT || status == libpq::PGRES_COPY_IN || status == kCopyBoth;
+    return status == libpq::PGRES_COPY_OUT || status == libpq::PGRES_COPY_IN || status == kCopyBoth;
 }
 
 QString endClientCopy(PGconn* conn, int status)

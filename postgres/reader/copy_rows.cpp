@@ -1,6 +1,6 @@
 #include "copy_rows.h"
 
-#include "prepared_calls.h"
+#include "postgres/libpq_extras.h"
 
 #include "postgres/wire_reader.h"
 
@@ -24,7 +24,7 @@ void CopyRows::start(int n)
 void CopyRows::release()
 {
     if (message)
-        pgprepared::entries().freemem(message);
+        pgextras::entries().freemem(message);
     message = nullptr;
     at = end = nullptr;
 }
@@ -108,7 +108,7 @@ CopyRows::Next CopyRows::rowOfMessage(const char** values, int* lengths)
 
 CopyRows::Next CopyRows::next(PGconn* conn, const char** values, int* lengths)
 {
-    const pgprepared::Entries& calls = pgprepared::entries();
+    const pgextras::Entries& calls = pgextras::entries();
     for (;;) {
         const Next got = rowOfMessage(values, lengths);
         if (got == Next::Row)
@@ -136,7 +136,7 @@ CopyRows::Next CopyRows::next(PGconn* conn, const char** values, int* lengths)
 void CopyRows::skipRest(PGconn* conn)
 {
     release();
-    const pgprepared::Entries& calls = pgprepared::entries();
+    const pgextras::Entries& calls = pgextras::entries();
     for (;;) {
         char* data = nullptr;
         const int n = calls.getCopyData(conn, &data, 0);

@@ -6,7 +6,7 @@
 #include "postgres/libpq_engine.h"
 #include "postgres/libpq_result.h"
 #include "number_parsers.h"
-#include "prepared_calls.h"
+#include "postgres/libpq_extras.h"
 #include "postgres/postgres_connection.h"
 #include "postgres_reader.h"
 
@@ -127,7 +127,7 @@ char PostgresReader::startQuery()
     // The statement the server cancelled for a stop is no error.
     if (stopped())
         return stoppedRun();
-    if (binaryStatement.copy && pq.PQresultStatus(result.get()) == pgprepared::PGRES_COPY_OUT) {
+    if (binaryStatement.copy && pq.PQresultStatus(result.get()) == libpq::PGRES_COPY_OUT) {
         result.reset();
         return startCopyRows();
     }
@@ -151,8 +151,8 @@ bool PostgresReader::sendStatement(const QByteArray& text, int format)
 {
     binaryStatement.described.reset();
     binaryStatement.copy = false;
-    const pgprepared::Entries& calls = pgprepared::entries();
-    if (format == 0 || !calls.complete())
+    const pgextras::Entries& calls = pgextras::entries();
+    if (format == 0 || !calls.hasPreparedCalls())
         return pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format) != 0;
     if (!prepareForBinary(conn, text, &binaryStatement) || !chooseCopy(conn, text, &binaryStatement))
         return false;

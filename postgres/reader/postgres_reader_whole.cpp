@@ -6,7 +6,6 @@
 #include "postgres/libpq_extras.h"
 #include "client_copy.h"
 #include "postgres_reader.h"
-#include "prepared_calls.h"
 #include "row_batches.h"
 
 #include "common/run_failure.h"
@@ -117,14 +116,14 @@ int PostgresReader::receiveWholeResult()
         if (stopped())
             break;
         const int status = piece.status();
-        if (isClientCopy(status) && !(binaryStatement.copy && status == pgprepared::PGRES_COPY_OUT)) {
+        if (isClientCopy(status) && !(binaryStatement.copy && status == libpq::PGRES_COPY_OUT)) {
             // The user's own COPY: ended, and the run fails.
             heldFailure = QStringLiteral("Error in SQL command: %1").arg(endClientCopy(conn, status));
             clientCopy = true;
             piece.reset();
             continue;
         }
-        if (status == pgprepared::PGRES_COPY_OUT) {
+        if (status == libpq::PGRES_COPY_OUT) {
             // The rows come as COPY data, of the statement described before
             // it ran; its own result follows them.
             if (!shape)

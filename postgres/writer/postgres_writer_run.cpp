@@ -338,6 +338,17 @@ Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first,
     return Collected::Block;
 }
 
+Collected collectStatementBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first, AddRow add)
+{
+    const Collected collected = collectBlock(w, run, first, add, 1);
+    if (collected == Collected::Block && run.arenas[run.filling].count() == 0) {
+        // A failed commit marks the run failed; the run ends either way.
+        static_cast<void>(commitWhenDue(w, run, 0, true));
+        return Collected::Stop;
+    }
+    return collected;
+}
+
 bool connectionLost(PostgresWriterRun& run)
 {
     return pq.PQstatus(run.conn) != libpq::CONNECTION_OK;

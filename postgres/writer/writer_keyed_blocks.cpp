@@ -165,7 +165,7 @@ PartOutcome keyedPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows:
 
 char keyedBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
 {
-    switch (collectBlock(w, run, first, addKeyedRow, 1)) {
+    switch (collectStatementBlock(w, run, first, addKeyedRow)) {
     case Collected::Skipped:
         return 0;
     case Collected::Stop:
@@ -174,11 +174,6 @@ char keyedBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         break;
     }
     HeldRows& arena = run.arenas[run.filling];
-    if (arena.count() == 0) {
-        // A failed commit marks the run failed; the run ends either way.
-        static_cast<void>(commitWhenDue(w, run, 0, true));
-        return 1;
-    }
     if (run.sentInBlock > 0) {
         if (run.savepoints && !markSavepoint(w, run))
             return 1;

@@ -169,7 +169,7 @@ PartOutcome preparedPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRo
 
 char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
 {
-    switch (collectBlock(w, run, first, addParameters, 1)) {
+    switch (collectStatementBlock(w, run, first, addParameters)) {
     case Collected::Skipped:
         return 0;
     case Collected::Stop:
@@ -178,11 +178,6 @@ char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         break;
     }
     HeldRows& arena = run.arenas[run.filling];
-    if (arena.count() == 0) {
-        // A failed commit marks the run failed; the run ends either way.
-        static_cast<void>(commitWhenDue(w, run, 0, true));
-        return 1;
-    }
     if (run.sentInBlock > 0) {
         if ((run.sentInBlock != run.preparedRows || !run.preparedValid)
             && !prepareUnnamed(w, run, run.sentInBlock, "Error: cannot prepare sql command: %1"))

@@ -161,6 +161,9 @@ using AddRow = Written (*)(PostgresWriter&, PostgresWriterRun&, const char* cons
 // Collects rows into the filling arena until the block is full or the input
 // ends (run.ended set to endedFlag). first: a row taken already, or null.
 Collected collectBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first, AddRow add, int endedFlag);
+// collectBlock for the statement forms (prepared, text, keyed arrays): an end
+// of input that left no row commits what is due and is Collected::Stop.
+Collected collectStatementBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first, AddRow add);
 
 // The server ended the session (a failed statement then ends the run).
 bool connectionLost(PostgresWriterRun& run);

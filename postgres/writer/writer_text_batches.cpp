@@ -168,7 +168,7 @@ PartOutcome textPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
 
 char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
 {
-    switch (collectBlock(w, run, first, addStatement, 1)) {
+    switch (collectStatementBlock(w, run, first, addStatement)) {
     case Collected::Skipped:
         return 0;
     case Collected::Stop:
@@ -177,11 +177,6 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         break;
     }
     HeldRows& arena = run.arenas[run.filling];
-    if (arena.count() == 0) {
-        // A failed commit marks the run failed; the run ends either way.
-        static_cast<void>(commitWhenDue(w, run, 0, true));
-        return 1;
-    }
     if (run.sentInBlock > 0) {
         if (!run.textBuffer.terminate(run.blockRows, arena.count()))
             return writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));

@@ -6,6 +6,7 @@
 
 #include "ui_interface_actionupsertpostgre.h"
 
+#include "postgres/writer/pg_operation.h"
 #include "postgres/writer/postgres_writer.h"
 
 #include "host/editor_support.h"
@@ -17,12 +18,9 @@
 
 #include <QSignalBlocker>
 
-namespace {
+using pgwriter::isTextOperation;
 
-bool isTextOperation(int m)
-{
-    return m == 3 || m == 5 || m == 7 || m == 9;
-}
+namespace {
 
 // Texts of the block size and transaction options by operation family.
 struct FamilyTexts {
@@ -31,6 +29,7 @@ struct FamilyTexts {
     const char* transaction;
 };
 
+// By pgwriter::Family, in its order.
 const FamilyTexts familyTexts[] = {
     {"BULK operations: Insert", "Use auto-commit (i.e. one \"insert\" = one commit)",
      "Group N \"Insert's\" inside one transaction. N=?"},
@@ -41,8 +40,6 @@ const FamilyTexts familyTexts[] = {
     {"BULK operations: Delete", "Use auto-commit (i.e. one \"delete\" = one commit)",
      "Group N \"Delete's\" inside one transaction. N=?"},
 };
-
-const int familyOfOperation[] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3};
 
 } // namespace
 
@@ -118,13 +115,14 @@ void Interface_actionUpsertPostgre::applyOperationRule(int m)
     } else {
         ui->rbTransaction->setEnabled(true);
     }
-    if (m >= 0 && m <= 9) {
-        const bool keys = m >= 4;
-        const bool columns = m <= 7;
+    if (pgwriter::isPgOperation(m)) {
+        const pgwriter::PgOperation operation = pgwriter::pgOperation(m);
+        const bool keys = pgwriter::needsKeys(operation);
+        const bool columns = pgwriter::writesDataColumns(operation);
         ui->lblPK->setVisible(keys);
         ui->pbPrimaryKeys->setVisible(keys);
         ui->gbInsert->setVisible(columns);
-        const FamilyTexts& texts = familyTexts[familyOfOperation[m]];
+        const FamilyTexts& texts = familyTexts[int(pgwriter::familyOf(operation))];
         ui->labelBulk->setText(QString::fromUtf8(texts.bulk));
         ui->rbAutoCommit->setText(QString::fromUtf8(texts.autoCommit));
         ui->rbTransaction->setText(QString::fromUtf8(texts.transaction));

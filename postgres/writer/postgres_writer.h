@@ -26,7 +26,7 @@ public:
 
     // Settings, named like their XML attributes (the connection: PostgresLogin).
     QString table;
-    int operation = 0;
+    int operation = 0; // a pgwriter::PgOperation as saved (pg_operation.h)
     int rowSetBufferSize = 1;
     int commitInterval = 0;
     bool allowStrangeChars = false;

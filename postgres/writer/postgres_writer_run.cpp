@@ -528,20 +528,20 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
     run.retryCells.resize(size_t(run.inputColumns));
     run.blockRows = std::max(1, w.rowSetBufferSize);
 
-    switch (w.operation) {
-    case 0:
-    case 1:
+    const PgOperation operation = pgOperation(w.operation);
+    switch (formOf(operation)) {
+    case PgForm::Copy:
+    case PgForm::BinaryCopy:
         return startCopy(w, run, row);
-    case 4:
-    case 8:
+    case PgForm::Parameters:
         // Blocks of keyed rows go as one statement over arrays.
-        return run.blockRows > 1 ? startKeyedBlocks(w, run, row) : startPrepared(w, run, row);
-    case 2:
-    case 6:
+        if (operation == PgOperation::Update || operation == PgOperation::Delete)
+            return run.blockRows > 1 ? startKeyedBlocks(w, run, row) : startPrepared(w, run, row);
         return startPrepared(w, run, row);
-    default:
-        return startText(w, run, row);
+    case PgForm::Text:
+        break;
     }
+    return startText(w, run, row);
 }
 
 } // namespace

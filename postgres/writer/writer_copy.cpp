@@ -399,7 +399,7 @@ char startCopy(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         return 1;
     if (w.commitInterval > 0 && !openTransaction(w, run))
         return 1;
-    run.binaryCopy = w.operation == 1;
+    run.binaryCopy = formOf(pgOperation(w.operation)) == PgForm::BinaryCopy;
     if (run.binaryCopy && !learnBinaryFields(w, run))
         return 1;
     run.statement = copyStatement(run.table, run.quoted, run.binaryCopy);

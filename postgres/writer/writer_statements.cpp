@@ -8,28 +8,6 @@
 
 namespace pgwriter {
 
-Family familyOf(int operation)
-{
-    switch (operation) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-        return Family::Insert;
-    case 4:
-    case 5:
-        return Family::Update;
-    case 6:
-    case 7:
-        return Family::Upsert;
-    case 8:
-    case 9:
-        return Family::Delete;
-    default:
-        return Family::None;
-    }
-}
-
 namespace {
 
 [[nodiscard]] bool addInputColumn(const QStringList& inputNames, const QString& name, ColumnChoice* choice)

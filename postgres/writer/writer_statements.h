@@ -9,12 +9,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include "pg_operation.h"
+
 namespace pgwriter {
-
-enum class Family { Insert, Update, Upsert, Delete, None };
-
-// Family of an operation number (0..9); None outside that range.
-Family familyOf(int operation);
 
 struct ColumnChoice {
     QVector<int> indexes; // input column indexes in statement order

@@ -233,7 +233,7 @@ char startText(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
 {
     if (!run.textBuffer.open(1048576))
         return writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
-    const Family family = w.operation == 4 ? Family::Update : run.family;
+    const Family family = pgOperation(w.operation) == PgOperation::Update ? Family::Update : run.family;
     run.text = textTemplate(family, run.table, run.quoted, run.nset);
     run.textForm = backslashEscapes(run) ? TextForm::SqlBackslash : TextForm::Sql;
     run.blockTextLimit = kBatchTextLimit;

@@ -35,7 +35,7 @@ QByteArray settingBytes(RunSettings& settings, const QString& value, bool trim)
 
 // options: null for the writer, which neither trims nor sends options.
 [[nodiscard]] bool openConnection(ActionItem* action, RunSettings& settings, const PostgresLogin& login,
-                                  const QString* options, PGconn** conn)
+                                  const QString* options, PgConnection* conn)
 {
     const bool reader = options != nullptr;
     const QByteArray password = reader ? settings.secret(login.password).toUtf8().trimmed()
@@ -57,19 +57,20 @@ QByteArray settingBytes(RunSettings& settings, const QString& value, bool trim)
     const char* const keywords[] = {"dbname", "host", "port", "user", "password", "options", nullptr};
     const char* const values[] = {db.constData(), host.constData(), port.constData(), user.constData(),
                                   password.constData(), optionBytes.constData(), nullptr};
-    *conn = pq.PQconnectdbParams(keywords, values, 1);
+    conn->reset(pq.PQconnectdbParams(keywords, values, 1));
     if (!*conn) {
         failRun(action, QStringLiteral("Connection to database failed: %1").arg(QStringLiteral("out of memory")));
         return false;
     }
-    if (pq.PQstatus(*conn) != libpq::CONNECTION_OK) {
-        failRun(action, QStringLiteral("Connection to database failed: %1").arg(libpqText(pq.PQerrorMessage(*conn))));
+    if (pq.PQstatus(conn->get()) != libpq::CONNECTION_OK) {
+        failRun(action,
+                QStringLiteral("Connection to database failed: %1").arg(libpqText(pq.PQerrorMessage(conn->get()))));
         return false;
     }
     // Both actions send UTF-8, whatever the environment (PGCLIENTENCODING) or
     // the role's settings ask for: in another client encoding, text would be
     // stored wrongly and quoting could be misread.
-    if (pq.PQsetClientEncoding(*conn, "UTF8") != 0) {
+    if (pq.PQsetClientEncoding(conn->get(), "UTF8") != 0) {
         failRun(action, QStringLiteral("Connection to database error: unable to set utf8 encoding"));
         return false;
     }
@@ -79,12 +80,12 @@ QByteArray settingBytes(RunSettings& settings, const QString& value, bool trim)
 } // namespace
 
 bool connectReader(ActionItem* action, RunSettings& settings, const PostgresLogin& login, const QString& options,
-                   PGconn** conn)
+                   PgConnection* conn)
 {
     return openConnection(action, settings, login, &options, conn);
 }
 
-bool connectWriter(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn)
+bool connectWriter(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PgConnection* conn)
 {
     return openConnection(action, settings, login, nullptr, conn);
 }

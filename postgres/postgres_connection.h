@@ -3,6 +3,7 @@
 #pragma once
 
 #include "libpq_api.h"
+#include "libpq_connection.h"
 #include "postgres_login.h"
 
 #include <QString>
@@ -18,14 +19,15 @@ QString resultText(const PGconn* conn, const PGresult* result);
 
 // Expands (through settings) and trims the settings, connects and sets the
 // client encoding to UTF-8; no login once settings.refused(). The handle is
-// stored in *conn as soon as libpq returns it, so that close() always
-// finishes it. True when connected; on failure: one message, run marked
-// failed. options are libpq's command-line options for the server.
+// given to *conn as soon as libpq returns it, so that it is always finished.
+// True when connected; on failure: one message, run marked failed. options
+// are libpq's command-line options for the server.
 [[nodiscard]] bool connectReader(ActionItem* action, RunSettings& settings, const PostgresLogin& login,
-                                 const QString& options, PGconn** conn);
+                                 const QString& options, PgConnection* conn);
 
 // As the reader's, without trimming or options.
-[[nodiscard]] bool connectWriter(ActionItem* action, RunSettings& settings, const PostgresLogin& login, PGconn** conn);
+[[nodiscard]] bool connectWriter(ActionItem* action, RunSettings& settings, const PostgresLogin& login,
+                                 PgConnection* conn);
 
 // Asks the server to cancel what runs on the connection of cancel. Safe from
 // any thread while another one waits in libpq on that connection.

@@ -5,6 +5,7 @@
 
 #include "postgres/connection_stop.h"
 #include "postgres/libpq_api.h"
+#include "postgres/libpq_connection.h"
 #include "postgres/libpq_result.h"
 #include "postgres/postgres_login.h"
 #include "binary_statement.h"
@@ -121,7 +122,7 @@ private:
     int64_t resultRowCount = 0;
     int columnCount = 0;
     int sqlColIndex = -1;
-    PGconn* conn = nullptr;
+    PgConnection conn;
     PgResult result;
     std::vector<ValueDecoder> decoders;
     std::vector<char*> nullCells;

@@ -29,15 +29,15 @@ char PostgresReader::startCopyRows()
 
 int PostgresReader::nextCopyRow()
 {
-    switch (copyRows.next(conn, copyValues.data(), copyLengths.data())) {
+    switch (copyRows.next(conn.get(), copyValues.data(), copyLengths.data())) {
     case CopyRows::Next::Row:
         return 1;
     case CopyRows::Next::End:
         break;
     case CopyRows::Next::Failed:
         if (!copyRows.fault().isEmpty()) {
-            copyRows.skipRest(conn);
-            drainResults(conn);
+            copyRows.skipRest(conn.get());
+            drainResults(conn.get());
             MainUI::addLog(1, QStringLiteral("Error: result row %1 could not be read: %2.")
                                   .arg(rowsEmitted)
                                   .arg(copyRows.fault()));
@@ -48,11 +48,11 @@ int PostgresReader::nextCopyRow()
     copyRows.release();
     // The statement's own result says whether it ended well.
     int last = -1;
-    while (PgResult r{pq.PQgetResult(conn)})
+    while (PgResult r{pq.PQgetResult(conn.get())})
         last = r.status();
     if (stopped() || libpq::isAccepted(last))
         return 0;
-    MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
+    MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn.get()))));
     return -1;
 }
 

@@ -72,9 +72,7 @@ void PostgresReader::finishConnection()
     stop.disarm();
     result.reset();
     copyRows.release();
-    if (conn)
-        pq.PQfinish(conn);
-    conn = nullptr;
+    conn.reset();
 }
 
 void PostgresReader::wakeAll()
@@ -101,7 +99,7 @@ char PostgresReader::startQuery()
     if (!connectReader(this, settings, *this, pqoption, &conn))
         return 1;
     // A stop that came while connecting ends the run before the query is sent.
-    if (!stop.arm(conn) || stopped())
+    if (!stop.arm(conn.get()) || stopped())
         return stoppedRun();
     decoders.clear();
     nullCells.clear();
@@ -118,8 +116,8 @@ char PostgresReader::startQuery()
     if (!sendStatement(text, format))
         return queryFailed();
     if (!binaryStatement.copy)
-        pq.PQsetSingleRowMode(conn);
-    result.reset(pq.PQgetResult(conn));
+        pq.PQsetSingleRowMode(conn.get());
+    result.reset(pq.PQgetResult(conn.get()));
     if (!result)
         return 1;
     needNextResult = false;
@@ -134,7 +132,7 @@ char PostgresReader::startQuery()
     if (isClientCopy(pq.PQresultStatus(result.get()))) {
         const int status = pq.PQresultStatus(result.get());
         result.reset();
-        const QString why = endClientCopy(conn, status);
+        const QString why = endClientCopy(conn.get(), status);
         failRun(this, QStringLiteral("Error in SQL command: %1").arg(why));
         finishConnection();
         return 1;
@@ -153,14 +151,14 @@ bool PostgresReader::sendStatement(const QByteArray& text, int format)
     binaryStatement.copy = false;
     const pgextras::Entries& calls = pgextras::entries();
     if (format == 0 || !calls.hasPreparedCalls())
-        return pq.PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format) != 0;
-    if (!prepareForBinary(conn, text, &binaryStatement) || !chooseCopy(conn, text, &binaryStatement))
+        return pq.PQsendQueryParams(conn.get(), text.constData(), 0, nullptr, nullptr, nullptr, nullptr, format) != 0;
+    if (!prepareForBinary(conn.get(), text, &binaryStatement) || !chooseCopy(conn.get(), text, &binaryStatement))
         return false;
     if (binaryStatement.copy) {
         const QByteArray copy = binaryStatement.copyStatement();
-        return pq.PQsendQueryParams(conn, copy.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+        return pq.PQsendQueryParams(conn.get(), copy.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
     }
-    return calls.sendQueryPrepared(conn, "", 0, nullptr, nullptr, nullptr, format) != 0;
+    return calls.sendQueryPrepared(conn.get(), "", 0, nullptr, nullptr, nullptr, format) != 0;
 }
 
 char PostgresReader::firstRow(const PGresult* r)
@@ -185,7 +183,7 @@ char PostgresReader::queryFailed()
 {
     if (stopped())
         return stoppedRun();
-    MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
+    MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn.get()))));
     markRunFailed(this);
     finishConnection();
     return 1;
@@ -317,13 +315,13 @@ char PostgresReader::nextRowSingle()
     needNextResult = false;
     rowCounter = 0;
     for (;;) {
-        result.reset(pq.PQgetResult(conn));
+        result.reset(pq.PQgetResult(conn.get()));
         if (!result)
             return 1;
         if (stopped())
             return stoppedRun();
         if (!libpq::isAccepted(pq.PQresultStatus(result.get()))) {
-            MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn))));
+            MainUI::addLog(1, QStringLiteral("Error in SQL command: %1").arg(libpqText(pq.PQerrorMessage(conn.get()))));
             return singleRowFailure();
         }
         resultRowCount = pq.PQntuples(result.get());
@@ -410,7 +408,7 @@ void PostgresReader::processDynamicRow(OneRow* in)
         cellArray[i] = const_cast<char*>(inCells[i]);
 
     const QByteArray statement = in->col(sqlColIndex, scratch).toUtf8();
-    const PgResult owned(pq.PQexec(conn, statement.constData()));
+    const PgResult owned(pq.PQexec(conn.get(), statement.constData()));
     PGresult* r = owned.get();
     if (stopped()) {
         // The statement was cancelled for the stop: the row is not passed on.
@@ -418,7 +416,7 @@ void PostgresReader::processDynamicRow(OneRow* in)
     }
     QString copyEnded;
     if (r && isClientCopy(pq.PQresultStatus(r)))
-        copyEnded = endClientCopy(conn, pq.PQresultStatus(r));
+        copyEnded = endClientCopy(conn.get(), pq.PQresultStatus(r));
     if (!r) {
         status = 999;
         rowsAffected = -1.0;
@@ -431,7 +429,7 @@ void PostgresReader::processDynamicRow(OneRow* in)
             if (errorCount < kMaxReportedErrors) {
                 MainUI::addLog(1, QStringLiteral("Error on row %1 Executing: %2")
                                       .arg(rowCounter)
-                                      .arg(copyEnded.isEmpty() ? libpqText(pq.PQerrorMessage(conn))
+                                      .arg(copyEnded.isEmpty() ? libpqText(pq.PQerrorMessage(conn.get()))
                                                                : copyEnded));
                 ++errorCount;
                 hasWarning = true;

@@ -34,8 +34,8 @@ char PostgresReader::startWholeResult(const QByteArray& text, int format)
     // Without a piece mode libpq hands the whole result over at the end,
     // which is read the same way.
     const pgextras::ChunkedRows chunked = pgextras::entries().chunkedRows;
-    if (!binaryStatement.copy && (!chunked || !chunked(conn, kRowsPerChunk)))
-        pq.PQsetSingleRowMode(conn);
+    if (!binaryStatement.copy && (!chunked || !chunked(conn.get(), kRowsPerChunk)))
+        pq.PQsetSingleRowMode(conn.get());
 
     const int last = receiveWholeResult();
     if (stopped()) {
@@ -109,7 +109,7 @@ int PostgresReader::receiveWholeResult()
     };
     int last = -1;
     for (;;) {
-        PgResult piece(pq.PQgetResult(conn));
+        PgResult piece(pq.PQgetResult(conn.get()));
         if (!piece)
             break;
         // A stop cuts the connection: what is still due is not read.
@@ -118,7 +118,7 @@ int PostgresReader::receiveWholeResult()
         const int status = piece.status();
         if (isClientCopy(status) && !(binaryStatement.copy && status == libpq::PGRES_COPY_OUT)) {
             // The user's own COPY: ended, and the run fails.
-            heldFailure = QStringLiteral("Error in SQL command: %1").arg(endClientCopy(conn, status));
+            heldFailure = QStringLiteral("Error in SQL command: %1").arg(endClientCopy(conn.get(), status));
             clientCopy = true;
             piece.reset();
             continue;
@@ -132,7 +132,7 @@ int PostgresReader::receiveWholeResult()
             copyValues.assign(size_t(columnCount), nullptr);
             copyLengths.assign(size_t(columnCount), 0);
             for (;;) {
-                const CopyRows::Next next = copyRows.next(conn, copyValues.data(), copyLengths.data());
+                const CopyRows::Next next = copyRows.next(conn.get(), copyValues.data(), copyLengths.data());
                 if (next == CopyRows::Next::End)
                     break;
                 if (next == CopyRows::Next::Failed) {
@@ -143,7 +143,7 @@ int PostgresReader::receiveWholeResult()
                             copyFailure = QStringLiteral("Error: result row %1 could not be read: %2.")
                                               .arg(received)
                                               .arg(copyRows.fault());
-                        copyRows.skipRest(conn);
+                        copyRows.skipRest(conn.get());
                     }
                     break;
                 }

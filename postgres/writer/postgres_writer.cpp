@@ -1,4 +1,5 @@
 #include "postgres_writer.h"
+#include "writer_run.h"
 
 #include "host/xml_tools.h"
 

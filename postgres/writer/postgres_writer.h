@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 struct PostgresWriterRun;
 
@@ -41,7 +42,7 @@ public:
     QStringList updateCols;
 
     // State of a run, from init to close (writer_run.h).
-    PostgresWriterRun* run = nullptr;
+    std::unique_ptr<PostgresWriterRun> run;
     // What wakeAll uses, from the host's thread, to stop the run.
     ConnectionStop stop;
 

@@ -14,6 +14,7 @@
 #include "host/main_ui.h"
 
 #include <algorithm>
+#include <memory>
 
 using namespace pgwriter;
 
@@ -27,7 +28,7 @@ int PostgresWriter::init()
 {
     close();
     stop.reset();
-    run = new PostgresWriterRun;
+    run = std::make_unique<PostgresWriterRun>();
     if (!openLibpqEngine()) {
         markRunFailed(this);
         return 1;
@@ -38,7 +39,7 @@ int PostgresWriter::init()
 void PostgresWriter::setComputeFunction()
 {
     if (!run)
-        run = new PostgresWriterRun;
+        run = std::make_unique<PostgresWriterRun>();
     run->routine = startWrite;
     computeFunction = static_cast<ComputeFunction>(&PostgresWriter::step);
 }
@@ -59,13 +60,11 @@ int PostgresWriter::close()
     // An open transaction ends with the connection: rolled back.
     reportRolledBack(*this, *run);
     if (run->conn) {
-        pq.PQsetnonblocking(run->conn, 0);
-        pq.PQfinish(run->conn);
-        run->conn = nullptr;
+        pq.PQsetnonblocking(run->conn.get(), 0);
+        run->conn.reset();
     }
     run->rowWriter.close();
-    delete run;
-    run = nullptr;
+    run.reset();
     return 0;
 }
 
@@ -351,7 +350,7 @@ Collected collectStatementBlock(PostgresWriter& w, PostgresWriterRun& run, OneRo
 
 bool connectionLost(PostgresWriterRun& run)
 {
-    return pq.PQstatus(run.conn) != libpq::CONNECTION_OK;
+    return pq.PQstatus(run.conn.get()) != libpq::CONNECTION_OK;
 }
 
 bool answerLost(PostgresWriterRun& run, const PGresult* result)
@@ -385,10 +384,12 @@ void reportLostBlock(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena)
 
 bool openTransaction(PostgresWriter& w, PostgresWriterRun& run)
 {
-    const PgResult result(pq.PQexec(run.conn, "BEGIN;"));
+    const PgResult result(pq.PQexec(run.conn.get(), "BEGIN;"));
     const bool begun = result.status() == libpq::PGRES_COMMAND_OK;
     if (!begun)
-        writerFailed(w, QStringLiteral("Error: cannot initiate transaction: %1").arg(resultText(run.conn, result.get())));
+        writerFailed(w,
+                     QStringLiteral("Error: cannot initiate transaction: %1")
+                         .arg(resultText(run.conn.get(), result.get())));
     return begun;
 }
 
@@ -398,10 +399,11 @@ bool prepareUnnamed(PostgresWriter& w, PostgresWriterRun& run, int rows, const c
         run.statement = preparedStatement(run.family, run.table, run.quoted, run.nset, rows);
         run.preparedRows = rows;
     }
-    const PgResult result(pq.PQprepare(run.conn, "", run.statement.constData(), run.columns.size() * rows, nullptr));
+    const PgResult result(
+        pq.PQprepare(run.conn.get(), "", run.statement.constData(), run.columns.size() * rows, nullptr));
     run.preparedValid = result.status() == libpq::PGRES_COMMAND_OK;
     if (!run.preparedValid)
-        writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn, result.get())));
+        writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn.get(), result.get())));
     return run.preparedValid;
 }
 
@@ -413,21 +415,23 @@ bool commitWhenDue(PostgresWriter& w, PostgresWriterRun& run, int rows, bool fin
     if (run.rowsSinceCommit < w.commitInterval && !final)
         return true;
     run.rowsSinceCommit = 0;
-    PgResult result(pq.PQexec(run.conn, "COMMIT;"));
+    PgResult result(pq.PQexec(run.conn.get(), "COMMIT;"));
     // A transaction that was not committed loses its rows: that always ends
     // the run, whatever errorMode says (grouped rows carry no status).
     if (result.status() != libpq::PGRES_COMMAND_OK) {
         const char* code = result ? pq.PQresultErrorField(result.get(), libpq::PG_DIAG_SQLSTATE) : nullptr;
         run.commitAnswerLost = connectionLost(run) && (!code || !*code);
-        writerFailed(w, QStringLiteral("Error: cannot COMMIT cmd: %1").arg(resultText(run.conn, result.get())));
+        writerFailed(w, QStringLiteral("Error: cannot COMMIT cmd: %1").arg(resultText(run.conn.get(), result.get())));
         return false;
     }
     run.uncommittedRows = 0;
     if (final)
         return true;
-    result.reset(pq.PQexec(run.conn, "BEGIN;"));
+    result.reset(pq.PQexec(run.conn.get(), "BEGIN;"));
     if (result.status() != libpq::PGRES_COMMAND_OK) {
-        writerFailed(w, QStringLiteral("Error: cannot BEGIN transaction: %1").arg(resultText(run.conn, result.get())));
+        writerFailed(w,
+                     QStringLiteral("Error: cannot BEGIN transaction: %1")
+                         .arg(resultText(run.conn.get(), result.get())));
         return false;
     }
     // The simple query protocol drops the unnamed statement: prepare it again.
@@ -519,7 +523,7 @@ char startWrite(PostgresWriter& w, PostgresWriterRun& run)
     if (!connectWriter(&w, settings, login, &run.conn))
         return 1;
     // A stop that came while connecting ends the run before anything is sent.
-    if (!w.stop.arm(run.conn, ConnectionStop::Cut::AtSecondStop) || stopping(w))
+    if (!w.stop.arm(run.conn.get(), ConnectionStop::Cut::AtSecondStop) || stopping(w))
         return 1;
 
     for (int index : run.columns)

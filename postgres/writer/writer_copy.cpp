@@ -104,7 +104,7 @@ Written addCsvRow(PostgresWriter&, PostgresWriterRun& run, const char* const* ce
     const int rows = run.arenas[run.filling].count();
     // Keep the previous block's data flowing while this one is read.
     if (run.copyOpen && rows % 256 == 255)
-        flushPending(run.conn);
+        flushPending(run.conn.get());
     return copyRow(run.textBuffer, run, cellArray, rows, nulColumn);
 }
 
@@ -138,10 +138,11 @@ int copyStatus(const PgResult& result)
 // does not take data for it.
 [[nodiscard]] bool openCopy(PostgresWriter& w, PostgresWriterRun& run)
 {
-    const PgResult result(pq.PQexec(run.conn, run.statement.constData()));
+    const PgResult result(pq.PQexec(run.conn.get(), run.statement.constData()));
     if (result.status() == libpq::PGRES_COPY_IN)
         return true;
-    writerFailed(w, QStringLiteral("Error: cannot initiate COPY: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    writerFailed(w,
+                 QStringLiteral("Error: cannot initiate COPY: %1").arg(libpqText(pq.PQerrorMessage(run.conn.get()))));
     return false;
 }
 
@@ -159,32 +160,38 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
     }
     if (!openCopy(w, run))
         return outcome;
-    if (!putCopyBlock(run.conn, text.data(), text.size())) {
-        writerFailed(w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    if (!putCopyBlock(run.conn.get(), text.data(), text.size())) {
+        writerFailed(w,
+                     QStringLiteral("Error: write to postgre stdin: %1")
+                         .arg(libpqText(pq.PQerrorMessage(run.conn.get()))));
         return outcome;
     }
-    if (pq.PQputCopyEnd(run.conn, nullptr) != 1) {
-        writerFailed(w, QStringLiteral("Error: cannot close postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    if (pq.PQputCopyEnd(run.conn.get(), nullptr) != 1) {
+        writerFailed(w,
+                     QStringLiteral("Error: cannot close postgre stdin: %1")
+                         .arg(libpqText(pq.PQerrorMessage(run.conn.get()))));
         return outcome;
     }
     {
-        const PgResult result(pq.PQgetResult(run.conn));
+        const PgResult result(pq.PQgetResult(run.conn.get()));
         if (result.status() == libpq::PGRES_COMMAND_OK) {
             const int status = copyStatus(result);
             for (int i = 0; i < count; ++i)
                 HeldRows::setStatus(rows[i].row, status);
             outcome.kind = PartOutcome::Written;
         } else if (connectionLost(run) || incurable(result.get())) {
-            writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
+            writerFailed(w,
+                         QStringLiteral("Error: cannot close stdin(2)(%1)")
+                             .arg(resultText(run.conn.get(), result.get())));
             if (answerLost(run, result.get()))
                 lostPart(w, run, rows, count);
         } else {
             outcome.kind = PartOutcome::Refused;
-            outcome.reason = resultText(run.conn, result.get());
+            outcome.reason = resultText(run.conn.get(), result.get());
             outcome.refusedAt = copyLineOf(outcome.reason);
         }
     }
-    drainResults(run.conn);
+    drainResults(run.conn.get());
     return outcome;
 }
 
@@ -194,33 +201,37 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
 [[nodiscard]] bool endCopy(PostgresWriter& w, PostgresWriterRun& run, HeldRows& arena, bool final)
 {
     run.copyOpen = false;
-    if (pq.PQputCopyEnd(run.conn, nullptr) != 1) {
-        writerFailed(w, QStringLiteral("Error: cannot close postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    if (pq.PQputCopyEnd(run.conn.get(), nullptr) != 1) {
+        writerFailed(w,
+                     QStringLiteral("Error: cannot close postgre stdin: %1")
+                         .arg(libpqText(pq.PQerrorMessage(run.conn.get()))));
         return false;
     }
-    PgResult result(pq.PQgetResult(run.conn));
+    PgResult result(pq.PQgetResult(run.conn.get()));
     if (result.status() == libpq::PGRES_COMMAND_OK) {
         arena.blockStatus = copyStatus(result);
         result.reset();
-        drainResults(run.conn);
+        drainResults(run.conn.get());
         return commitWhenDue(w, run, arena.count(), final);
     }
     arena.blockStatus = cells::StatusError;
     if (answerLost(run, result.get())) {
-        writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
+        writerFailed(w,
+                     QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn.get(), result.get())));
         reportLostBlock(w, run, arena);
         return false;
     }
     // A lost connection fails all that follows, and rows run again in parts
     // would be refused for the same reason: it ends the run.
     if (w.errorMode == 0 || connectionLost(run) || incurable(result.get())) {
-        writerFailed(w, QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn, result.get())));
+        writerFailed(w,
+                     QStringLiteral("Error: cannot close stdin(2)(%1)").arg(resultText(run.conn.get(), result.get())));
         return false;
     }
     // Find the rows the server refuses; the others are written.
-    run.retryReason = resultText(run.conn, result.get());
+    run.retryReason = resultText(run.conn.get(), result.get());
     result.reset();
-    drainResults(run.conn);
+    drainResults(run.conn.get());
     if (run.savepoints && !returnToSavepoint(w, run))
         return false;
     // The server names the line it refused, where it can: the rows before it
@@ -264,8 +275,10 @@ PartOutcome copyPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
     if (!openCopy(w, run))
         return false;
     run.copyOpen = true;
-    if (!putCopyBlock(run.conn, run.textBuffer.data(), run.textBuffer.size())) {
-        writerFailed(w, QStringLiteral("Error: write to postgre stdin: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    if (!putCopyBlock(run.conn.get(), run.textBuffer.data(), run.textBuffer.size())) {
+        writerFailed(w,
+                     QStringLiteral("Error: write to postgre stdin: %1")
+                         .arg(libpqText(pq.PQerrorMessage(run.conn.get()))));
         return false;
     }
     run.textBuffer.clear();
@@ -360,9 +373,11 @@ char copyRows(PostgresWriter& w, PostgresWriterRun& run)
 [[nodiscard]] bool learnBinaryFields(PostgresWriter& w, PostgresWriterRun& run)
 {
     const QByteArray discovery = typeDiscoveryStatement(run.table, run.quoted);
-    const PgResult result(pq.PQexec(run.conn, discovery.constData()));
+    const PgResult result(pq.PQexec(run.conn.get(), discovery.constData()));
     if (result.status() != libpq::PGRES_TUPLES_OK) {
-        writerFailed(w, QStringLiteral("Error: cannot get column's types (Oid): %1").arg(resultText(run.conn, result.get())));
+        writerFailed(w,
+                     QStringLiteral("Error: cannot get column's types (Oid): %1")
+                         .arg(resultText(run.conn.get(), result.get())));
         return false;
     }
     run.binaryFields.clear();
@@ -372,7 +387,7 @@ char copyRows(PostgresWriter& w, PostgresWriterRun& run)
         if (!binaryFieldOf(type, &field)) {
             // The type's name, for the message: a number in the statement.
             const QByteArray ask = "SELECT format_type(" + QByteArray::number(type) + ", NULL)";
-            const PgResult name(pq.PQexec(run.conn, ask.constData()));
+            const PgResult name(pq.PQexec(run.conn.get(), ask.constData()));
             const QString typeName = name.status() == libpq::PGRES_TUPLES_OK && pq.PQntuples(name.get()) == 1
                                          ? libpqText(pq.PQgetvalue(name.get(), 0, 0))
                                          : QStringLiteral("with OID %1").arg(type);
@@ -404,8 +419,10 @@ char startCopy(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
         return 1;
     run.statement = copyStatement(run.table, run.quoted, run.binaryCopy);
     MainUI::addLog(3, QStringLiteral("About to execute:\n  ") + QString::fromUtf8(run.statement) + QStringLiteral("\n"));
-    if (pq.PQsetnonblocking(run.conn, 1) != 0)
-        return writerFailed(w, QStringLiteral("Error: set non blocking mode: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    if (pq.PQsetnonblocking(run.conn.get(), 1) != 0)
+        return writerFailed(w,
+                            QStringLiteral("Error: set non blocking mode: %1")
+                                .arg(libpqText(pq.PQerrorMessage(run.conn.get()))));
     run.filling = 0;
     run.copyPhase = 0;
     run.routine = copyRows;

@@ -105,7 +105,7 @@ PgResult executeArrays(PostgresWriterRun& run)
         static_cast<void>(a.terminate(run.blockRows, 0));
         run.values[size_t(i)] = a.data();
     }
-    return PgResult(pq.PQexecPrepared(run.conn, kKeyedStatement, n, run.values.data(), nullptr, nullptr, 0));
+    return PgResult(pq.PQexecPrepared(run.conn.get(), kKeyedStatement, n, run.values.data(), nullptr, nullptr, 0));
 }
 
 // Statuses of count rows from the answer: OK for the rows it names, else
@@ -153,12 +153,12 @@ PartOutcome keyedPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows:
             HeldRows::setStatus(rows[i].row, run.batchStatus[i]);
         outcome.kind = PartOutcome::Written;
     } else if (connectionLost(run) || incurable(result.get())) {
-        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
+        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn.get(), result.get())));
         if (answerLost(run, result.get()))
             lostPart(w, run, rows, count);
     } else {
         outcome.kind = PartOutcome::Refused;
-        outcome.reason = resultText(run.conn, result.get());
+        outcome.reason = resultText(run.conn.get(), result.get());
     }
     return outcome;
 }
@@ -183,15 +183,19 @@ char keyedBlock(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             readMatches(run, result.get(), run.sentInBlock);
             arena.assignStatuses(run.rowWriter, run.batchStatus.constData(), run.sentInBlock);
         } else if (answerLost(run, result.get())) {
-            writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
+            writerFailed(w,
+                         QStringLiteral("Error: cannot exec SQL cmd: %1")
+                             .arg(resultText(run.conn.get(), result.get())));
             reportLostBlock(w, run, arena);
             return endWithBlock(w, run);
         } else if (w.errorMode == 0 || connectionLost(run) || incurable(result.get())) {
-            return writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
+            return writerFailed(w,
+                                QStringLiteral("Error: cannot exec SQL cmd: %1")
+                                    .arg(resultText(run.conn.get(), result.get())));
         } else {
             // Find the rows the server refuses; the others are written.
             arena.blockStatus = cells::StatusError;
-            run.retryReason = resultText(run.conn, result.get());
+            run.retryReason = resultText(run.conn.get(), result.get());
             if (run.savepoints && !returnToSavepoint(w, run))
                 return 1;
             if (!rerunInHalves(w, run, arena, keyedPart))
@@ -247,19 +251,24 @@ char startKeyedBlocks(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     const int n = run.columns.size();
     // The columns' types, for the casts of the arrays' texts.
     const QByteArray discovery = typeDiscoveryStatement(run.table, run.quoted);
-    PgResult result(pq.PQexec(run.conn, discovery.constData()));
+    PgResult result(pq.PQexec(run.conn.get(), discovery.constData()));
     if (result.status() != libpq::PGRES_TUPLES_OK) {
-        writerFailed(w, QStringLiteral("Error: cannot get column's types (Oid): %1").arg(resultText(run.conn, result.get())));
+        writerFailed(w,
+                     QStringLiteral("Error: cannot get column's types (Oid): %1")
+                         .arg(resultText(run.conn.get(), result.get())));
         return 1;
     }
     QByteArray oids;
     for (int i = 0; i < n; ++i)
         oids += (i ? "," : "") + QByteArray::number(pq.PQftype(result.get(), i));
-    result.reset(pq.PQexec(run.conn, ("SELECT format_type(o, NULL) FROM unnest(ARRAY[" + oids
-                                      + "]::oid[]) WITH ORDINALITY AS x(o, i) ORDER BY i")
-                                         .constData()));
+    result.reset(pq.PQexec(run.conn.get(),
+                           ("SELECT format_type(o, NULL) FROM unnest(ARRAY[" + oids
+                            + "]::oid[]) WITH ORDINALITY AS x(o, i) ORDER BY i")
+                               .constData()));
     if (result.status() != libpq::PGRES_TUPLES_OK || pq.PQntuples(result.get()) != n) {
-        writerFailed(w, QStringLiteral("Error: cannot get column's types (Oid): %1").arg(resultText(run.conn, result.get())));
+        writerFailed(w,
+                     QStringLiteral("Error: cannot get column's types (Oid): %1")
+                         .arg(resultText(run.conn.get(), result.get())));
         return 1;
     }
     QList<QByteArray> types;
@@ -276,10 +285,11 @@ char startKeyedBlocks(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
     run.statement = keyedStatement(run, types);
     MainUI::addLog(3, QStringLiteral("About to execute:\n  ") + QString::fromUtf8(run.statement) + QStringLiteral("\n"));
     {
-        const PgResult prepared(pq.PQprepare(run.conn, kKeyedStatement, run.statement.constData(), n, nullptr));
+        const PgResult prepared(pq.PQprepare(run.conn.get(), kKeyedStatement, run.statement.constData(), n, nullptr));
         if (prepared.status() != libpq::PGRES_COMMAND_OK)
-            return writerFailed(w, QStringLiteral("Error: cannot prepare sql command: %1")
-                                       .arg(resultText(run.conn, prepared.get())));
+            return writerFailed(w,
+                                QStringLiteral("Error: cannot prepare sql command: %1")
+                                    .arg(resultText(run.conn.get(), prepared.get())));
     }
     run.savepoints = w.commitInterval > 0 && w.errorMode == 1;
     if (run.savepoints && !prepareSavepointStatement(w, run))

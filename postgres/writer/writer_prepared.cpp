@@ -47,19 +47,19 @@ int executionStatus(PostgresWriter& w, PostgresWriterRun& run, const PgResult& r
     // smaller block cures: it ends the run. So does a single row inside a
     // transaction, which loses the transaction.
     if (w.errorMode == 0 || (single && !run.statusColumn) || connectionLost(run) || incurable(result.get())) {
-        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
+        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn.get(), result.get())));
         return -1;
     }
     if (single)
-        reportRefused(w, run, row, row, resultText(run.conn, result.get()));
+        reportRefused(w, run, row, row, resultText(run.conn.get(), result.get()));
     else
-        run.retryReason = resultText(run.conn, result.get());
+        run.retryReason = resultText(run.conn.get(), result.get());
     return cells::StatusError;
 }
 
 PgResult execute(PostgresWriterRun& run)
 {
-    return PgResult(pq.PQexecPrepared(run.conn, "", run.parameterIndex, run.values.data(), run.lengths.data(),
+    return PgResult(pq.PQexecPrepared(run.conn.get(), "", run.parameterIndex, run.values.data(), run.lengths.data(),
                                       run.formats.data(), 1));
 }
 
@@ -106,7 +106,9 @@ char singleRow(PostgresWriter& w, PostgresWriterRun& run, OneRow* row)
         const PgResult result = execute(run);
         if (answerLost(run, result.get())) {
             // The server may have stored the row: it ends the run as "ERROR".
-            writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
+            writerFailed(w,
+                         QStringLiteral("Error: cannot exec SQL cmd: %1")
+                             .arg(resultText(run.conn.get(), result.get())));
             reportLostAnswer(w, run, run.totalRows - 1, run.totalRows - 1);
             passOn(w, run, row, cells::StatusError);
             return 1;
@@ -155,12 +157,12 @@ PartOutcome preparedPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRo
             HeldRows::setStatus(rows[i].row, cells::StatusOk);
         outcome.kind = PartOutcome::Written;
     } else if (connectionLost(run) || incurable(result.get())) {
-        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
+        writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn.get(), result.get())));
         if (answerLost(run, result.get()))
             lostPart(w, run, rows, count);
     } else {
         outcome.kind = PartOutcome::Refused;
-        outcome.reason = resultText(run.conn, result.get());
+        outcome.reason = resultText(run.conn.get(), result.get());
     }
     run.parameterIndex = 0;
     run.parameterArena.reset();
@@ -186,7 +188,9 @@ char block(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             return 1;
         const PgResult result = execute(run);
         if (answerLost(run, result.get())) {
-            writerFailed(w, QStringLiteral("Error: cannot exec SQL cmd: %1").arg(resultText(run.conn, result.get())));
+            writerFailed(w,
+                         QStringLiteral("Error: cannot exec SQL cmd: %1")
+                             .arg(resultText(run.conn.get(), result.get())));
             reportLostBlock(w, run, arena);
             return endWithBlock(w, run);
         }
@@ -225,10 +229,11 @@ char startPrepared(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
 {
     // Column types: a float8 column fed with numbers takes them in binary.
     const QByteArray discovery = typeDiscoveryStatement(run.table, run.quoted);
-    PgResult result(pq.PQexec(run.conn, discovery.constData()));
+    PgResult result(pq.PQexec(run.conn.get(), discovery.constData()));
     if (result.status() != libpq::PGRES_TUPLES_OK) {
-        writerFailed(w, QStringLiteral("Error: cannot get column's types (Oid): %1")
-                        .arg(resultText(run.conn, result.get())));
+        writerFailed(w,
+                     QStringLiteral("Error: cannot get column's types (Oid): %1")
+                         .arg(resultText(run.conn.get(), result.get())));
         return 1;
     }
     const int n = run.columns.size();

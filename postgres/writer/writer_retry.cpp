@@ -21,12 +21,12 @@ const char kSavepointStatement[] = "dravik_savepoint";
 
 [[nodiscard]] bool runSimple(PostgresWriter& w, PostgresWriterRun& run, const char* sql, const char* message)
 {
-    const PgResult result(pq.PQexec(run.conn, sql));
+    const PgResult result(pq.PQexec(run.conn.get(), sql));
     // A simple query drops the unnamed statement.
     run.preparedValid = false;
     const bool ran = result.status() == libpq::PGRES_COMMAND_OK;
     if (!ran)
-        writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn, result.get())));
+        writerFailed(w, QString::fromLatin1(message).arg(resultText(run.conn.get(), result.get())));
     return ran;
 }
 
@@ -97,20 +97,22 @@ bool renderRetryRows(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
 
 bool prepareSavepointStatement(PostgresWriter& w, PostgresWriterRun& run)
 {
-    const PgResult result(pq.PQprepare(run.conn, kSavepointStatement, "SAVEPOINT dravik_block", 0, nullptr));
+    const PgResult result(pq.PQprepare(run.conn.get(), kSavepointStatement, "SAVEPOINT dravik_block", 0, nullptr));
     const bool prepared = result.status() == libpq::PGRES_COMMAND_OK;
     if (!prepared)
-        writerFailed(w, QStringLiteral("Error: cannot prepare the savepoint of the blocks: %1")
-                            .arg(resultText(run.conn, result.get())));
+        writerFailed(w,
+                     QStringLiteral("Error: cannot prepare the savepoint of the blocks: %1")
+                         .arg(resultText(run.conn.get(), result.get())));
     return prepared;
 }
 
 bool markSavepoint(PostgresWriter& w, PostgresWriterRun& run)
 {
-    const PgResult result(pq.PQexecPrepared(run.conn, kSavepointStatement, 0, nullptr, nullptr, nullptr, 0));
+    const PgResult result(pq.PQexecPrepared(run.conn.get(), kSavepointStatement, 0, nullptr, nullptr, nullptr, 0));
     const bool set = result.status() == libpq::PGRES_COMMAND_OK;
     if (!set)
-        writerFailed(w, QStringLiteral("Error: cannot set a savepoint: %1").arg(resultText(run.conn, result.get())));
+        writerFailed(w,
+                     QStringLiteral("Error: cannot set a savepoint: %1").arg(resultText(run.conn.get(), result.get())));
     return set;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "postgres/libpq_api.h"
+#include "postgres/libpq_connection.h"
 #include "writer_binary_fields.h"
 #include "writer_retry.h"
 #include "writer_statements.h"
@@ -30,7 +31,7 @@ struct PostgresWriterRun {
     Routine routine = nullptr; // called by PostgresWriter::step
     Routine saved = nullptr;   // reinstalled after a block's rows were passed on
 
-    PGconn* conn = nullptr;
+    PgConnection conn;
 
     // Resolved by startWrite.
     int testColumn = -1;

@@ -93,12 +93,12 @@ int readStatements(PostgresWriterRun& run, int count, QString* reason, int* refu
     *lost = false;
     *hopeless = false;
     for (int i = 0; i < count && refused < 0; ++i) {
-        const PgResult result(pq.PQgetResult(run.conn));
+        const PgResult result(pq.PQgetResult(run.conn.get()));
         if (result.status() == libpq::PGRES_COMMAND_OK) {
             run.batchStatus[i] = statementStatus(result.get());
         } else {
             refused = i;
-            *reason = resultText(run.conn, result.get());
+            *reason = resultText(run.conn.get(), result.get());
             *refusedAt = refusedStatement(result.get(), i, count);
             // The string's statements commit together at its end: with the
             // answer lost, none of them is known.
@@ -106,7 +106,7 @@ int readStatements(PostgresWriterRun& run, int count, QString* reason, int* refu
             *hopeless = incurable(result.get());
         }
     }
-    drainResults(run.conn);
+    drainResults(run.conn.get());
     return refused;
 }
 
@@ -145,8 +145,10 @@ PartOutcome textPart(PostgresWriter& w, PostgresWriterRun& run, const HeldRows::
         writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
         return outcome;
     }
-    if (pq.PQsendQuery(run.conn, text.data()) == 0) {
-        writerFailed(w, QStringLiteral("Error: cannot send INSERT SQL cmd: %1").arg(libpqText(pq.PQerrorMessage(run.conn))));
+    if (pq.PQsendQuery(run.conn.get(), text.data()) == 0) {
+        writerFailed(w,
+                     QStringLiteral("Error: cannot send INSERT SQL cmd: %1")
+                         .arg(libpqText(pq.PQerrorMessage(run.conn.get()))));
         return outcome;
     }
     bool lost = false;
@@ -182,9 +184,10 @@ char batch(PostgresWriter& w, PostgresWriterRun& run, OneRow* first)
             return writerFailed(w, QStringLiteral("Error: out of memory while building the statement text."));
         if (run.savepoints && !markSavepoint(w, run))
             return 1;
-        if (pq.PQsendQuery(run.conn, run.textBuffer.data()) == 0)
-            return writerFailed(w, QStringLiteral("Error: cannot send INSERT SQL cmd: %1")
-                                       .arg(libpqText(pq.PQerrorMessage(run.conn))));
+        if (pq.PQsendQuery(run.conn.get(), run.textBuffer.data()) == 0)
+            return writerFailed(w,
+                                QStringLiteral("Error: cannot send INSERT SQL cmd: %1")
+                                    .arg(libpqText(pq.PQerrorMessage(run.conn.get()))));
         int refusedAt = -1;
         switch (readResults(w, run, &refusedAt)) {
         case 0:
@@ -220,7 +223,7 @@ char nextBatch(PostgresWriter& w, PostgresWriterRun& run)
 // Whether the server reads backslashes in '' literals as escapes.
 bool backslashEscapes(PostgresWriterRun& run)
 {
-    const PgResult result(pq.PQexec(run.conn, "SHOW standard_conforming_strings"));
+    const PgResult result(pq.PQexec(run.conn.get(), "SHOW standard_conforming_strings"));
     return result.status() == libpq::PGRES_TUPLES_OK && pq.PQntuples(result.get()) == 1
         && std::strcmp(pq.PQgetvalue(result.get(), 0, 0), "on") != 0;
 }
